@@ -1,0 +1,32 @@
+# Thin wrapper over the CMake presets. `make demo` runs the main job, `make test` every test.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build demo test bench install clean
+
+all: build
+
+deps:
+	@tools/deps.sh
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+demo: build
+	tools/demo.sh build/default/bin
+
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	tools/bench.sh build/bench/bin
+
+install: build
+	cmake --install build/default --prefix $(or $(PREFIX),/usr/local)
+
+clean:
+	rm -rf build
