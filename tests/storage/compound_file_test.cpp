@@ -108,7 +108,7 @@ void build_sample(IStorage* root)
         ASSERT_EQ(write_stream(files, name.c_str(), pattern(1000 * i * i, i)), S_OK);
     }
     ASSERT_EQ(files->CreateStorage(u"Deep", kCreateWrite, 0, 0, &deep), S_OK);
-    ASSERT_EQ(write_stream(deep, u"Leaf", pattern(7000, 9)), S_OK);
+    ASSERT_EQ(write_stream(deep, u"Blätter", pattern(7000, 9)), S_OK);
     ASSERT_EQ(root->CreateStorage(u"EmptyStorage", kCreateWrite, 0, 0, &empty), S_OK);
 }
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -161,16 +163,6 @@ HRESULT write_children(GsfOutfile* dir, const StorageNode& node)
     return S_OK;
 }
 
-// --- Files on disk ---
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 HRESULT from_errno(int error, HRESULT fallback)
 {
     switch (error) {
@@ -191,16 +183,49 @@ HRESULT from_errno(int error, HRESULT fallback)
     }
 }
 
-HRESULT write_all(int fd, std::span<const BYTE> bytes)
+// Writes the tree through libgsf into sink, and closes it. libgsf reports a failed write of its sink
+// only as the sink's error (its writes and closes still answer success), so that error decides.
+HRESULT write_compound_file(const StorageNode& root, GsfOutput* sink)
 {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return from_errno(n < 0 ? errno : ENOSPC, STG_E_WRITEFAULT);
-        done += static_cast<std::size_t>(n);
-    }
-    return S_OK;
+    init_gsf();
+    GPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink));
+    if (!ole) return STG_E_INSUFFICIENTMEMORY;
+    guint8 clsid[16];
+    guid_to_bytes(root.clsid, clsid);
+    gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), clsid);
+    set_modtime(GSF_OUTPUT(ole.get()), root.mtime);
+    const HRESULT hr = write_children(ole.get(), root);
+    const bool closed = gsf_output_close(GSF_OUTPUT(ole.get()));  // closes the sink as well
+    if (const GError* error = gsf_output_error(sink))
+        return error->domain == gsf_output_error_id() ? from_errno(error->code, STG_E_WRITEFAULT) : STG_E_WRITEFAULT;
+    if (FAILED(hr)) return hr;
+    return closed ? S_OK : STG_E_CANTSAVE;
 }
+
+// Writes the tree straight into an open file, without a copy of the whole file in memory.
+HRESULT write_compound_file(const StorageNode& root, int fd)
+{
+    const int copy = ::dup(fd);
+    if (copy < 0) return from_errno(errno, STG_E_WRITEFAULT);
+    FILE* file = ::fdopen(copy, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(copy);
+        return from_errno(error, STG_E_WRITEFAULT);
+    }
+    HRESULT hr = STG_E_INSUFFICIENTMEMORY;
+    if (GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE("", file, TRUE)); sink) hr = write_compound_file(root, sink.get());
+    if (::fclose(file) != 0 && SUCCEEDED(hr)) hr = from_errno(errno, STG_E_WRITEFAULT);
+    return hr;
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 HRESULT read_whole_file(const std::string& path, std::vector<BYTE>& bytes)
 {
@@ -221,9 +246,12 @@ HRESULT read_whole_file(const std::string& path, std::vector<BYTE>& bytes)
     }
 }
 
+// Writes the contents of a file into an open descriptor (which stays open).
+using ContentWriter = std::function<HRESULT(int fd)>;
+
 // Writes a new file beside the old one and renames it over the old: a failure at any point leaves the
 // old file as it was, and no reader ever sees half a file.
-HRESULT write_file_atomically(const std::string& path, std::span<const BYTE> bytes)
+HRESULT write_file_atomically(const std::string& path, const ContentWriter& write_contents)
 {
     std::string target = path;
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {  // through a symbolic link to its file
@@ -244,7 +272,7 @@ HRESULT write_file_atomically(const std::string& path, std::span<const BYTE> byt
     if (file.fd < 0) return STG_E_WRITEFAULT;
     if (existed) (void)::fchmod(file.fd, old.st_mode & 07777);
 
-    HRESULT hr = write_all(file.fd, bytes);
+    HRESULT hr = write_contents(file.fd);
     if (SUCCEEDED(hr) && ::fsync(file.fd) != 0) hr = from_errno(errno, STG_E_WRITEFAULT);
     const int fd = std::exchange(file.fd, -1);
     if (::close(fd) != 0 && SUCCEEDED(hr)) hr = from_errno(errno, STG_E_WRITEFAULT);
@@ -253,25 +281,20 @@ HRESULT write_file_atomically(const std::string& path, std::span<const BYTE> byt
     return hr;
 }
 
-// A new file of the temporary folder holding bytes; its path in path.
-HRESULT write_temporary_file(std::span<const BYTE> bytes, std::string& path)
+// A new file of the temporary folder; its path in path.
+HRESULT write_temporary_file(const ContentWriter& write_contents, std::string& path)
 {
     const char* folder = std::getenv("TMPDIR");
     std::string name = std::string(folder && *folder ? folder : "/tmp") + "/~stg-XXXXXX";
     FileDescriptor file{::mkostemp(name.data(), O_CLOEXEC)};
     if (file.fd < 0) return errno == ENOENT ? STG_E_PATHNOTFOUND : from_errno(errno, STG_E_WRITEFAULT);
-    if (HRESULT hr = write_all(file.fd, bytes); FAILED(hr)) {
+    if (HRESULT hr = write_contents(file.fd); FAILED(hr)) {
         ::unlink(name.c_str());
         return hr;
     }
     path = std::move(name);
     return S_OK;
 }
-
-// --- Modes of roots ---
-
-constexpr DWORD kAccessMask = 3;
-constexpr DWORD kShareMask = 0x70;
 
 // Share modes are accepted as given: there is no other process here to share a file with, and each
 // opening reads its own tree.
@@ -320,19 +343,10 @@ HRESULT save_compound_file(const StorageNode& root, std::vector<BYTE>& bytes)
 {
     init_gsf();
     GPtr<GsfOutput> sink(gsf_output_memory_new());
-    GPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
-    if (!sink || !ole) return STG_E_INSUFFICIENTMEMORY;
-    guint8 clsid[16];
-    guid_to_bytes(root.clsid, clsid);
-    gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), clsid);
-    set_modtime(GSF_OUTPUT(ole.get()), root.mtime);
-    const HRESULT hr = write_children(ole.get(), root);
-    const bool closed = gsf_output_close(GSF_OUTPUT(ole.get()));  // closes the sink as well
-    if (FAILED(hr)) return hr;
-    if (!closed) return STG_E_CANTSAVE;
+    if (!sink) return STG_E_INSUFFICIENTMEMORY;
+    if (HRESULT hr = write_compound_file(root, sink.get()); FAILED(hr)) return hr;
     const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
-    const gsf_off_t size = gsf_output_size(sink.get());
-    bytes.assign(data, data + size);
+    bytes.assign(data, data + gsf_output_size(sink.get()));
     return S_OK;
 }
 
@@ -340,9 +354,8 @@ HRESULT Document::commit()
 {
     if (path.empty() || !dirty) return S_OK;
     try {
-        std::vector<BYTE> bytes;
-        if (HRESULT hr = save_compound_file(*root, bytes); FAILED(hr)) return hr;
-        if (HRESULT hr = write_file_atomically(path, bytes); FAILED(hr)) return hr;
+        if (HRESULT hr = write_file_atomically(path, [&](int fd) { return write_compound_file(*root, fd); }); FAILED(hr))
+            return hr;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
@@ -402,14 +415,13 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved,
         doc->root = std::make_shared<StorageNode>(std::u16string());
         doc->transacted = grfMode & STGM_TRANSACTED;
         doc->deleteOnRelease = grfMode & STGM_DELETEONRELEASE;
-        std::vector<BYTE> empty;
-        if (HRESULT hr = save_compound_file(*doc->root, empty); FAILED(hr)) return hr;
+        const ContentWriter write_empty = [&](int fd) { return write_compound_file(*doc->root, fd); };
         if (pwcsName) {
             doc->path = platform::wide_to_utf8(pwcsName);
             struct stat info {};
             if (!(grfMode & STGM_CREATE) && ::stat(doc->path.c_str(), &info) == 0) return STG_E_FILEALREADYEXISTS;
-            if (HRESULT hr = write_file_atomically(doc->path, empty); FAILED(hr)) return hr;
-        } else if (HRESULT hr = write_temporary_file(empty, doc->path); FAILED(hr)) {
+            if (HRESULT hr = write_file_atomically(doc->path, write_empty); FAILED(hr)) return hr;
+        } else if (HRESULT hr = write_temporary_file(write_empty, doc->path); FAILED(hr)) {
             return hr;
         }
         doc->root->name = platform::utf8_to_wide(doc->path);

@@ -9,10 +9,6 @@ namespace platform::storage {
 
 namespace {
 
-constexpr DWORD kAccessMask = 3;
-constexpr DWORD kShareMask = 0x70;
-constexpr DWORD kCommitFlags = STGC_OVERWRITE | STGC_ONLYIFCURRENT | STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE | STGC_CONSOLIDATE;
-
 // A child element is opened exclusively, for reading, writing or both; creating may replace.
 HRESULT check_child_mode(DWORD mode, bool create)
 {
@@ -59,21 +55,21 @@ struct Exclusions {
 
 HRESULT copy_contents(const StorageNode& source, IStorage* destination, const Exclusions& exclude);
 
-// Writes one detached element into destination under name: a stream replaces one of that name, a
-// storage is merged into one of that name.
-HRESULT copy_element(const Element& element, IStorage* destination, const OLECHAR* name, bool replace)
+// Writes one detached element into destination under name. With overwrite (CopyTo) a stream replaces
+// one of that name and a storage merges into one; without (MoveElementTo) a name in use is refused.
+HRESULT copy_element(const Element& element, IStorage* destination, const OLECHAR* name, bool overwrite)
 {
     constexpr DWORD mode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
     HRESULT hr = S_OK;
     if (auto* stream = dynamic_cast<const StreamNode*>(&element)) {
         CComPtr<IStream> target;
-        hr = destination->CreateStream(name, mode | (replace ? STGM_CREATE : 0), 0, 0, &target);
+        hr = destination->CreateStream(name, mode | (overwrite ? STGM_CREATE : 0), 0, 0, &target);
         if (SUCCEEDED(hr)) hr = copy_stream_bytes(*stream, target);
     } else {
         CComPtr<IStorage> target;
-        hr = replace ? destination->OpenStorage(name, nullptr, mode, nullptr, 0, &target) : STG_E_FILENOTFOUND;
+        hr = overwrite ? destination->OpenStorage(name, nullptr, mode, nullptr, 0, &target) : STG_E_FILENOTFOUND;
         if (hr == STG_E_FILENOTFOUND)
-            hr = destination->CreateStorage(name, mode | (replace ? STGM_CREATE : 0), 0, 0, &target);
+            hr = destination->CreateStorage(name, mode | (overwrite ? STGM_CREATE : 0), 0, 0, &target);
         if (SUCCEEDED(hr)) hr = copy_contents(dynamic_cast<const StorageNode&>(element), target, Exclusions{});
     }
     if (SUCCEEDED(hr) && (element.ctime.dwLowDateTime || element.ctime.dwHighDateTime || element.mtime.dwLowDateTime ||
@@ -101,30 +97,11 @@ struct EnumEntry {
     STATSTG stat;  // without its name
 };
 
-class Enumerator final : public IEnumSTATSTG {
+class Enumerator final : public ComObject<IEnumSTATSTG> {
 public:
     Enumerator(std::shared_ptr<const std::vector<EnumEntry>> entries, std::size_t next)
         : entries_(std::move(entries)), next_(next)
     {
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumSTATSTG) {
-            *ppv = static_cast<IEnumSTATSTG*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG Release() override
-    {
-        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override
@@ -166,9 +143,6 @@ public:
     }
 
 private:
-    ~Enumerator() = default;
-
-    std::atomic<ULONG> refs_{1};
     const std::shared_ptr<const std::vector<EnumEntry>> entries_;
     std::size_t next_;
 };
@@ -186,27 +160,6 @@ Storage::~Storage()
     std::lock_guard lock(doc_->mutex);
     --node_->openers;
     if (root_) doc_->close(can_write(mode_));
-}
-
-HRESULT Storage::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IStorage) {
-        *ppv = static_cast<IStorage*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Storage::AddRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-ULONG Storage::Release()
-{
-    ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
-    return left;
 }
 
 HRESULT Storage::usable() const { return node_->reverted ? STG_E_REVERTED : S_OK; }

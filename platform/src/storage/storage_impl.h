@@ -83,17 +83,48 @@ struct Document {
     void close(bool writable) noexcept;
 };
 
-inline bool can_read(DWORD mode) { return (mode & 3) != STGM_WRITE; }
-inline bool can_write(DWORD mode) { return (mode & 3) == STGM_WRITE || (mode & 3) == STGM_READWRITE; }
+constexpr DWORD kAccessMask = 3;
+constexpr DWORD kShareMask = 0x70;
+constexpr DWORD kCommitFlags = STGC_OVERWRITE | STGC_ONLYIFCURRENT | STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE | STGC_CONSOLIDATE;
 
-class Stream final : public IStream {
+inline bool can_read(DWORD mode) { return (mode & kAccessMask) != STGM_WRITE; }
+inline bool can_write(DWORD mode) { return (mode & kAccessMask) == STGM_WRITE || (mode & kAccessMask) == STGM_READWRITE; }
+
+// Reference counting (thread-safe) and QueryInterface for an object handed out as Primary that also
+// answers the interfaces Primary derives from (listed in Also).
+template <class Primary, class... Also>
+class ComObject : public Primary {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == platform::uuid_of<Primary>() || ((riid == platform::uuid_of<Also>()) || ...)) {
+            *ppv = static_cast<Primary*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG Release() override
+    {
+        const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    virtual ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+class Stream final : public ComObject<IStream, ISequentialStream> {
 public:
     // With the document's lock held.
     Stream(std::shared_ptr<Document> doc, std::shared_ptr<StreamNode> node, DWORD mode, ULONGLONG position = 0);
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override;
     HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
@@ -108,25 +139,20 @@ public:
     HRESULT Clone(IStream** ppstm) override;
 
 private:
-    ~Stream();
+    ~Stream() override;
     HRESULT usable() const;
 
-    std::atomic<ULONG> refs_{1};
     const std::shared_ptr<Document> doc_;
     const std::shared_ptr<StreamNode> node_;
     const DWORD mode_;
     ULONGLONG position_;
 };
 
-class Storage final : public IStorage {
+class Storage final : public ComObject<IStorage> {
 public:
     // With the document's lock held. The root object is the one that commits, and its final Release
     // closes the document.
     Storage(std::shared_ptr<Document> doc, std::shared_ptr<StorageNode> node, DWORD mode, bool root);
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved1, DWORD reserved2, IStream** ppstm) override;
     HRESULT OpenStream(const OLECHAR* pwcsName, void* reserved1, DWORD grfMode, DWORD reserved2, IStream** ppstm) override;
@@ -150,13 +176,12 @@ public:
     HRESULT save(std::vector<BYTE>& bytes);
 
 private:
-    ~Storage();
+    ~Storage() override;
     HRESULT usable() const;
     HRESULT writable() const;
     HRESULT create_child(const OLECHAR* name, DWORD mode, DWORD type, std::shared_ptr<Element>& created);
     HRESULT open_child(const OLECHAR* name, DWORD mode, DWORD type, std::shared_ptr<Element>& opened);
 
-    std::atomic<ULONG> refs_{1};
     const std::shared_ptr<Document> doc_;
     const std::shared_ptr<StorageNode> node_;
     const DWORD mode_;

@@ -7,7 +7,6 @@
 namespace platform::storage {
 
 namespace {
-constexpr DWORD kCommitFlags = STGC_OVERWRITE | STGC_ONLYIFCURRENT | STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE | STGC_CONSOLIDATE;
 constexpr ULONG kCopyChunk = 64 * 1024;
 }  // namespace
 
@@ -21,27 +20,6 @@ Stream::~Stream()
 {
     std::lock_guard lock(doc_->mutex);
     --node_->openers;
-}
-
-HRESULT Stream::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-        *ppv = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Stream::AddRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-ULONG Stream::Release()
-{
-    ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
-    return left;
 }
 
 HRESULT Stream::usable() const { return node_->reverted ? STG_E_REVERTED : S_OK; }
