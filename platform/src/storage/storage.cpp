@@ -38,11 +38,11 @@ HRESULT copy_stream_bytes(const StreamNode& source, IStream* destination)
 {
     const auto& bytes = source.bytes;
     for (std::size_t done = 0; done < bytes.size();) {
-        const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         ULONG written = 0;
-        if (HRESULT hr = destination->Write(bytes.data() + done, piece, &written); FAILED(hr)) return hr;
-        if (written != piece) return STG_E_MEDIUMFULL;
-        done += piece;
+        if (HRESULT hr = destination->Write(bytes.data() + done, chunk, &written); FAILED(hr)) return hr;
+        if (written != chunk) return STG_E_MEDIUMFULL;
+        done += chunk;
     }
     return S_OK;
 }
