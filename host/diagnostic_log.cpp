@@ -4,6 +4,16 @@
 
 namespace host {
 
+namespace {
+HRESULT NoTypeInfo(UINT* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+}  // namespace
+
 std::string FormatLogLine(const LoggedRecord& r)
 {
     static const char* const kMethods[] = {"text", "value", "scope", "values", "values"};
@@ -15,37 +25,7 @@ std::string FormatLogLine(const LoggedRecord& r)
     return line;
 }
 
-HRESULT DiagnosticLog::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IKxDiagnosticLogWrite)
-        *ppv = static_cast<IKxDiagnosticLogWrite*>(this);
-    else if (riid == IID_IDiagnosticLogRecordWrite)
-        *ppv = static_cast<IDiagnosticLogRecordWrite*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG DiagnosticLog::Release()
-{
-    ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT DiagnosticLog::GetTypeInfoCount(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
+HRESULT DiagnosticLog::GetTypeInfoCount(UINT* count) { return NoTypeInfo(count); }
 
 HRESULT DiagnosticLog::Take(LoggedRecord::Method method, LONG level, LONG category, const char* source, const char* text,
                             std::vector<LONG> values)
@@ -80,12 +60,28 @@ HRESULT DiagnosticLog::WriteThreeValues(LONG level, LONG category, const char* s
     return Take(LoggedRecord::ThreeValues, level, category, source, text, {value3, value1, value2});
 }
 
-CComPtr<TextLog> TextLog::Create(std::FILE* out, LONG maxLevel) { return new TextLog(out, false, maxLevel); }
+CComPtr<IKxDiagnosticLogWrite> TextLog::Make(std::FILE* out, bool owned, LONG maxLevel)
+{
+    CComObject<TextLog>* log = nullptr;
+    if (FAILED(CComObject<TextLog>::CreateInstance(&log)))
+        return nullptr;
+    log->m_out = out;
+    log->m_owned = owned;
+    log->m_maxLevel = maxLevel;
+    return CComPtr<IKxDiagnosticLogWrite>(log);
+}
 
-CComPtr<TextLog> TextLog::Open(const std::string& path, LONG maxLevel)
+CComPtr<IKxDiagnosticLogWrite> TextLog::Create(std::FILE* out, LONG maxLevel) { return Make(out, false, maxLevel); }
+
+CComPtr<IKxDiagnosticLogWrite> TextLog::Open(const std::string& path, LONG maxLevel)
 {
     std::FILE* file = std::fopen(path.c_str(), "a");
-    return file ? CComPtr<TextLog>(new TextLog(file, true, maxLevel)) : nullptr;
+    if (!file)
+        return nullptr;
+    auto log = Make(file, true, maxLevel);
+    if (!log)
+        std::fclose(file);
+    return log;
 }
 
 TextLog::~TextLog()
@@ -104,18 +100,11 @@ void TextLog::Record(LoggedRecord record)
     std::fflush(m_out);
 }
 
-CComPtr<RecordingLog> RecordingLog::Create(bool offerRecordWriter) { return new RecordingLog(offerRecordWriter); }
-
-HRESULT RecordingLog::QueryInterface(REFIID riid, void** ppv)
+CComPtr<CComObject<RecordingLog>> RecordingLog::Create()
 {
-    if (riid == IID_IDiagnosticLogRecordWrite) {
-        ++m_writerQueries;
-        if (!m_offerRecordWriter) {
-            if (ppv) *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-    }
-    return DiagnosticLog::QueryInterface(riid, ppv);
+    CComObject<RecordingLog>* log = nullptr;
+    CComObject<RecordingLog>::CreateInstance(&log);
+    return CComPtr<CComObject<RecordingLog>>(log);
 }
 
 std::vector<LoggedRecord> RecordingLog::Records() const
@@ -135,5 +124,14 @@ void RecordingLog::Record(LoggedRecord record)
     std::lock_guard lock(m_mutex);
     m_records.push_back(std::move(record));
 }
+
+CComPtr<IKxDiagnosticLogWrite> MuteLog::Create()
+{
+    CComObject<MuteLog>* log = nullptr;
+    CComObject<MuteLog>::CreateInstance(&log);
+    return CComPtr<IKxDiagnosticLogWrite>(log);
+}
+
+HRESULT MuteLog::GetTypeInfoCount(UINT* count) { return NoTypeInfo(count); }
 
 }  // namespace host

@@ -3,14 +3,13 @@
 // them for tests.
 #pragma once
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "kxapi/diagnosticlog.h"
-#include "platform/comptr.h"
+#include "platform/atlcom.h"
 
 namespace host {
 
@@ -27,13 +26,12 @@ struct LoggedRecord {
 
 std::string FormatLogLine(const LoggedRecord& record);
 
-// The log object and its record writer on one identity.
-class DiagnosticLog : public IKxDiagnosticLogWrite, public IDiagnosticLogRecordWrite {
+// The log object and its record writer on one identity; the derived classes decide what
+// becomes of a record.
+class DiagnosticLog : public CComObjectRootEx<CComMultiThreadModel>,
+                      public IKxDiagnosticLogWrite,
+                      public IDiagnosticLogRecordWrite {
 public:
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override;
     // IDispatch: no type information; the module calls the methods directly.
     HRESULT GetTypeInfoCount(UINT* count) override;
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
@@ -48,49 +46,71 @@ public:
                              const char* text) override;
 
 protected:
-    DiagnosticLog() = default;
     virtual ~DiagnosticLog() = default;
     virtual void Record(LoggedRecord record) = 0;
 
 private:
     HRESULT Take(LoggedRecord::Method method, LONG level, LONG category, const char* source, const char* text,
                  std::vector<LONG> values);
-    std::atomic<ULONG> m_refs{0};
 };
 
 // Writes records of level <= maxLevel to `out` (a log file or standard error), one line each.
 class TextLog : public DiagnosticLog {
 public:
-    static CComPtr<TextLog> Create(std::FILE* out, LONG maxLevel);
-    // Opens (appends to) a log file; null when it cannot be opened.
-    static CComPtr<TextLog> Open(const std::string& path, LONG maxLevel);
+    BEGIN_COM_MAP(TextLog)
+        COM_INTERFACE_ENTRY(IKxDiagnosticLogWrite)
+        COM_INTERFACE_ENTRY2(IDispatch, IKxDiagnosticLogWrite)
+        COM_INTERFACE_ENTRY(IDiagnosticLogRecordWrite)
+    END_COM_MAP()
+
+    static CComPtr<IKxDiagnosticLogWrite> Create(std::FILE* out, LONG maxLevel);
+    // Appends to a log file; null when it cannot be opened.
+    static CComPtr<IKxDiagnosticLogWrite> Open(const std::string& path, LONG maxLevel);
+
+protected:
+    ~TextLog() override;
 
 private:
-    TextLog(std::FILE* out, bool owned, LONG maxLevel) : m_out(out), m_owned(owned), m_maxLevel(maxLevel) {}
-    ~TextLog() override;
+    static CComPtr<IKxDiagnosticLogWrite> Make(std::FILE* out, bool owned, LONG maxLevel);
     void Record(LoggedRecord record) override;
-    std::FILE* m_out;
-    bool m_owned;
-    LONG m_maxLevel;
+    std::FILE* m_out = nullptr;
+    bool m_owned = false;
+    LONG m_maxLevel = 0;
     std::mutex m_mutex;
 };
 
-// Keeps every record, for tests. Without a record writer it only counts the queries for it.
+// Keeps every record, for tests.
 class RecordingLog : public DiagnosticLog {
 public:
-    static CComPtr<RecordingLog> Create(bool offerRecordWriter = true);
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    BEGIN_COM_MAP(RecordingLog)
+        COM_INTERFACE_ENTRY(IKxDiagnosticLogWrite)
+        COM_INTERFACE_ENTRY2(IDispatch, IKxDiagnosticLogWrite)
+        COM_INTERFACE_ENTRY(IDiagnosticLogRecordWrite)
+    END_COM_MAP()
+
+    static CComPtr<CComObject<RecordingLog>> Create();
     std::vector<LoggedRecord> Records() const;
-    int WriterQueries() const { return m_writerQueries; }
     void Clear();
 
 private:
-    explicit RecordingLog(bool offerRecordWriter) : m_offerRecordWriter(offerRecordWriter) {}
     void Record(LoggedRecord record) override;
-    bool m_offerRecordWriter;
-    std::atomic<int> m_writerQueries{0};
     mutable std::mutex m_mutex;
     std::vector<LoggedRecord> m_records;
+};
+
+// A log object without a record writer: the module must take it without an error.
+class MuteLog : public CComObjectRootEx<CComMultiThreadModel>, public IKxDiagnosticLogWrite {
+public:
+    BEGIN_COM_MAP(MuteLog)
+        COM_INTERFACE_ENTRY(IKxDiagnosticLogWrite)
+        COM_INTERFACE_ENTRY2(IDispatch, IKxDiagnosticLogWrite)
+    END_COM_MAP()
+
+    static CComPtr<IKxDiagnosticLogWrite> Create();
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 };
 
 }  // namespace host

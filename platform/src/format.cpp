@@ -50,10 +50,12 @@ std::uint64_t as_unsigned(const FormatArg& a, bool wide64)
 
 std::string printf_spec(const Spec& s, const char* length)
 {
-    std::string spec = "%" + s.flags;
-    if (s.width >= 0) spec += std::to_string(s.width);
-    if (s.precision >= 0) spec += "." + std::to_string(s.precision);
-    return spec + length + s.conversion;
+    std::string spec(1, '%');
+    spec.append(s.flags);
+    if (s.width >= 0) spec.append(std::to_string(s.width));
+    if (s.precision >= 0) spec.append(1, '.').append(std::to_string(s.precision));
+    spec.append(length).append(1, s.conversion);
+    return spec;
 }
 
 template <class... T>

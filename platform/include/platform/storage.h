@@ -1,6 +1,9 @@
 // Structured storage: streams and storages with the rules of compound files.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "platform/unknown.h"
 
 // Access, share and creation modes.
@@ -27,6 +30,9 @@ enum STGTY : DWORD { STGTY_STORAGE = 1, STGTY_STREAM = 2, STGTY_LOCKBYTES = 3, S
 enum STREAM_SEEK : DWORD { STREAM_SEEK_SET = 0, STREAM_SEEK_CUR = 1, STREAM_SEEK_END = 2 };
 enum STGC : DWORD { STGC_DEFAULT = 0, STGC_OVERWRITE = 1, STGC_ONLYIFCURRENT = 2 };
 enum STATFLAG : DWORD { STATFLAG_DEFAULT = 0, STATFLAG_NONAME = 1 };
+enum STGMOVE : DWORD { STGMOVE_MOVE = 0, STGMOVE_COPY = 1, STGMOVE_SHALLOWCOPY = 2 };
+constexpr DWORD STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE = 4;
+constexpr DWORD STGC_CONSOLIDATE = 8;
 
 struct STATSTG {
     LPOLESTR pwcsName;  // CoTaskMemAlloc'ed; the caller frees it
@@ -91,11 +97,42 @@ struct IStorage : IUnknown {
 };
 KX_INTERFACE_ID(IStorage, "0000000B-0000-0000-C000-000000000046");
 
-// A storage tree in memory, with no file behind it.
+// The rules of compound files, kept by every storage here:
+// - element names have 1 to 31 UTF-16 characters, none of them / \ : !, and compare case-insensitively;
+// - child elements are opened STGM_SHARE_EXCLUSIVE, once at a time, with no more access than their
+//   parent has; STGM_TRANSACTED is for roots only;
+// - an element destroyed while open stays valid memory: its open objects answer STG_E_REVERTED, as do
+//   all open elements once their root is released;
+// - streams hold at most platform::kMaxStreamSize bytes (STG_E_MEDIUMFULL beyond).
+// Element times are kept as SetElementTimes sets them (there is no clock behind a storage); a compound
+// file stores the modification time of storages, their class and their tree, not state bits.
+
+// A storage tree in memory, with no file behind it (read-write; Commit has nothing to do).
 HRESULT StgCreateMemoryStorage(IStorage** ppstg);
-// Compound files on disk: the whole tree is read on opening and written on the root's Commit.
+// Compound files on disk: the whole tree is read on opening and written on the root's Commit, into a new
+// file in the same folder that then replaces the old one, so a failed commit leaves the old file whole.
+// A writable root in direct mode also commits on its final Release, since real direct-mode files write
+// through; a transacted root discards what was not committed, and its Revert rereads the file.
+// StgCreateDocfile writes the new, empty file at once. A null name makes a file in the temporary folder
+// (deleted on the final Release with STGM_DELETEONRELEASE). A file that is not a compound file gives
+// STG_E_INVALIDHEADER, a damaged one STG_E_DOCFILECORRUPT.
 HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved, IStorage** ppstgOpen);
 HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude, DWORD reserved,
                        IStorage** ppstgOpen);
-// A stream over a growable block of memory, as CreateStreamOnHGlobal gives.
+// A stream over a growable block of memory, as CreateStreamOnHGlobal gives. There are no global memory
+// handles here: hGlobal must be null (E_INVALIDARG otherwise), and the stream owns its memory.
 HRESULT CreateStreamOnHGlobal(void* hGlobal, BOOL fDeleteOnRelease, IStream** ppstm);
+
+namespace platform {
+
+// What a version 3 compound file (512-byte sectors) holds in one stream.
+constexpr ULONGLONG kMaxStreamSize = 0x80000000;
+constexpr std::size_t kMaxElementNameLength = 31;
+
+// A compound file held in memory, read as StgOpenStorage reads a file (a copy of the bytes is taken;
+// nothing is written back: take the tree out with storage_to_bytes).
+HRESULT open_storage_on_bytes(std::span<const BYTE> bytes, DWORD grfMode, IStorage** ppstg);
+// The whole tree below a storage (any IStorage) written as a compound file.
+HRESULT storage_to_bytes(IStorage* storage, std::vector<BYTE>& bytes);
+
+}  // namespace platform

@@ -38,6 +38,8 @@ struct SAFEARRAYBOUND {
     ULONG cElements;
     LONG lLbound;
 };
+// The bounds are stored last dimension first; functions number the dimensions from 1 in the
+// order SafeArrayCreate took them, and the first index varies fastest in memory.
 struct SAFEARRAY {
     USHORT cDims;
     USHORT fFeatures;
@@ -81,17 +83,42 @@ HRESULT VariantClear(VARIANT* pvarg);
 HRESULT VariantCopy(VARIANT* pvargDest, const VARIANT* pvargSrc);
 constexpr WORD VARIANT_NOVALUEPROP = 0x01;
 constexpr WORD VARIANT_ALPHABOOL = 0x02;
+// Converts between empty, null, text, the integer and real types, BOOL, and the two interface
+// types (by QueryInterface). Text is a number when it is one (blanks around it, a sign, digits,
+// a fraction, an exponent), else DISP_E_TYPEMISMATCH; a number outside the target's range is
+// DISP_E_OVERFLOW; reals round half to even. BOOL counts as -1 or 0 (as text "True" or "False"
+// with VARIANT_ALPHABOOL). An interface has no value as text or number: DISP_E_TYPEMISMATCH.
+// The destination may be the source; a failed conversion leaves it as it was.
 HRESULT VariantChangeType(VARIANT* pvargDest, const VARIANT* pvarSrc, WORD wFlags, VARTYPE vt);
 
+// fFeatures: the array knows its element type, and which elements it owns.
+constexpr USHORT FADF_HAVEVARTYPE = 0x0080;
+constexpr USHORT FADF_BSTR = 0x0100;
+constexpr USHORT FADF_UNKNOWN = 0x0200;
+constexpr USHORT FADF_DISPATCH = 0x0400;
+constexpr USHORT FADF_VARIANT = 0x0800;
+
+// Elements start zeroed (empty variants, null strings and pointers). An array owns its BSTR,
+// interface and VARIANT elements: copies are deep and destruction frees them. A null
+// result means bad arguments or no memory.
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound);
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
-HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+HRESULT SafeArrayDestroy(SAFEARRAY* psa);  // DISP_E_ARRAYISLOCKED while the data is accessed
+UINT SafeArrayGetDim(SAFEARRAY* psa);
+UINT SafeArrayGetElemsize(SAFEARRAY* psa);
 HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
 HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
 HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
 HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
+HRESULT SafeArrayLock(SAFEARRAY* psa);
+HRESULT SafeArrayUnlock(SAFEARRAY* psa);
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** ppvData);
+// Copies the element out: a BSTR, interface or VARIANT element into a new string, reference
+// or variant (pv is written, never cleared first). DISP_E_BADINDEX for an index out of bounds.
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
+// Copies the value in, releasing the element's old value. For BSTR and interface elements pv
+// is the string or the interface pointer itself; for the others it points to the value.
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, const void* pv);
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
 
