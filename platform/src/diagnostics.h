@@ -1,5 +1,6 @@
 // The platform's own diagnostics: why a module did not load, which lines of the registry
-// file were skipped. They go to standard error when KX_DEBUG_OUTPUT is set (and not "0").
+// file were skipped. They go to standard error when KX_DEBUG_OUTPUT is set, as debugger
+// output does.
 #pragma once
 
 #include <cstdio>
@@ -10,8 +11,7 @@ namespace platform::detail {
 
 inline void debug_note(std::string_view text)
 {
-    const char* setting = std::getenv("KX_DEBUG_OUTPUT");
-    if (!setting || !*setting || std::string_view(setting) == "0")
+    if (!std::getenv("KX_DEBUG_OUTPUT"))
         return;
     std::fprintf(stderr, "kx platform: %.*s\n", static_cast<int>(text.size()), text.data());
 }

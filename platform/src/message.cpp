@@ -8,6 +8,7 @@
 #include "module_internal.h"
 #include "platform/codepage.h"
 #include "platform/lasterror.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ const std::unordered_map<DWORD, std::u16string_view>& system_texts()
         {ERROR_INVALID_FLAGS, u"Invalid flags."},
         {ERROR_BADKEY, u"The registry key is not valid."},
         {ERROR_CANTREAD, u"The registry key cannot be read."},
-        {1018, u"The registry key has been deleted."},
+        {ERROR_KEY_DELETED, u"The registry key has been deleted."},
         {ERROR_NO_UNICODE_TRANSLATION, u"The character has no mapping in the target code page."},
         {ERROR_TIMEOUT, u"The time-out period expired before the operation completed."},
         {ERROR_RESOURCE_DATA_NOT_FOUND, u"The module has no resources."},

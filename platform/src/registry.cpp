@@ -328,6 +328,14 @@ struct OpenKey {
     KeyPath path;
 };
 
+bool is_root(HKEY key)
+{
+    auto value = reinterpret_cast<std::uintptr_t>(key);
+    return value >= 0x80000000u && value <= 0x80000002u;
+}
+
+// The tree the system reads: the file's content with the edits over it, and the open keys.
+// Every access holds the lock, which first reads the file again when it has changed.
 class LiveRegistry {
 public:
     static LiveRegistry& instance()
@@ -344,7 +352,45 @@ public:
         return guard;
     }
 
-    // Call with the lock held.
+    void edit(std::function<void(Tree&)> change)
+    {
+        auto guard = lock();
+        change(tree_);
+        edits_.push_back(std::move(change));
+    }
+
+    void reload(bool dropEdits)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (dropEdits)
+            edits_.clear();
+        load();
+    }
+
+    // The following need the lock held.
+    Tree& tree() { return tree_; }
+
+    HKEY open(KeyPath path)
+    {
+        auto handle = std::make_unique<OpenKey>(OpenKey{std::move(path)});
+        HKEY key = reinterpret_cast<HKEY>(handle.get());
+        handles_.emplace(key, std::move(handle));
+        return key;
+    }
+    bool close(HKEY key) { return handles_.erase(key) > 0; }
+
+    // The path of a root or an open key; none for an unknown handle.
+    std::optional<KeyPath> path_of(HKEY key) const
+    {
+        if (is_root(key))
+            return KeyPath{static_cast<int>(reinterpret_cast<std::uintptr_t>(key) - 0x80000000u), {}, {}};
+        auto it = handles_.find(key);
+        if (it == handles_.end())
+            return std::nullopt;
+        return it->second->path;
+    }
+
+private:
     void load()
     {
         stamp_ = current_stamp();
@@ -362,44 +408,6 @@ public:
         loaded_ = true;
     }
 
-    void edit(std::function<void(Tree&)> change)
-    {
-        auto guard = lock();
-        change(tree_);
-        edits_.push_back(std::move(change));
-    }
-
-    void reset()
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        edits_.clear();
-        load();
-    }
-
-    Tree& tree() { return tree_; }
-
-    HKEY open(KeyPath path)
-    {
-        auto handle = std::make_unique<OpenKey>(OpenKey{std::move(path)});
-        HKEY key = reinterpret_cast<HKEY>(handle.get());
-        handles_.emplace(key, std::move(handle));
-        return key;
-    }
-    bool close(HKEY key) { return handles_.erase(key) > 0; }
-
-    // The path of a root or an open key; null for an unknown handle.
-    std::optional<KeyPath> path_of(HKEY key) const
-    {
-        auto value = reinterpret_cast<std::uintptr_t>(key);
-        if (value >= 0x80000000u && value <= 0x80000002u)
-            return KeyPath{static_cast<int>(value - 0x80000000u), {}, {}};
-        auto it = handles_.find(key);
-        if (it == handles_.end())
-            return std::nullopt;
-        return it->second->path;
-    }
-
-private:
     std::mutex mutex_;
     bool loaded_ = false;
     FileStamp stamp_;
@@ -416,11 +424,7 @@ KeyPath require_path(std::u16string_view key)
     return *path;
 }
 
-bool is_root(HKEY key)
-{
-    auto value = reinterpret_cast<std::uintptr_t>(key);
-    return value >= 0x80000000u && value <= 0x80000002u;
-}
+constexpr LSTATUS status(DWORD error) { return static_cast<LSTATUS>(error); }
 
 // The bytes that RegQueryValueEx gives for a value, in the wide or the narrow form.
 std::string value_bytes(const Value& value, bool wide)
@@ -437,53 +441,58 @@ std::string value_bytes(const Value& value, bool wide)
 LSTATUS open_key(HKEY key, std::u16string_view subKey, REGSAM desired, PHKEY result)
 {
     if (!result)
-        return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
+        return status(ERROR_INVALID_PARAMETER);
     *result = nullptr;
     constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | 0x00010000 /* DELETE */ |
                                     0x00040000 /* WRITE_DAC */ | 0x00080000 /* WRITE_OWNER */ | 0x40000000 /* GENERIC_WRITE */ |
                                     0x10000000 /* GENERIC_ALL */;
     if (desired & kWriteRights)
-        return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        return status(ERROR_ACCESS_DENIED);
     auto& registry = LiveRegistry::instance();
     auto guard = registry.lock();
     auto path = registry.path_of(key);
     if (!path)
-        return static_cast<LSTATUS>(ERROR_INVALID_HANDLE);
+        return status(ERROR_INVALID_HANDLE);
     append_components(*path, subKey);
     if (!find_key(registry.tree(), *path))
-        return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+        return status(ERROR_FILE_NOT_FOUND);
     *result = registry.open(std::move(*path));
-    return static_cast<LSTATUS>(ERROR_SUCCESS);
+    return status(ERROR_SUCCESS);
 }
 
 LSTATUS query_value(HKEY key, std::u16string_view name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize, bool wide)
 {
     if (reserved || (data && !dataSize))
-        return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
+        return status(ERROR_INVALID_PARAMETER);
     auto& registry = LiveRegistry::instance();
     auto guard = registry.lock();
     auto path = registry.path_of(key);
     if (!path)
-        return static_cast<LSTATUS>(ERROR_INVALID_HANDLE);
+        return status(ERROR_INVALID_HANDLE);
     Key* found = find_key(registry.tree(), *path);
     if (!found)
-        return static_cast<LSTATUS>(ERROR_KEY_DELETED);
+        return status(ERROR_KEY_DELETED);
     auto it = found->values.find(fold(name));
     if (it == found->values.end())
-        return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
+        return status(ERROR_FILE_NOT_FOUND);
     std::string bytes = value_bytes(it->second, wide);
     if (type)
         *type = it->second.type;
     if (!dataSize)
-        return static_cast<LSTATUS>(ERROR_SUCCESS);
+        return status(ERROR_SUCCESS);
     DWORD available = *dataSize;
     *dataSize = static_cast<DWORD>(bytes.size());
     if (!data)
-        return static_cast<LSTATUS>(ERROR_SUCCESS);
+        return status(ERROR_SUCCESS);
     if (available < bytes.size())
-        return static_cast<LSTATUS>(ERROR_MORE_DATA);
+        return status(ERROR_MORE_DATA);
     std::memcpy(data, bytes.data(), bytes.size());
-    return static_cast<LSTATUS>(ERROR_SUCCESS);
+    return status(ERROR_SUCCESS);
+}
+
+void set_value(std::u16string_view key, Value value)
+{
+    LiveRegistry::instance().edit([path = require_path(key), value](Tree& tree) { make_key(tree, path).values[fold(value.name)] = value; });
 }
 
 std::u16string_view wide_or_empty(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }
@@ -495,14 +504,12 @@ void SetValue(std::u16string_view key, std::u16string_view name, std::u16string_
 {
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw std::invalid_argument("registry text values are REG_SZ or REG_EXPAND_SZ");
-    Value value{std::u16string(name), type, std::u16string(text), 0};
-    LiveRegistry::instance().edit([path = require_path(key), value](Tree& tree) { make_key(tree, path).values[fold(value.name)] = value; });
+    set_value(key, Value{std::u16string(name), type, std::u16string(text), 0});
 }
 
 void SetValue(std::u16string_view key, std::u16string_view name, DWORD number)
 {
-    Value value{std::u16string(name), REG_DWORD, {}, number};
-    LiveRegistry::instance().edit([path = require_path(key), value](Tree& tree) { make_key(tree, path).values[fold(value.name)] = value; });
+    set_value(key, Value{std::u16string(name), REG_DWORD, {}, number});
 }
 
 void RemoveKey(std::u16string_view key)
@@ -524,14 +531,8 @@ bool Save(const std::string& path)
     return static_cast<bool>(file);
 }
 
-void Reload()
-{
-    auto& registry = LiveRegistry::instance();
-    auto guard = registry.lock();
-    registry.load();
-}
-
-void Reset() { LiveRegistry::instance().reset(); }
+void Reload() { LiveRegistry::instance().reload(false); }
+void Reset() { LiveRegistry::instance().reload(true); }
 
 }  // namespace platform::registry
 
@@ -560,8 +561,8 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* typ
 LSTATUS RegCloseKey(HKEY key)
 {
     if (is_root(key))
-        return static_cast<LSTATUS>(ERROR_SUCCESS);
+        return status(ERROR_SUCCESS);
     auto& registry = LiveRegistry::instance();
     auto guard = registry.lock();
-    return static_cast<LSTATUS>(registry.close(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+    return status(registry.close(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
 }

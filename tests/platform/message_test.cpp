@@ -17,6 +17,9 @@ static_assert(std::is_constructible_v<MessageInsert, DWORD> && std::is_construct
 static_assert(!std::is_constructible_v<MessageInsert, std::uint64_t> && !std::is_constructible_v<MessageInsert, bool> &&
                   !std::is_constructible_v<MessageInsert, char>,
               "inserts are texts or numbers of at most 32 bits");
+static_assert(!std::is_constructible_v<MessageInsert, std::string&&> && !std::is_constructible_v<MessageInsert, CStringW&&> &&
+                  std::is_constructible_v<MessageInsert, const std::string&> && std::is_constructible_v<MessageInsert, const CStringW&>,
+              "an insert never refers to a temporary string");
 
 constexpr DWORD kFromModule = FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY;
 

@@ -55,6 +55,11 @@ public:
     MessageInsert(const std::u16string& text) : arg_(text) {}
     template <class Char>
     MessageInsert(const CStringT<Char>& text) : arg_(text.view()) {}
+    // An insert refers to its text: a temporary string would be gone before it is used.
+    MessageInsert(std::string&&) = delete;
+    MessageInsert(std::u16string&&) = delete;
+    template <class Char>
+    MessageInsert(CStringT<Char>&&) = delete;
 
     // Numbers of at most 32 bits (BYTE, WORD, DWORD, LONG, HRESULT, int ...); characters
     // and bool are not numbers here.

@@ -96,9 +96,9 @@ LSTATUS RegCloseKey(HKEY key);
 
 namespace platform::registry {
 
-// Keys are full paths such as u"HKEY_LOCAL_MACHINE\\Software\\Velmora"; an empty value
-// name is the default value. Edits are kept over the file's content (also when the file is
-// read again) until Reset.
+// Keys are full paths such as u"HKEY_LOCAL_MACHINE\\Software\\Velmora" (a path outside
+// the three roots throws std::invalid_argument); an empty value name is the default value.
+// Edits are kept over the file's content (also when the file is read again) until Reset.
 void SetValue(std::u16string_view key, std::u16string_view name, std::u16string_view text, DWORD type = REG_SZ);
 void SetValue(std::u16string_view key, std::u16string_view name, DWORD number);
 void RemoveKey(std::u16string_view key);  // with its subkeys and values
