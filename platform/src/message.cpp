@@ -176,62 +176,77 @@ std::optional<std::u16string> format_insert(const platform::MessageInsert& inser
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// What the escape "%c" of a letter or sign c stands for.
+std::u16string_view escape(const char16_t& c)
+{
+    switch (c) {
+    case u'n': return u"\r\n";
+    case u'r': return u"\r";
+    case u't': return u"\t";
+    default: return std::u16string_view(&c, 1);  // "%%", "% ", "%." and "%!" alike
+    }
+}
+
+// An insert "%N" or "%N!fmt!" that starts at text[at].
+struct InsertReference {
+    std::size_t number;
+    std::u16string_view fmt;
+    std::size_t length;  // of the reference in the text
+};
+
+std::optional<InsertReference> read_insert(std::u16string_view text, std::size_t at)
+{
+    std::size_t end = at + 2;  // "%" and the first digit
+    std::size_t number = static_cast<std::size_t>(text[at + 1] - u'0');
+    if (end < text.size() && is_digit(text[end]))
+        number = number * 10 + static_cast<std::size_t>(text[end++] - u'0');
+    std::u16string_view fmt = u"s";
+    if (end < text.size() && text[end] == u'!') {
+        std::size_t close = text.find(u'!', end + 1);
+        if (close == std::u16string_view::npos)
+            return std::nullopt;
+        fmt = text.substr(end + 1, close - end - 1);
+        end = close + 1;
+    }
+    return InsertReference{number, fmt, end - at};
+}
+
 std::optional<std::u16string> expand(std::u16string_view text, DWORD flags, platform::MessageInserts inserts)
 {
     const bool ignoreInserts = flags & FORMAT_MESSAGE_IGNORE_INSERTS;
     const bool oneLine = (flags & FORMAT_MESSAGE_MAX_WIDTH_MASK) == FORMAT_MESSAGE_MAX_WIDTH_MASK;
     std::u16string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
+        const char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
             // A line break of the definition; in one-line output it is a blank.
             bool crlf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-            if (oneLine)
-                out += u' ';
-            else
-                out += crlf ? std::u16string_view(u"\r\n") : text.substr(i, 1);
+            out += oneLine ? std::u16string_view(u" ") : crlf ? std::u16string_view(u"\r\n") : text.substr(i, 1);
             i += crlf ? 1 : 0;
             continue;
         }
-        if (c != u'%') {
+        if (c != u'%' || i + 1 == text.size()) {
             out += c;
             continue;
         }
-        if (++i >= text.size()) {
-            out += u'%';
-            break;
-        }
-        c = text[i];
-        if (c == u'0')
+        if (text[i + 1] == u'0')
             return out;  // the end, without the line end that follows
-        if (!is_digit(c)) {
-            out += c == u'n' ? std::u16string_view(u"\r\n") : c == u'r' ? std::u16string_view(u"\r") : c == u't' ? std::u16string_view(u"\t") : text.substr(i, 1);
+        if (!is_digit(text[i + 1])) {
+            out += escape(text[++i]);
             continue;
         }
-        std::size_t start = i - 1;
-        std::size_t number = static_cast<std::size_t>(c - u'0');
-        if (i + 1 < text.size() && is_digit(text[i + 1]))
-            number = number * 10 + static_cast<std::size_t>(text[++i] - u'0');
-        std::u16string_view fmt = u"s";
-        if (i + 1 < text.size() && text[i + 1] == u'!') {
-            std::size_t close = text.find(u'!', i + 2);
-            if (close == std::u16string_view::npos) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return std::nullopt;
-            }
-            fmt = text.substr(i + 2, close - i - 2);
-            i = close;
-        }
-        if (ignoreInserts) {
-            out += text.substr(start, i + 1 - start);
-            continue;
-        }
-        auto formatted = number <= inserts.size() ? format_insert(inserts[number - 1], fmt) : std::nullopt;
+        auto reference = read_insert(text, i);
+        std::optional<std::u16string> formatted;
+        if (reference && ignoreInserts)
+            formatted = std::u16string(text.substr(i, reference->length));
+        else if (reference && reference->number <= inserts.size())
+            formatted = format_insert(inserts[reference->number - 1], reference->fmt);
         if (!formatted) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return std::nullopt;
         }
         out += *formatted;
+        i += reference->length - 1;
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -525,10 +526,16 @@ bool Save(const std::string& path)
         auto guard = registry.lock();
         text = wide_to_utf8(serialise(registry.tree()));
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    // Written beside and renamed into place, so that no reader ever sees half a file.
+    const std::string written = path + ".new";
+    std::ofstream file(written, std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
-    return static_cast<bool>(file);
+    if (!file || std::rename(written.c_str(), path.c_str()) != 0) {
+        std::remove(written.c_str());
+        return false;
+    }
+    return true;
 }
 
 void Reload() { LiveRegistry::instance().reload(false); }

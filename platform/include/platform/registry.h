@@ -21,6 +21,7 @@
 // eight hex digits. Inside quotes "\\" stands for a backslash and "\"" for a quote. A line
 // that is none of these is skipped (and reported with KX_DEBUG_OUTPUT set).
 //
+// HKEY_CLASSES_ROOT is a root of its own here, not a view of HKLM\Software\Classes.
 // REG_EXPAND_SZ values are given out expanded: each %NAME% that names an environment
 // variable becomes its value (the system takes either string type and never expands them
 // itself). Keys cannot be opened for writing here: the system writes nothing; the host's
