@@ -1,0 +1,48 @@
+// The binary form of a module's resources: its message table, its string table and its
+// version. A module exports them as data under one C symbol, kx_module_resources, which the
+// platform finds with dlsym; FormatMessage, LoadString and GetFileVersionInfo read them.
+//
+// The message-table modules are generated from the catalogs in messages/ (see
+// kx_add_message_module); a module with code of its own adds its resources with
+// kx_target_resources, or defines the symbol by hand:
+//
+//     static const KxResourceEntry strings[] = {{1, u"One"}, {2, u"Two"}};
+//     static const KxVersionResource version = {{1, 0, 0, 0}, {4, 2, 0, 0}};
+//     KX_MODULE_RESOURCES const KxModuleResources kx_module_resources = {
+//         KX_RESOURCE_ABI_VERSION, nullptr, 0, strings, 2, &version};
+//
+// This header is self-contained so that a module needs nothing else of the platform.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// One message (id = its 32-bit code) or one string resource (id = the resource id).
+// Message texts end in "\r\n", as the message compiler leaves them.
+struct KxResourceEntry {
+    std::uint32_t id;
+    const char16_t* text;  // zero-terminated UTF-16
+};
+
+// Version numbers as four 16-bit parts, most significant first: {4, 2, 0, 17} is 4.2.0.17.
+struct KxVersionResource {
+    std::uint16_t file[4];
+    std::uint16_t product[4];
+};
+
+struct KxModuleResources {
+    std::uint32_t abi;  // KX_RESOURCE_ABI_VERSION
+    const KxResourceEntry* messages;
+    std::uint32_t messageCount;
+    const KxResourceEntry* strings;
+    std::uint32_t stringCount;
+    const KxVersionResource* version;  // null: the module has no version resource
+};
+
+}  // extern "C"
+
+#define KX_RESOURCE_ABI_VERSION 1u
+#define KX_MODULE_RESOURCES_SYMBOL "kx_module_resources"
+// Declares the exported symbol; put it before the definition of kx_module_resources.
+#define KX_MODULE_RESOURCES extern "C" __attribute__((visibility("default")))
