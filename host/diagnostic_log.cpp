@@ -1,0 +1,137 @@
+#include "host/diagnostic_log.h"
+
+#include "platform/format.h"
+
+namespace host {
+
+namespace {
+HRESULT NoTypeInfo(UINT* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+}  // namespace
+
+std::string FormatLogLine(const LoggedRecord& r)
+{
+    static const char* const kMethods[] = {"text", "value", "scope", "values", "values"};
+    std::string line = platform::format("[%d] %d %s %s: %s", r.level, r.category, kMethods[r.method], r.source, r.text);
+    for (std::size_t i = 0; i < r.values.size(); ++i)
+        line += platform::format(i ? ", 0x%08X" : " (0x%08X", r.values[i]);
+    if (!r.values.empty())
+        line += ")";
+    return line;
+}
+
+HRESULT DiagnosticLog::GetTypeInfoCount(UINT* count) { return NoTypeInfo(count); }
+
+HRESULT DiagnosticLog::Take(LoggedRecord::Method method, LONG level, LONG category, const char* source, const char* text,
+                            std::vector<LONG> values)
+{
+    try {
+        Record({method, level, source ? source : "", text ? text : "", std::move(values), category});
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT DiagnosticLog::WriteText(LONG level, LONG category, const char* source, const char* text)
+{
+    return Take(LoggedRecord::Text, level, category, source, text, {});
+}
+HRESULT DiagnosticLog::WriteValue(LONG level, LONG category, const char* source, LONG value, const char* text)
+{
+    return Take(LoggedRecord::Value, level, category, source, text, {value});
+}
+HRESULT DiagnosticLog::WriteScope(LONG level, LONG category, const char* source, LONG leaving, const char* text)
+{
+    return Take(LoggedRecord::Scope, level, category, source, text, {leaving});
+}
+HRESULT DiagnosticLog::WriteTwoValues(LONG level, LONG category, const char* source, LONG value1, LONG value2, const char* text)
+{
+    return Take(LoggedRecord::TwoValues, level, category, source, text, {value1, value2});
+}
+HRESULT DiagnosticLog::WriteThreeValues(LONG level, LONG category, const char* source, LONG value3, LONG value1, LONG value2,
+                                        const char* text)
+{
+    return Take(LoggedRecord::ThreeValues, level, category, source, text, {value3, value1, value2});
+}
+
+CComPtr<IKxDiagnosticLogWrite> TextLog::Make(std::FILE* out, bool owned, LONG maxLevel)
+{
+    CComObject<TextLog>* log = nullptr;
+    if (FAILED(CComObject<TextLog>::CreateInstance(&log)))
+        return nullptr;
+    log->m_out = out;
+    log->m_owned = owned;
+    log->m_maxLevel = maxLevel;
+    return CComPtr<IKxDiagnosticLogWrite>(log);
+}
+
+CComPtr<IKxDiagnosticLogWrite> TextLog::Create(std::FILE* out, LONG maxLevel) { return Make(out, false, maxLevel); }
+
+CComPtr<IKxDiagnosticLogWrite> TextLog::Open(const std::string& path, LONG maxLevel)
+{
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (!file)
+        return nullptr;
+    auto log = Make(file, true, maxLevel);
+    if (!log)
+        std::fclose(file);
+    return log;
+}
+
+TextLog::~TextLog()
+{
+    if (m_owned)
+        std::fclose(m_out);
+}
+
+void TextLog::Record(LoggedRecord record)
+{
+    if (record.level > m_maxLevel)
+        return;
+    std::string line = FormatLogLine(record) + "\n";
+    std::lock_guard lock(m_mutex);
+    std::fputs(line.c_str(), m_out);
+    std::fflush(m_out);
+}
+
+CComPtr<CComObject<RecordingLog>> RecordingLog::Create()
+{
+    CComObject<RecordingLog>* log = nullptr;
+    CComObject<RecordingLog>::CreateInstance(&log);
+    return CComPtr<CComObject<RecordingLog>>(log);
+}
+
+std::vector<LoggedRecord> RecordingLog::Records() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_records;
+}
+
+void RecordingLog::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_records.clear();
+}
+
+void RecordingLog::Record(LoggedRecord record)
+{
+    std::lock_guard lock(m_mutex);
+    m_records.push_back(std::move(record));
+}
+
+CComPtr<IKxDiagnosticLogWrite> MuteLog::Create()
+{
+    CComObject<MuteLog>* log = nullptr;
+    CComObject<MuteLog>::CreateInstance(&log);
+    return CComPtr<IKxDiagnosticLogWrite>(log);
+}
+
+HRESULT MuteLog::GetTypeInfoCount(UINT* count) { return NoTypeInfo(count); }
+
+}  // namespace host
