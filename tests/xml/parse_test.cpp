@@ -286,3 +286,37 @@ TEST(LoadSafety, DeepNestingIsAParseErrorNotACrash)
     CComPtr<IXMLDOMDocument2> doc = new_document();
     EXPECT_EQ(load_xml(doc, deep), S_FALSE);
 }
+
+TEST(LoadSafety, MangledDocumentsLoadOrFailCleanly)
+{
+    // Every truncation and many single-byte changes of a rich document: each one loads or is a
+    // parse error, and a loaded one can be saved again.
+    const std::string sample =
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n"
+        "<SettingsData xmlns:p='urn:p'>\n"
+        "  <T9Dictionary Version=\"1.0\" p:x='&amp;&#233;'><![CDATA[line ]]]]><![CDATA[>\n\xC3\xA9]]></T9Dictionary>\n"
+        "  <!-- note --><?pi data?><p:e xml:space='preserve'> </p:e>\n"
+        "</SettingsData>\n";
+    const char replacements[] = {'<', '>', '&', '\0', '\xC3', '\'', ']', 'x'};
+    CComPtr<IXMLDOMDocument2> doc = new_document();
+    auto attempt = [&](const std::string& bytes) {
+        HRESULT hr = load_bytes(doc, bytes);
+        ASSERT_TRUE(hr == S_OK || hr == S_FALSE);
+        if (hr == S_OK) {
+            CComPtr<MemoryStream> stream = stream_of();
+            CComVariant destination(static_cast<IUnknown*>(stream.p));
+            EXPECT_EQ(doc->save(destination), S_OK);
+        } else {
+            EXPECT_TRUE(FAILED(error_code(doc)));
+        }
+    };
+    for (std::size_t length = 0; length < sample.size(); ++length)
+        attempt(sample.substr(0, length));
+    for (std::size_t at = 0; at < sample.size(); ++at) {
+        for (char c : replacements) {
+            std::string mangled = sample;
+            mangled[at] = c;
+            attempt(mangled);
+        }
+    }
+}

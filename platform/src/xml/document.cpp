@@ -380,7 +380,8 @@ __attribute__((weak)) void RegisterBuiltinClass(REFCLSID, BuiltinCreator) {}
 void RegisterDomClasses() { RegisterBuiltinClass(CLSID_DOMDocument60, CreateDomDocument); }
 
 namespace {
-[[maybe_unused]] const bool registered = (RegisterDomClasses(), true);
+// At load time, while one thread runs: libxml2 wants its initialisation before any use.
+[[maybe_unused]] const bool registered = (xmlInitParser(), RegisterDomClasses(), true);
 }  // namespace
 
 }  // namespace platform

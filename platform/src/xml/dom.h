@@ -82,6 +82,8 @@ void clear_object_links(xmlNodePtr top);
 // Visits the node and every descendant, attributes and their children included, in document order.
 template <class F>
 void for_each_in_subtree(xmlNodePtr top, F&& visit);
+template <class P>
+xmlNodePtr find_in_subtree(xmlNodePtr top, P&& matches);
 
 // ---- parsing ------------------------------------------------------------------------------
 
@@ -362,36 +364,50 @@ HRESULT return_node_as(DomDocument* owner, xmlNodePtr node, I** out)
     return object->QueryInterface(platform::uuid_of<I>(), reinterpret_cast<void**>(out));
 }
 
-template <class F>
-void for_each_in_subtree(xmlNodePtr top, F&& visit)
+// The first node of the subtree, in document order, for which the predicate holds (an element
+// before its attributes, attributes before children); null when there is none.
+template <class P>
+xmlNodePtr find_in_subtree(xmlNodePtr top, P&& matches)
 {
-    auto visit_attributes = [&](xmlNodePtr element) {
+    auto in_attributes = [&](xmlNodePtr element) -> xmlNodePtr {
         for (xmlAttrPtr a = element->properties; a; a = a->next) {
-            visit(reinterpret_cast<xmlNodePtr>(a));
+            if (matches(reinterpret_cast<xmlNodePtr>(a))) return reinterpret_cast<xmlNodePtr>(a);
             for (xmlNodePtr c = a->children; c; c = c->next)
-                visit(c);
+                if (matches(c)) return c;
         }
+        return nullptr;
     };
-    auto descends = [](xmlNodePtr n) {
-        return n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE || n->type == XML_ATTRIBUTE_NODE;
-    };
+    if (top->type == XML_ATTRIBUTE_NODE) {  // a lone attribute and its text
+        if (matches(top)) return top;
+        for (xmlNodePtr c = top->children; c; c = c->next)
+            if (matches(c)) return c;
+        return nullptr;
+    }
+    // Pre-order without a stack; libxml2's DTD and entity nodes are not entered.
     xmlNodePtr n = top;
     while (n) {
-        visit(n);
-        if (n->type == XML_ELEMENT_NODE) visit_attributes(n);
-        if (descends(n) && n->children && n->type != XML_ATTRIBUTE_NODE) {
+        if (matches(n)) return n;
+        if (n->type == XML_ELEMENT_NODE)
+            if (xmlNodePtr found = in_attributes(n)) return found;
+        if ((n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE) && n->children) {
             n = n->children;
             continue;
         }
-        if (n->type == XML_ATTRIBUTE_NODE) {  // a lone attribute: its text children
-            for (xmlNodePtr c = n->children; c; c = c->next)
-                visit(c);
-        }
-        while (n && n != top && !n->next)
+        while (n != top && !n->next)
             n = n->parent;
-        if (!n || n == top) break;
+        if (n == top) break;
         n = n->next;
     }
+    return nullptr;
+}
+
+template <class F>
+void for_each_in_subtree(xmlNodePtr top, F&& visit)
+{
+    find_in_subtree(top, [&](xmlNodePtr n) {
+        visit(n);
+        return false;
+    });
 }
 
 }  // namespace platform::xml

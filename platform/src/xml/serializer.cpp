@@ -27,11 +27,6 @@ bool holds_only_xml_text(xmlDocPtr doc)
     return ok;
 }
 
-struct BufferDeleter {
-    void operator()(xmlBufferPtr b) const { xmlBufferFree(b); }
-};
-using Buffer = std::unique_ptr<xmlBuffer, BufferDeleter>;
-
 // Whether iconv can write the whole text in the encoding, without substitutes.
 class Encodability {
 public:
@@ -78,10 +73,10 @@ bool fits_encoding(xmlDocPtr doc, const std::string& encoding)
     return ok;
 }
 
-// Writes through an output buffer (and its encoder) into an xmlBuffer.
+// Writes through an output buffer (and its encoder) into a string.
 class Output {
 public:
-    Output(xmlBufferPtr buffer, xmlCharEncodingHandlerPtr encoder) : out_(xmlOutputBufferCreateBuffer(buffer, encoder))
+    Output(std::string& bytes, xmlCharEncodingHandlerPtr encoder) : out_(xmlOutputBufferCreateIO(append, nullptr, &bytes, encoder))
     {
         if (!out_ && encoder) xmlCharEncCloseFunc(encoder);
     }
@@ -103,6 +98,12 @@ public:
     }
 
 private:
+    static int append(void* context, const char* buffer, int length)
+    {
+        static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(length));
+        return length;
+    }
+
     xmlOutputBufferPtr out_;
 };
 
@@ -126,9 +127,8 @@ HRESULT write_document(xmlDocPtr doc, bool asText, std::string& bytes)
             return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
         }
     }
-    Buffer buffer(xmlBufferCreate());
-    if (!buffer) return E_OUTOFMEMORY;
-    Output out(buffer.get(), encoder);
+    bytes.clear();
+    Output out(bytes, encoder);
     if (!out.ok()) return E_OUTOFMEMORY;
     if (declaration) out.write("<?xml " + declaration_data(*declaration, !asText) + "?>\r\n");
     for (xmlNodePtr n = doc->children; n; n = n->next) {
@@ -136,22 +136,16 @@ HRESULT write_document(xmlDocPtr doc, bool asText, std::string& bytes)
         out.write(doc, n, encoding.c_str());
         out.write("\r\n");
     }
-    if (!out.close()) return E_FAIL;
-    bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-    return S_OK;
+    return out.close() ? S_OK : E_FAIL;
 }
 
 std::string node_markup(xmlNodePtr node)
 {
-    Buffer buffer(xmlBufferCreate());
-    if (!buffer) return {};
-    {
-        Output out(buffer.get(), nullptr);
-        if (!out.ok()) return {};
-        out.write(node->doc, node, "UTF-8");
-        out.close();
-    }
-    std::string markup(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    std::string markup;
+    Output out(markup, nullptr);
+    if (!out.ok()) return {};
+    out.write(node->doc, node, "UTF-8");
+    if (!out.close()) return {};
     if (node->type == XML_ATTRIBUTE_NODE && !markup.empty() && markup.front() == ' ') markup.erase(0, 1);
     return markup;
 }

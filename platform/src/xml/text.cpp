@@ -70,6 +70,11 @@ HRESULT variant_bool(const VARIANT& value, bool& flag)
 bool is_xml_text(std::string_view utf8)
 {
     for (std::size_t i = 0; i < utf8.size();) {
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte < 0x80) {  // the common case, without decoding
+            ++i;
+            continue;
+        }
         int length = static_cast<int>(utf8.size() - i);
         int c = xmlGetUTF8Char(reinterpret_cast<const unsigned char*>(utf8.data() + i), &length);
         if (c < 0 || length <= 0) return false;

@@ -142,9 +142,7 @@ void link_attribute(xmlNodePtr element, xmlAttrPtr attribute, xmlAttrPtr before)
 
 bool has_objects(xmlNodePtr top)
 {
-    bool found = false;
-    for_each_in_subtree(top, [&](xmlNodePtr n) { found = found || n->_private != nullptr; });
-    return found;
+    return find_in_subtree(top, [](xmlNodePtr n) { return n->_private != nullptr; }) != nullptr;
 }
 
 void clear_object_links(xmlNodePtr top)
