@@ -76,6 +76,13 @@ TEST(Envelope, PayloadSurvivesSaveAndLoad)
         EXPECT_EQ(payload_of(saved_bytes(envelope(payload))), payload) << payload;
 }
 
+TEST(Envelope, LargePayloadSurvives)
+{
+    std::string payload(10 * 1000 * 1000 + 1, 'x');  // beyond libxml2's usual limit for one text node
+    payload += "\n";
+    EXPECT_TRUE(payload_of(saved_bytes(envelope(payload))) == payload);
+}
+
 TEST(Envelope, SavesUtf8)
 {
     std::string bytes = saved_bytes(envelope("\xC3\xA9"));

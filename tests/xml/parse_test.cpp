@@ -76,6 +76,8 @@ TEST(Load, LoadXmlIgnoresTheDeclaredEncoding)
     EXPECT_EQ(saved_bytes(doc), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>caf\xE9</a>\r\n");
     CComPtr<IXMLDOMDocument2> utf16 = document_from("<?xml version='1.0' encoding='UTF-16'?><a/>");
     EXPECT_EQ(xml(utf16), "<?xml version=\"1.0\"?>\r\n<a/>\r\n");
+    CComPtr<IXMLDOMDocument2> marked = document_from("\xEF\xBB\xBF<?xml version='1.0'?><a>\xC3\xA9</a>");  // U+FEFF first
+    EXPECT_EQ(xml(marked), "<?xml version=\"1.0\"?>\r\n<a>\xC3\xA9</a>\r\n");
 }
 
 TEST(Load, ReportsParseErrors)

@@ -117,7 +117,8 @@ TEST(Tree, NodeValues)
     EXPECT_EQ(text(cdata), "<cdata>");
     EXPECT_TRUE(FAILED(root_of(doc)->put_nodeValue(text_variant("x")))) << "an element has no value";
     EXPECT_EQ(select(doc, "/a/@x")->put_nodeValue(text_variant("new")), S_OK);
-    EXPECT_EQ(xml(root_of(doc)), "<a x=\"new\">text<![CDATA[<cdata>]]><!--note--></a>");
+    EXPECT_EQ(cdata->put_nodeValue(text_variant("]]>")), S_OK);
+    EXPECT_EQ(xml(root_of(doc)), "<a x=\"new\">text<![CDATA[]]]]><![CDATA[>]]><!--note--></a>");
 }
 
 TEST(Tree, TextOfAnElementIsItsDescendantsText)

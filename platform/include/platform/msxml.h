@@ -12,8 +12,10 @@
 //
 // Parsing is safe for untrusted input: nothing is fetched (no network, no external entities, no
 // external DTD); a document type declaration is refused while "ProhibitDTD" is true (the default);
-// when it is allowed, internal entities are expanded within libxml2's limits on expansion, so an
-// entity bomb is a parse error.
+// when it is allowed, internal entities are expanded within libxml2's limits on expansion (an
+// entity bomb is a parse error), a reference to an external entity is a parse error, and the
+// declaration itself is not kept in the tree. A document may hold up to 1 GiB; with a DTD allowed,
+// libxml2's limit of 10 MB for one text node applies too.
 #pragma once
 
 #include "platform/comptr.h"

@@ -1,8 +1,9 @@
 // Parsing with libxml2, safely: no network, no external entities or DTDs, a document type
 // declaration only when allowed, and the first error of each parse caught through the parser
 // context (never through libxml2's global error handlers).
-#include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <limits>
@@ -222,10 +223,12 @@ ParsedDocument parse_document(std::string_view bytes, const ParseSettings& setti
     if (settings.prohibitDtd) sax->internalSubset = refuse_dtd;
 
     // No XML_PARSE_DTDLOAD, DTDATTR or DTDVALID: nothing outside the document is read. Internal
-    // entities are expanded (NOENT) only where a DTD may declare them; libxml2's limits on
-    // expansion stay on (no XML_PARSE_HUGE).
+    // entities are expanded (NOENT) only where a DTD may declare them, and there libxml2's limits
+    // on expansion stay on. Without a DTD there is nothing to expand, so XML_PARSE_HUGE can lift
+    // the 10 MB limit on one text node (an item's whole payload is one CDATA section) while the
+    // document stays within kMaxDocumentBytes.
     int options = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    if (!settings.prohibitDtd) options |= XML_PARSE_NOENT;
+    options |= settings.prohibitDtd ? XML_PARSE_HUGE : XML_PARSE_NOENT;
     if (settings.fromText) options |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(ctxt, options);
 
