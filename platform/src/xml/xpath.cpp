@@ -1,0 +1,79 @@
+// selectNodes and selectSingleNode: XPath 1.0 through libxml2, relative to the context node.
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <memory>
+
+#include "dom.h"
+
+namespace platform::xml {
+
+namespace {
+
+// Errors of an expression come back as the call's HRESULT; nothing goes to libxml2's global handlers.
+void quiet(void*, xmlErrorPtr) {}
+
+struct ContextDeleter {
+    void operator()(xmlXPathContextPtr c) const { xmlXPathFreeContext(c); }
+};
+struct ObjectDeleter {
+    void operator()(xmlXPathObjectPtr o) const { xmlXPathFreeObject(o); }
+};
+
+}  // namespace
+
+HRESULT parse_selection_namespaces(std::string_view text, Namespaces& namespaces)
+{
+    Namespaces parsed;
+    std::size_t i = 0;
+    auto skip_blanks = [&] {
+        while (i < text.size() && is_blank(text[i]))
+            ++i;
+    };
+    for (skip_blanks(); i < text.size(); skip_blanks()) {
+        std::size_t equals = text.find('=', i);
+        if (equals == std::string_view::npos) return E_FAIL;
+        std::string_view name = text.substr(i, equals - i);
+        while (!name.empty() && is_blank(name.back()))
+            name.remove_suffix(1);
+        i = equals + 1;
+        skip_blanks();
+        if (i == text.size() || (text[i] != '\'' && text[i] != '"')) return E_FAIL;
+        std::size_t close = text.find(text[i], i + 1);
+        if (close == std::string_view::npos) return E_FAIL;
+        std::string uri(text.substr(i + 1, close - i - 1));
+        i = close + 1;
+        if (name == "xmlns") continue;  // a default namespace has no meaning in XPath 1.0
+        if (name.substr(0, 6) != "xmlns:" || name.size() == 6) return E_FAIL;
+        std::string prefix(name.substr(6));
+        if (xmlValidateNCName(xml_chars(prefix), 0) != 0) return E_FAIL;
+        parsed.emplace_back(std::move(prefix), std::move(uri));
+    }
+    namespaces = std::move(parsed);
+    return S_OK;
+}
+
+HRESULT select_nodes(xmlNodePtr context, const std::string& query, const Namespaces& namespaces, std::vector<xmlNodePtr>& nodes)
+{
+    nodes.clear();
+    if (query.empty() || query.find('\0') != std::string::npos) return E_FAIL;
+    xmlDocPtr doc = context->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(context) : context->doc;
+    std::unique_ptr<xmlXPathContext, ContextDeleter> xpath(xmlXPathNewContext(doc));
+    if (!xpath) return E_OUTOFMEMORY;
+    xpath->node = context;
+    xpath->error = quiet;
+    for (const auto& [prefix, uri] : namespaces)
+        if (xmlXPathRegisterNs(xpath.get(), xml_chars(prefix), xml_chars(uri)) != 0) return E_FAIL;
+
+    std::unique_ptr<xmlXPathObject, ObjectDeleter> result(xmlXPathEval(xml_chars(query), xpath.get()));
+    if (!result || result->type != XPATH_NODESET) return E_FAIL;  // a syntax error, or a number, string or boolean
+    xmlNodeSetPtr set = result->nodesetval;
+    if (!set) return S_OK;
+    if (set->nodeNr > 1) xmlXPathNodeSetSort(set);
+    nodes.reserve(static_cast<std::size_t>(set->nodeNr));
+    for (int i = 0; i < set->nodeNr; ++i)
+        if (is_exposed(set->nodeTab[i])) nodes.push_back(set->nodeTab[i]);
+    return S_OK;
+}
+
+}  // namespace platform::xml
