@@ -1,0 +1,36 @@
+// A host's side of the phone in a few lines: a simulated phone, the wire to it, a link
+// object, the connection object and the communication service over them.
+//
+//     host::SimulatedPhone setup = host::ConnectSimulatedPhone({host::LinkKind::Plain});
+//     access.AddService(IID_ICommunicationService, setup.service);  // how the host offers it
+//     setup.phone->InjectFault(phone::Fault::Silence());
+//     setup.connection->RaiseConnectionEvent(DISPID_CONNECTION_INITIALIZED);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/communication_service.h"
+#include "host/phone_link.h"
+
+namespace host {
+
+struct SimulatedPhoneOptions {
+    LinkKind link = LinkKind::Plain;
+    std::string tracePath;  // the frame trace; none when empty
+};
+
+struct SimulatedPhone {
+    std::shared_ptr<phone::Phone> phone;  // add servers, set versions, inject faults
+    std::shared_ptr<PhoneWire> wire;
+    CComPtr<IUnknown> link;
+    CComPtr<CComObject<PhoneConnection>> connection;  // raise the connection events
+    CComPtr<ICommunicationService> service;           // what the subsystem access hands out
+};
+
+// Connects to `phone`, or to a new phone with the echo server when it is null. Throws
+// std::runtime_error when the trace file cannot be created, std::bad_alloc without memory.
+SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options = {},
+                                     std::shared_ptr<phone::Phone> phone = nullptr);
+
+}  // namespace host
