@@ -1,0 +1,488 @@
+#include "framework/stream.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "framework/memorystream.h"
+#include "framework/productapifeature.h"
+#include "platform/com.h"
+#include "platform/errorinfo.h"
+#include "platform/msxml.h"
+
+namespace {
+
+constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;  // 0x1012
+constexpr DWORD kOpenMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;                  // 0x12
+// The payload goes into the envelope in pieces, each taken as a zero-terminated text: a zero
+// byte ends its piece. That is the stored format.
+constexpr ULONG kPayloadPiece = 511;
+constexpr ULONG kCopyPiece = 512;
+
+// A failed call of the XML layer, raised as its wrappers raise it; Open reports it with the
+// HRESULT's description. Not a std::exception, so that Close's catch-all is the only other taker.
+struct XmlLayerError {
+    HRESULT hr;
+};
+
+void CheckXml(HRESULT hr)
+{
+    if (FAILED(hr))
+        throw XmlLayerError{hr};
+}
+
+// The description of a failure: the error information its source set, or the system's text.
+std::u16string DescriptionOf(HRESULT hr)
+{
+    CComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+        CComBSTR description;
+        if (SUCCEEDED(info->GetDescription(&description)) && description.Length() > 0)
+            return std::u16string(description.view());
+    }
+    std::u16string text = platform::format_message(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                                   static_cast<DWORD>(hr))
+                              .value_or(u"");
+    if (text.ends_with(u"\r\n"))
+        text.resize(text.size() - 2);
+    return text;
+}
+
+CComPtr<IXMLDOMDocument2> NewDocument()
+{
+    CComPtr<IXMLDOMDocument2> document;
+    CheckXml(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument2, reinterpret_cast<void**>(&document)));
+    return document;
+}
+
+void Rewind(IStream* stream)
+{
+    LARGE_INTEGER start{};
+    ThrowIfFailed(stream->Seek(start, STREAM_SEEK_SET, nullptr));
+}
+
+void WriteAll(IStream* stream, const void* bytes, ULONG size)
+{
+    const auto* next = static_cast<const BYTE*>(bytes);
+    while (size > 0) {
+        ULONG written = 0;
+        ThrowIfFailed(stream->Write(next, size, &written));
+        if (written == 0)
+            ThrowIfFailed(STG_E_MEDIUMFULL);
+        written = std::min(written, size);
+        next += written;
+        size -= written;
+    }
+}
+
+// Cuts the stream at its position, so that no bytes of a longer earlier content remain behind.
+void CutAtPosition(IStream* stream)
+{
+    LARGE_INTEGER none{};
+    ULARGE_INTEGER position{};
+    ThrowIfFailed(stream->Seek(none, STREAM_SEEK_CUR, &position));
+    ThrowIfFailed(stream->SetSize(position));
+}
+
+}  // namespace
+
+const std::string& GetItemStreamsMessageDllPath()
+{
+    static const std::string path = GetSupportDllPath(kItemStreamsMessageDll);
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CStream
+
+CStream::CStream() = default;
+
+CStream::CStream(bool envelope) : m_envelope(envelope) {}
+
+CStream::~CStream() { Close(); }
+
+void CStream::SetNameAndVersion(const CStringW& name, const CStringW& version)
+{
+    m_name = name;
+    m_version = version;
+}
+
+HRESULT CStream::Create(const CStringW& name, IStorage* storage)
+{
+    if (!storage)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    if (m_storage)
+        return ReportStreamError(GetLog(), StreamError::AlreadyAttached, name);
+    m_written = true;  // saved on Close even when nothing is written: an empty payload
+    CComPtr<IStream> payload = CMemoryStream::Create();
+    CComPtr<IStream> stream;
+    ThrowIfFailed(storage->CreateStream(name, kCreateMode, 0, 0, &stream));
+    m_storage = storage;
+    m_payloadStream = payload;
+    m_storageStream = stream;
+    return S_OK;
+}
+
+HRESULT CStream::Open(const CStringW& name, IStorage* storage)
+{
+    if (!storage)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    if (m_storage)
+        return ReportStreamError(GetLog(), StreamError::AlreadyAttached, name);
+    try {
+        CComPtr<IStream> stream;
+        ThrowIfFailed(storage->OpenStream(name, nullptr, kOpenMode, 0, &stream));
+        m_storageStream = stream;
+        m_payloadStream = CMemoryStream::Create();
+        m_storage = storage;
+        if (m_envelope) {
+            if (HRESULT hr = LoadEnvelope(name); hr != S_OK)
+                return hr;
+        } else {
+            CopyRawPayload(m_storageStream, m_payloadStream);
+        }
+        Rewind(m_payloadStream);
+        Rewind(m_storageStream);
+        return S_OK;
+    } catch (const XmlLayerError& e) {
+        const std::u16string description = DescriptionOf(e.hr);
+        return ReportStreamError(GetLog(), StreamError::XmlLayer, e.hr, description);
+    } catch (const std::exception& e) {
+        return TranslateException(e);
+    } catch (...) {
+        return TranslateUnknownException();
+    }
+}
+
+CStringW CStream::ElementXPath() const
+{
+    // The blank before the predicate is part of the stored selection.
+    return CStringW(u"/") + u"SettingsData" + u"/" + m_name + u" [@Version=\"" + m_version + u"\"]";
+}
+
+HRESULT CStream::LoadEnvelope(const CStringW& streamName)
+{
+    CComPtr<IXMLDOMDocument2> document = NewDocument();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    const HRESULT hr = document->load(CComVariant(static_cast<IUnknown*>(m_storageStream.p)), &loaded);
+    CheckXml(hr);
+    if (hr != S_OK || loaded != VARIANT_TRUE) {
+        CComPtr<IXMLDOMParseError> error;
+        CheckXml(document->get_parseError(&error));
+        CComBSTR reason, source;
+        LONG line = 0, position = 0, code = 0;
+        CheckXml(error->get_reason(&reason));
+        CheckXml(error->get_srcText(&source));
+        CheckXml(error->get_line(&line));
+        CheckXml(error->get_linepos(&position));
+        CheckXml(error->get_errorCode(&code));
+        return ReportStreamError(GetLog(), StreamError::NotWellFormed, streamName, reason.view(), source.view(), line, position, code);
+    }
+
+    const CStringW xpath = ElementXPath();
+    CComPtr<IXMLDOMNode> element;
+    CheckXml(document->selectSingleNode(CComBSTR(xpath.GetString()), &element));
+    if (!element)
+        return ReportStreamError(GetLog(), StreamError::NoElement, xpath);
+
+    // The payload is the text of the element's first child, its CDATA section; an element
+    // without any child holds an empty payload.
+    CComPtr<IXMLDOMNode> first;
+    CheckXml(element->get_firstChild(&first));
+    CComBSTR text;
+    if (first)
+        CheckXml(first->get_text(&text));
+    std::string payload = platform::to_narrow(text.view());
+    if (!payload.ends_with('\n'))
+        payload += '\n';
+    WriteAll(m_payloadStream, payload.data(), static_cast<ULONG>(payload.size()));
+    return S_OK;
+}
+
+void CStream::CopyRawPayload(IStream* from, IStream* to)
+{
+    BYTE piece[kCopyPiece];
+    for (;;) {
+        ULONG read = 0;
+        ThrowIfFailed(from->Read(piece, kCopyPiece, &read));
+        if (read == 0)
+            return;
+        WriteAll(to, piece, std::min(read, kCopyPiece));
+    }
+}
+
+CStringA CStream::PayloadText()
+{
+    std::string text;
+    char piece[kPayloadPiece];
+    for (;;) {
+        ULONG read = 0;
+        ThrowIfFailed(m_payloadStream->Read(piece, kPayloadPiece, &read));
+        if (read == 0)
+            return CStringA(std::move(text));
+        read = std::min(read, kPayloadPiece);
+        text.append(piece, std::find(piece, piece + read, '\0'));
+    }
+}
+
+void CStream::SaveEnvelope()
+{
+    CComPtr<IXMLDOMDocument2> document = NewDocument();
+    CheckXml(document->put_preserveWhiteSpace(VARIANT_TRUE));
+    CComPtr<IXMLDOMProcessingInstruction> declaration;
+    CheckXml(document->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(kDeclaration), &declaration));
+    CheckXml(document->appendChild(declaration, nullptr));
+    CComPtr<IXMLDOMElement> root;
+    CheckXml(document->createElement(CComBSTR(u"SettingsData"), &root));
+    CheckXml(document->appendChild(root, nullptr));
+
+    CComPtr<IXMLDOMElement> item;
+    CheckXml(document->createElement(CComBSTR(m_name.GetString()), &item));
+    CComPtr<IXMLDOMAttribute> version;
+    CheckXml(document->createAttribute(CComBSTR(u"Version"), &version));
+    CheckXml(version->put_value(CComVariant(m_version.GetString())));
+    CheckXml(item->setAttributeNode(version, nullptr));
+    CComPtr<IXMLDOMCDATASection> payload;
+    CheckXml(document->createCDATASection(CComBSTR(platform::to_wide(PayloadText().view())), &payload));
+    CheckXml(item->appendChild(payload, nullptr));
+    CheckXml(root->appendChild(item, nullptr));
+
+    CheckXml(document->save(CComVariant(static_cast<IUnknown*>(m_storageStream.p))));
+}
+
+bool CStream::Close()
+{
+    if (!m_storageStream || !m_payloadStream)
+        return false;
+    try {
+        if (m_written) {
+            Rewind(m_payloadStream);
+            Rewind(m_storageStream);
+            if (m_envelope)
+                SaveEnvelope();
+            else
+                CopyRawPayload(m_payloadStream, m_storageStream);
+            CutAtPosition(m_storageStream);
+            Commit();
+        }
+    } catch (...) {
+        return false;  // nothing reported; everything stays attached
+    }
+    Detach();
+    return true;
+}
+
+void CStream::Detach()
+{
+    m_storageStream.Release();
+    m_payloadStream.Release();
+    m_storage.Release();
+    m_written = false;
+}
+
+HRESULT CStream::Read(void* buffer, ULONG size, ULONG* read)
+{
+    if (!buffer || !read || !m_storageStream || !m_payloadStream)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    return m_payloadStream->Read(buffer, size, read);
+}
+
+HRESULT CStream::Write(const void* buffer, ULONG size, ULONG* written)
+{
+    m_written = true;
+    if (!buffer || !written || !m_storageStream || !m_payloadStream)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    return m_payloadStream->Write(buffer, size, written);
+}
+
+HRESULT CStream::Seek(LONGLONG offset, DWORD origin, ULONGLONG* newPosition)
+{
+    if (!m_payloadStream)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    LARGE_INTEGER move{};
+    move.QuadPart = offset;
+    ULARGE_INTEGER position{};
+    const HRESULT hr = m_payloadStream->Seek(move, origin, &position);
+    if (newPosition && SUCCEEDED(hr))
+        *newPosition = position.QuadPart;
+    return hr;
+}
+
+HRESULT CStream::Commit()
+{
+    if (!m_payloadStream)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    return m_payloadStream->Commit(STGC_DEFAULT);
+}
+
+HRESULT CStream::CutPayload()
+{
+    if (!m_payloadStream)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    try {
+        CutAtPosition(m_payloadStream);
+        return S_OK;
+    } catch (const Qel::CHrException& e) {
+        return e.GetHResult();
+    }
+}
+
+bool CStream::GetSize(ULONGLONG& size)
+{
+    if (!m_storageStream || !m_payloadStream)
+        return false;
+    STATSTG stat{};
+    if (FAILED(m_payloadStream->Stat(&stat, STATFLAG_NONAME)))
+        return false;
+    size = stat.cbSize.QuadPart;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text aids
+
+HRESULT CStream::WriteString(const CStringA& text)
+{
+    ULONG written = 0;
+    return Write(text.GetString(), static_cast<ULONG>(text.GetLength()), &written);
+}
+
+HRESULT CStream::WriteLine(const CStringA& text)
+{
+    try {
+        return WriteString(text + '\n');
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CStream::WriteHexByte(BYTE value)
+{
+    try {
+        return WriteString(CStringA(platform::format("%02X,", value)));
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CStream::WriteHexWord(WORD value)
+{
+    try {
+        return WriteString(CStringA(platform::format("%02X,%02X,", value >> 8, value & 0xFF)));
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CStream::WriteHexLine(const BYTE* bytes, ULONG count)
+{
+    try {
+        if (!bytes && count > 0)
+            return ReportStreamError(GetLog(), StreamError::NoStream);
+        CStringA line;
+        for (ULONG i = 0; i < count; ++i)
+            line.AppendFormat("%02X,", bytes[i]);
+        return WriteLine(line);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CStream::ReadLine(CStringA& text, bool* end)
+{
+    try {
+        if (end)
+            *end = false;
+        text.Empty();
+        if (!m_payloadStream)
+            return ReportStreamError(GetLog(), StreamError::NoStream);
+        std::string& line = text.str();
+        for (;;) {
+            char byte = 0;
+            ULONG read = 0;
+            if (HRESULT hr = m_payloadStream->Read(&byte, 1, &read); FAILED(hr))
+                return hr;
+            if (read == 0) {
+                if (end)
+                    *end = true;
+                return S_OK;
+            }
+            if (byte == '\n') {
+                if (line.ends_with('\r'))
+                    line.pop_back();
+                return S_OK;
+            }
+            line += byte;
+        }
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CStream::ReadHexLine(BYTE* buffer, ULONG size, ULONG* count)
+{
+    if (!count || (!buffer && size > 0))
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    CStringA line;
+    const HRESULT hr = ReadLine(line);
+    if (FAILED(hr))
+        return hr;
+    // Every third character starts a number of at most two hexadecimal digits ("%02X" of the
+    // writer, so the last needs no comma). A piece that is not one repeats the number before it.
+    *count = 0;
+    unsigned value = 0;
+    for (int i = 0; i < line.GetLength() && *count < size; i += 3) {
+        if (std::sscanf(line.GetString() + i, "%2X", &value) == EOF)
+            break;
+        buffer[(*count)++] = static_cast<BYTE>(value);
+    }
+    return hr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFeature
+
+CFeature::CFeature(ISubsystemAccess* access, const CStringW& name, const CStringW& version)
+    : m_access(access), m_name(name), m_version(version)
+{
+    AttachLogThroughAccess(*this, m_access);
+}
+
+bool CFeature::SetStorage(IStorage* storage)
+{
+    if (m_storage)
+        ReleaseStorage();
+    m_storage = storage;
+    return true;
+}
+
+bool CFeature::ReleaseStorage()
+{
+    if (!m_storage)
+        return false;
+    m_storage->Commit(STGC_DEFAULT);
+    m_storage.Release();
+    return true;
+}
+
+HRESULT CFeature::Prepare(CStream* stream)
+{
+    if (!stream)
+        return ReportStreamError(GetLog(), StreamError::NoStream);
+    stream->SetNameAndVersion(m_name, m_version);
+    AttachLogThroughAccess(*stream, m_access);
+    return S_OK;
+}
+
+HRESULT CFeature::CreateStream(const CStringW& streamName, CStream* stream)
+{
+    if (HRESULT hr = Prepare(stream); FAILED(hr))
+        return hr;
+    return stream->Create(streamName, m_storage);
+}
+
+HRESULT CFeature::OpenStream(const CStringW& streamName, CStream* stream)
+{
+    if (HRESULT hr = Prepare(stream); FAILED(hr))
+        return hr;
+    return stream->Open(streamName, m_storage);
+}
