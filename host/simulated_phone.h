@@ -2,7 +2,9 @@
 // object, the connection object and the communication service over them.
 //
 //     host::SimulatedPhone setup = host::ConnectSimulatedPhone({host::LinkKind::Plain});
-//     access.AddService(IID_ICommunicationService, setup.service);  // how the host offers it
+//     host::HostOptions options;
+//     options.communication = setup.service;  // how the host offers the phone
+//     auto access = host::BuildSubsystemAccess(options);
 //     setup.phone->InjectFault(phone::Fault::Silence());
 //     setup.connection->RaiseConnectionEvent(DISPID_CONNECTION_INITIALIZED);
 #pragma once

@@ -54,7 +54,11 @@ HRESULT SubsystemAccess::GetSubsystem(const GUID* serviceId, IUnknown** service)
 CComPtr<CComObject<SubsystemAccess>> BuildSubsystemAccess(const HostOptions& options)
 {
     auto access = SubsystemAccess::Create();
-    if (!access || !options.productApiService)
+    if (!access)
+        return nullptr;
+    if (options.communication)
+        access->Offer(IID_ICommunicationService, options.communication);
+    if (!options.productApiService)
         return access;
     auto productApi = ProductApiService::Create(options.log, options.version);
     if (!productApi)

@@ -39,6 +39,8 @@ struct HostOptions {
     // The log object that the product-API service hands out; null: the host has none.
     CComPtr<IKxDiagnosticLogWrite> log;
     std::u16string version = kHostVersion;
+    // The communication service with the connection to a phone; null: no phone is there.
+    CComPtr<IUnknown> communication;
 };
 
 // A host's access object with the services of `options`. The host keeps it alive for as

@@ -2,6 +2,7 @@
 
 #include "framework/test_item.h"
 #include "host/diagnostic_log.h"
+#include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
 
 namespace {
@@ -152,3 +153,18 @@ TEST(ProductApiService, GivesTheLogObjectAndTheHostVersionAlsoThroughDispatch)
 }
 
 }  // namespace
+
+TEST(SubsystemAccess, AHostConnectedToAPhoneOffersTheCommunicationService)
+{
+    host::SimulatedPhone phone = host::ConnectSimulatedPhone();
+    host::HostOptions options;
+    options.communication = phone.service;
+    auto access = host::BuildSubsystemAccess(options);
+    CComPtr<IUnknown> service;
+    ASSERT_EQ(access->GetSubsystem(&IID_ICommunicationService, &service), S_OK);
+    CComQIPtr<ICommunicationService> communication(service);
+    ASSERT_TRUE(communication);
+    CComPtr<IUnknown> connection;
+    EXPECT_EQ(communication->GetConnectionObject(&connection), S_OK);
+    EXPECT_TRUE(CComQIPtr<IPhoneConnection>(connection));
+}
