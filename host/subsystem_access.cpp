@@ -56,7 +56,7 @@ CComPtr<CComObject<SubsystemAccess>> BuildSubsystemAccess(const HostOptions& opt
     auto access = SubsystemAccess::Create();
     if (!access || !options.productApiService)
         return access;
-    auto productApi = ProductApiService::Create(options.log, options.version);
+    auto productApi = ProductApiService::Create(options.log, options.version, options.configuration);
     if (!productApi)
         return nullptr;
     access->Offer(IID_IProductApiService, productApi);

@@ -39,6 +39,9 @@ struct HostOptions {
     // The log object that the product-API service hands out; null: the host has none.
     CComPtr<IKxDiagnosticLogWrite> log;
     std::u16string version = kHostVersion;
+    // The product configuration that the product-API service hands out (LoadProductConfiguration
+    // of host/product_configuration.h); null: the host has none.
+    CComPtr<IConfigurationSet> configuration;
 };
 
 // A host's access object with the services of `options`. The host keeps it alive for as
