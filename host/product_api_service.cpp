@@ -2,7 +2,7 @@
 
 namespace host {
 
-CComPtr<IProductApiService> ProductApiService::Create(IUnknown* log, std::u16string version)
+CComPtr<IProductApiService> ProductApiService::Create(IUnknown* log, std::u16string version, IConfigurationSet* configuration)
 {
     CComObject<ProductApiService>* service = nullptr;
     if (FAILED(CComObject<ProductApiService>::CreateInstance(&service)))
@@ -10,6 +10,7 @@ CComPtr<IProductApiService> ProductApiService::Create(IUnknown* log, std::u16str
     CComPtr<IProductApiService> held(service);
     service->m_log = log;
     service->m_version = std::move(version);
+    service->m_configuration = configuration;
     return held;
 }
 
@@ -29,6 +30,16 @@ HRESULT ProductApiService::GetLogObject(IUnknown** log)
     if (!m_log)
         return E_NOTIMPL;
     return m_log.CopyTo(log);
+}
+
+HRESULT ProductApiService::GetConfigurationSet(IConfigurationSet** set)
+{
+    if (!set)
+        return E_POINTER;
+    *set = nullptr;
+    if (!m_configuration)
+        return E_NOTIMPL;
+    return m_configuration.CopyTo(set);
 }
 
 }  // namespace host

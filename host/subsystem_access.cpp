@@ -60,7 +60,7 @@ CComPtr<CComObject<SubsystemAccess>> BuildSubsystemAccess(const HostOptions& opt
         access->Offer(IID_ICommunicationService, options.communication);
     if (!options.productApiService)
         return access;
-    auto productApi = ProductApiService::Create(options.log, options.version);
+    auto productApi = ProductApiService::Create(options.log, options.version, options.configuration);
     if (!productApi)
         return nullptr;
     access->Offer(IID_IProductApiService, productApi);

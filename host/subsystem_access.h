@@ -41,6 +41,9 @@ struct HostOptions {
     std::u16string version = kHostVersion;
     // The communication service with the connection to a phone; null: no phone is there.
     CComPtr<IUnknown> communication;
+    // The product configuration that the product-API service hands out (LoadProductConfiguration
+    // of host/product_configuration.h); null: the host has none.
+    CComPtr<IConfigurationSet> configuration;
 };
 
 // A host's access object with the services of `options`. The host keeps it alive for as
