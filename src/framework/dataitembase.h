@@ -89,9 +89,9 @@ public:
     static HRESULT DataItemSupportsErrorInfo(REFIID riid) { return riid == IID_IDataItemComponent ? S_OK : S_FALSE; }
 
     // Releases what the bases hold when the item is finally released (its FinalRelease,
-    // from DECLARE_DATA_ITEM, calls it). The connection client's ReleaseAllStreams belongs
-    // here: it drops the default stream and the connection object.
-    void FinalReleaseDataItem() {}
+    // from DECLARE_DATA_ITEM, calls it), while its log still lives: the connection client's
+    // default stream and connection object.
+    void FinalReleaseDataItem() { this->ReleaseAllStreams(); }
 
 protected:
     CComBSTR m_bstrName;     // null until put_Name

@@ -7,6 +7,7 @@
 #include "base/errortext.h"
 #include "base/exceptions.h"
 #include "base/log.h"
+#include "framework/connectionclient.h"
 #include "kxapi/subsystem.h"
 
 // The host's log object, reached through the product-API service; null when the host has none.
@@ -56,6 +57,7 @@ protected:
 // The access holder of every data item.
 template <class X>
 class CProductApiFeature : public ISetSubsystemAccessImpl,
+                           public CConnectionClientImpl<X>,
                            public CDiagnosticLogClient<X, kLogCategory>,
                            public CErrorHandler<X>,
                            public CVariantArray<X> {

@@ -88,9 +88,13 @@ TEST(SubsystemAccess, TheHostsLogSeesTheItemsLifeAndItsErrors)
         EXPECT_EQ(records[1].values, std::vector<LONG>{FrameworkError::StdException});
         EXPECT_TRUE(records[1].text.starts_with("Instance: " + std::to_string(instance) + ", ")) << records[1].text;
     }
+    // The final release gives back the connection client's streams, then the object goes.
     const auto records = log->Records();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2], (LoggedRecord{LoggedRecord::Text, 3, source, "Destroying object class CTestItem", {}, 32}));
+    ASSERT_EQ(records.size(), 5u);
+    const std::string releaseAll = "CConnectionClientImpl<class CTestItem>::ReleaseAllStreams";
+    EXPECT_EQ(records[2], (LoggedRecord{LoggedRecord::Scope, 3, source, releaseAll, {0}, 32}));
+    EXPECT_EQ(records[3], (LoggedRecord{LoggedRecord::Scope, 3, source, releaseAll, {1}, 32}));
+    EXPECT_EQ(records[4], (LoggedRecord{LoggedRecord::Text, 3, source, "Destroying object class CTestItem", {}, 32}));
 }
 
 TEST(SubsystemAccess, HandsOutTheServicesItHasByIdentifier)

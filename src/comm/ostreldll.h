@@ -1,0 +1,102 @@
+// The bindings of the communication library, which the system loads at run time and binds
+// by name: "ostrel_link.dll" from the folder in the system's own registry key, and
+// "ostrel_core.dll" from the installation folder of a sibling product. Each communication
+// stream owns one binding of each kind and loads the one its way of registering needs.
+#pragma once
+
+#include <string>
+
+#include "kxapi/olk.h"
+#include "platform/module.h"
+
+struct IDLogInterface;
+
+namespace Qel::Communication {
+
+// The library's functions in binding order; a binding fills the first ones its library
+// form has and leaves the others null.
+#define KX_OLK_FUNCTIONS(X)                                                                                     \
+    X(OLKRegister) X(OLKUnregister) X(OLKSend) X(OLKCancelSend) X(OLKReceive) X(OLKClearBuffer) X(OLKCancelReceive) \
+    X(OLKDefineFilter) X(OLKEnableUserFilter) X(OLKClearFilter) X(OLKSubscribeEvents) X(OLKUnSubscribeEvents)      \
+    X(OLKSetOnSentCallBack) X(OLKReleaseCallBack) X(OLKGetObjectID) X(OLKEnableObjectIDFilter)                      \
+    X(OLKReleaseObjectID) X(OLKGetUTID) X(OLKSetOnReceivedCallBack) X(OLKGetRxMessageCount) X(OLKEnableTimeStamp)    \
+    X(OLKSetReservationKey)
+
+#define KX_OLK_COUNT(name) +1
+inline constexpr std::size_t kOlkFunctionCount = 0 KX_OLK_FUNCTIONS(KX_OLK_COUNT);
+#undef KX_OLK_COUNT
+
+struct OlkFunctions {
+#define KX_OLK_MEMBER(name) name##_t name = nullptr;
+    KX_OLK_FUNCTIONS(KX_OLK_MEMBER)
+#undef KX_OLK_MEMBER
+};
+
+// What both bindings share: the loaded library, its bound functions and the report of
+// their failures. Failures are thrown inside and returned by LoadAndBind as its HRESULT.
+class COstrelDll {
+public:
+    explicit COstrelDll(IDLogInterface* log) noexcept : m_log(log) {}
+    COstrelDll(const COstrelDll&) = delete;
+    COstrelDll& operator=(const COstrelDll&) = delete;
+    virtual ~COstrelDll();
+
+    // Locates, loads and checks the library, then binds its functions: 0x04000000, or the
+    // failure's code with its text set as error information. A failure leaves nothing loaded.
+    HRESULT LoadAndBind();
+
+    bool IsLoaded() const noexcept { return m_module != nullptr; }
+    HMODULE GetModule() const noexcept { return m_module; }
+    const OlkFunctions& Olk() const noexcept { return m_olk; }
+
+protected:
+    // Loads the library (its module handle set) or throws the failure's Qel::CHrException.
+    virtual void Load() = 0;
+    // How many functions of the table, from the first, this library form must have.
+    virtual std::size_t FunctionCount() const = 0;
+
+    // Loads `fileName` from `folder` (a backslash put between them when needed).
+    void LoadFrom(const std::string& folder, const char* fileName);
+    void Unload() noexcept;
+    // Reports hr with its inserts and throws it.
+    template <class... Inserts>
+    [[noreturn]] void Fail(HRESULT hr, const Inserts&... inserts) const;
+
+    IDLogInterface* m_log;
+    HMODULE m_module = nullptr;
+    std::string m_path;  // of the library as loaded
+
+private:
+    void Bind();
+
+    OlkFunctions m_olk;
+};
+
+// "ostrel_link.dll" in the folder of "StreamsDll" under "Software\Velmora\QEL\Communication
+// API". Accepted from product version 4 on; the receive count and time stamps are bound
+// from version 5 on.
+class COstrelLinkDll : public COstrelDll {
+public:
+    using COstrelDll::COstrelDll;
+    WORD GetProductMajorVersion() const noexcept { return m_productMajorVersion; }
+
+private:
+    void Load() override;
+    std::size_t FunctionCount() const override;
+    void CheckProductVersion();
+
+    WORD m_productMajorVersion = 0;
+};
+
+// "ostrel_core.dll" in the folder of "InstPath" under "SOFTWARE\Velmora\Brimo", with every
+// function of the table; no version check.
+class COstrelCoreDll : public COstrelDll {
+public:
+    using COstrelDll::COstrelDll;
+
+private:
+    void Load() override;
+    std::size_t FunctionCount() const override;
+};
+
+}  // namespace Qel::Communication
