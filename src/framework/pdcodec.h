@@ -10,6 +10,8 @@
 // nothing: the decoder keeps its position, the encoder its bytes.
 #pragma once
 
+#include "comm/counting_ptr.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -86,7 +88,7 @@ private:
 };
 
 // The bytes a finished encoder hands over, shared between those that hold them.
-using PdBytes = std::shared_ptr<std::vector<unsigned char>>;
+using PdBytes = Qel::Communication::counting_ptr<std::vector<unsigned char>>;
 
 // Builds the bytes of one setting value, appending each write.
 class CPdEncoder {
