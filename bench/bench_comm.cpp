@@ -8,9 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "comm/messages.h"
+#include "comm/stream.h"
 #include "host/simulated_phone.h"
 #include "kxapi/olk.h"
 #include "platform/module.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -125,5 +129,56 @@ void BM_EchoThroughLibraryLinkAndPhone(benchmark::State& state)
     FreeLibrary(module);
 }
 BENCHMARK(BM_EchoThroughLibraryLinkAndPhone)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The module's whole path: Qel::Communication::CStream::SendAndWait of a hand-built ISI
+// request and response, through the library, the link and the phone's echo.
+void BM_EchoThroughTheModulesStream(benchmark::State& state)
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string folder(self, std::string_view(self).rfind('/'));
+    platform::test::SetRegistryValue(u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API", u"StreamsDll",
+                                     platform::utf8_to_wide(folder));
+    host::SimulatedPhone setup = host::ConnectSimulatedPhone();
+    try {
+        Qel::Communication::CStream stream(setup.link, u"bench", 1024, nullptr, 1);
+        const std::vector<BYTE> frame = EchoRequest();
+        std::vector<BYTE> bareRequest = frame, bareReply;
+        std::vector<BYTE> receive(1024);
+        double path = 0, bare = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBatch; ++i) {
+                Qel::Communication::CIsiMessage request(nullptr), response(nullptr);
+                request.SetBytes(0, frame.data(), static_cast<DWORD>(frame.size()));
+                if (stream.SendAndWait(request, response) < 0) {
+                    state.SkipWithError("no echo");
+                    break;
+                }
+            }
+            const auto middle = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBatch; ++i) {
+                ++bareRequest[8];
+                BareEcho(bareRequest, bareReply, receive.data());
+            }
+            const auto end = std::chrono::steady_clock::now();
+            const double pathSeconds = std::chrono::duration<double>(middle - start).count();
+            path += pathSeconds;
+            bare += std::chrono::duration<double>(end - middle).count();
+            state.SetIterationTime(pathSeconds);
+        }
+        const double exchanges = static_cast<double>(state.iterations()) * kBatch;
+        if (exchanges > 0 && bare > 0) {
+            state.counters["ns_per_exchange"] = benchmark::Counter(path * 1e9 / exchanges);
+            state.counters["bare_ns_per_exchange"] = benchmark::Counter(bare * 1e9 / exchanges);
+            state.counters["path_per_bare"] = benchmark::Counter(path / bare);
+        }
+        state.SetItemsProcessed(static_cast<int64_t>(exchanges));
+    } catch (const std::exception&) {
+        state.SkipWithError("the stream cannot register");
+    }
+    platform::test::ResetRegistry();
+}
+BENCHMARK(BM_EchoThroughTheModulesStream)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
