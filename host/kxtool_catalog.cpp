@@ -34,6 +34,8 @@ bool Matches(const ItemSelector& selector, const Component& component)
 
 }  // namespace
 
+Failure SystemFailure(HRESULT hr) { return {hr, SystemText(hr)}; }
+
 std::string Failure::Describe() const { return platform::format("0x%08X: %s", hr, text); }
 
 Failure TakeFailure(HRESULT hr)
@@ -48,6 +50,7 @@ Failure TakeFailure(HRESULT hr)
 bool LoadCatalog(IUnknown* access, std::vector<Component>& components, Failure& failure)
 {
     components.clear();
+    SetErrorInfo(0, nullptr);
     CComPtr<IDataItemComponentDll> registry;
     CComPtr<IDataItemComponentInformations> list;
     LONG count = 0;

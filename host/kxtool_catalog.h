@@ -18,9 +18,12 @@ struct Failure {
     std::string Describe() const;
 };
 
-// The failure of a call that answered `hr`: takes the thread's error information, or the
-// system's text of the code when there is none.
+// The failure of a COM call that answered `hr`: takes the thread's error information, or
+// the system's text of the code when there is none. Clear the error information before the
+// call (SetErrorInfo(0, nullptr)), so that no earlier text is taken for its own.
 Failure TakeFailure(HRESULT hr);
+// The failure of a call that sets no error information: the system's text of the code.
+Failure SystemFailure(HRESULT hr);
 
 // One row of the component table.
 struct Component {

@@ -19,6 +19,7 @@
 #include "host/kxtool_session.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
+#include "platform/errorinfo.h"
 #include "platform/format.h"
 #include "platform/module.h"
 
@@ -82,6 +83,7 @@ std::size_t CountDone(const std::vector<ItemResult>& results)
 std::optional<Failure> RunItem(const Component& component, ProgressLine& progress,
                                const std::function<HRESULT(IDataItemComponent*)>& call)
 {
+    SetErrorInfo(0, nullptr);
     CComPtr<IDataItemComponent> item;
     HRESULT hr = component.information->CreateInstance(&item);
     if (FAILED(hr))
@@ -143,7 +145,7 @@ int Backup(const ToolOptions& options)
         return UsageError("no data item " + Joined(unmatched) + " (kxtool list shows them)");
     CComPtr<IStorage> root;
     if (HRESULT hr = StgCreateMemoryStorage(&root); FAILED(hr))
-        return RunError("cannot create the backup", TakeFailure(hr).Describe());
+        return RunError("cannot create the backup", SystemFailure(hr).Describe());
 
     ProgressLine progress;
     std::vector<IndexEntry> index;
@@ -179,7 +181,7 @@ int Backup(const ToolOptions& options)
     if (SUCCEEDED(hr))
         hr = SaveBackupFile(root, out.string());
     if (FAILED(hr))
-        return RunError("cannot write " + options.file, TakeFailure(hr).Describe());
+        return RunError("cannot write " + options.file, SystemFailure(hr).Describe());
     if (index.size() < results.size()) {
         std::fprintf(stderr, "kxtool: %zu of %zu items failed; %s holds the other %zu\n", results.size() - index.size(),
                      results.size(), options.file.c_str(), index.size());
@@ -193,7 +195,7 @@ int Restore(const ToolOptions& options)
     InterruptAbort abort;
     CComPtr<IStorage> root;
     if (HRESULT hr = OpenBackupFile(options.file, root); FAILED(hr))
-        return RunError("cannot open " + options.file, TakeFailure(hr).Describe());
+        return RunError("cannot open " + options.file, SystemFailure(hr).Describe());
     std::vector<IndexEntry> index;
     std::string error;
     if (FAILED(ReadIndex(root, index, error)))
@@ -238,7 +240,7 @@ int Restore(const ToolOptions& options)
     }
     PrintReport(results);
     if (abort.Interrupted())
-        return RunError("interrupted", "the items after it were not restored");
+        return RunError("interrupted", "the items left were not restored");
     return CountDone(results) == results.size() ? kExitSuccess : kExitFailure;
 }
 
@@ -319,7 +321,7 @@ void PrintElements(IStorage* storage, const std::string& indent)
         HRESULT hr = storage->OpenStream(name.c_str(), nullptr, kReadMode, 0, &stream);
         const std::string bytes = SUCCEEDED(hr) ? ReadStream(stream, hr) : std::string();
         if (FAILED(hr))
-            std::printf("%s  (cannot be read: %s)\n", indent.c_str(), TakeFailure(hr).Describe().c_str());
+            std::printf("%s  (cannot be read: %s)\n", indent.c_str(), SystemFailure(hr).Describe().c_str());
         else
             PrintContent(bytes, indent + "  ");
     }
@@ -329,7 +331,7 @@ int Show(const ToolOptions& options)
 {
     CComPtr<IStorage> root;
     if (HRESULT hr = OpenBackupFile(options.file, root); FAILED(hr))
-        return RunError("cannot open " + options.file, TakeFailure(hr).Describe());
+        return RunError("cannot open " + options.file, SystemFailure(hr).Describe());
     std::vector<IndexEntry> index;
     std::string error;
     if (FAILED(ReadIndex(root, index, error)))
@@ -342,7 +344,7 @@ int Show(const ToolOptions& options)
         CComPtr<IStorage> storage;
         if (HRESULT hr = root->OpenStorage(Wide(entry.storage).c_str(), nullptr, kReadMode, nullptr, 0, &storage);
             FAILED(hr)) {
-            std::printf("  (missing: %s)\n", TakeFailure(hr).Describe().c_str());
+            std::printf("  (missing: %s)\n", SystemFailure(hr).Describe().c_str());
             whole = false;
             continue;
         }
