@@ -1,5 +1,6 @@
 # Thin wrapper over the CMake presets. `make demo` runs the main job, `make test` every test.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 .PHONY: all deps build demo test bench install clean
 
@@ -25,8 +26,11 @@ bench: deps
 	cmake --build --preset bench -j $(JOBS)
 	tools/bench.sh build/bench/bin
 
+# Everything goes to $(PREFIX)/lib/kx (kxtool also to $(PREFIX)/bin); kxtool then writes the
+# registry file of the installed tree there.
 install: build
-	cmake --install build/default --prefix $(or $(PREFIX),/usr/local)
+	cmake --install build/default --prefix $(PREFIX)
+	$(PREFIX)/lib/kx/kxtool install
 
 clean:
 	rm -rf build

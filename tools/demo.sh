@@ -1,13 +1,60 @@
 #!/usr/bin/env bash
-# The main job: back up the built-in demo phone into a compound file, show it, restore it.
-set -euo pipefail
+# The main job, with what is built: list the data items, back up every one of them from the
+# built-in demo phone into a compound file, show the backup and restore it, with one line
+# per item and its result, and a plain list of the items that are not built yet.
+set -uo pipefail
 bin=${1:?usage: demo.sh BIN_DIR}
-if [ ! -x "$bin/kxtool" ]; then
-  echo "demo: the host command line is not built yet; the platform layer's tests are what runs end to end so far."
-  exit 0
+kxtool="$bin/kxtool"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+backup="$work/demo.kxb"
+
+# One line per item of a kxtool report (name TAB version TAB result [TAB reason]).
+report() {
+  awk -F'\t' '{
+    if ($3 == "ok") result = "ok"
+    else if ($4 ~ /^0x80004001: .*: not available in this build$/) result = "not built yet"
+    else result = $3 ($4 == "" ? "" : ": " $4)
+    printf "  %-44s %s\n", $1 " " $2, result
+  }' "$1"
+}
+
+# The stderr lines of a run that are not about a single item.
+notes() {
+  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' "$1" | sed 's/^/  /'
+}
+
+echo "== kxtool list"
+if ! "$kxtool" list > "$work/list.txt"; then
+  echo "demo: kxtool cannot list the data items" >&2
+  exit 1
 fi
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-"$bin/kxtool" backup --phone demo --out "$out/demo.kxb"
-"$bin/kxtool" show "$out/demo.kxb"
-"$bin/kxtool" restore --phone demo --in "$out/demo.kxb"
+echo "  $(wc -l < "$work/list.txt") data items (name and version), from AutoSMS 1.0 to BackupServer 1.0"
+
+echo "== kxtool backup --phone demo --out demo.kxb"
+"$kxtool" backup --phone demo --out "$backup" > "$work/backup.txt" 2> "$work/backup.err"
+status=$?
+[ $status -ge 2 ] && { cat "$work/backup.err" >&2; exit 1; }
+notes "$work/backup.err"
+report "$work/backup.txt"
+
+if [ -f "$backup" ]; then
+  echo "== kxtool show demo.kxb"
+  "$kxtool" show "$backup" | sed 's/^/  /'
+  echo "== kxtool restore --phone demo --in demo.kxb"
+  "$kxtool" restore --phone demo --in "$backup" > "$work/restore.txt" 2> "$work/restore.err"
+  [ $? -ge 2 ] && { cat "$work/restore.err" >&2; exit 1; }
+  notes "$work/restore.err"
+  report "$work/restore.txt"
+else
+  echo "== kxtool show and restore: no backup was written, since no item succeeded"
+fi
+
+echo "== Not built yet"
+missing=$(awk -F'\t' '$4 ~ /: not available in this build$/ && !seen[$1]++ { print $1 }' "$work/backup.txt")
+if [ -z "$missing" ]; then
+  echo "  every data item is built"
+else
+  echo "  $(grep -c ': not available in this build$' "$work/backup.txt") of $(wc -l < "$work/backup.txt") items, of the names:"
+  echo "$missing" | paste -sd, - | sed 's/,/, /g' | fold -s -w 86 | sed -e 's/^/  /' -e 's/ *$//'
+fi

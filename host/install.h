@@ -1,0 +1,25 @@
+// The installation of the module: the registry file that lets CoCreateInstance find the
+// module's classes, and the values through which the module finds the communication
+// libraries and the message modules.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// The file names of an installation; every file lies in one folder.
+inline constexpr char kModuleFile[] = "libkx_productdata_dataitems.so";
+inline constexpr char kServerMessagesFile[] = "libkx_server_msg.so";
+inline constexpr char kRegistryFile[] = "kx_registry.txt";
+
+// Adds to the process's registry, for the installation in `folder` (an absolute path):
+// - HKCR "CLSID\{...}" (default value: the class name) with "InprocServer32" (default value:
+//   the module's path) for every class of the module;
+// - HKLM "Software\Velmora\QEL\Communication API" "StreamsDll": the folder of libostrel_link.so;
+// - HKLM "SOFTWARE\Velmora\Brimo" "InstPath": the folder of libostrel_core.so;
+// - HKLM "Software\Velmora\QEL\QEL Server API" "Message DLL": the path of the server-message module;
+// and writes the whole registry to `registryFile`. False, with the reason in `error`, when
+// the module is not in the folder or the file cannot be written.
+bool Install(const std::string& folder, const std::string& registryFile, std::string& error);
+
+}  // namespace host

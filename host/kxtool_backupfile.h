@@ -1,0 +1,56 @@
+// The backup file of kxtool: a compound file with one sub-storage per item and an index
+// stream that records, for each item, its name, version, sub-storage and stream.
+//
+// The index is the stream "KxBackupIndex" at the root: UTF-8 text, lines ending in a line
+// feed, the first line "kxtool backup 1", then one line per item with four fields separated
+// by tabs: data-item name, version, sub-storage name, stream name. The item writes into
+// its own sub-storage, under the stream (or storage) name that Backup was given.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/comptr.h"
+#include "platform/storage.h"
+
+namespace host::tool {
+
+inline constexpr char16_t kIndexStreamName[] = u"KxBackupIndex";
+inline constexpr char kIndexHeader[] = "kxtool backup 1";
+
+struct IndexEntry {
+    std::string name;
+    std::string version;
+    std::string storage;  // the item's sub-storage at the root
+    std::string stream;   // the stream or storage name handed to the item
+    bool operator==(const IndexEntry&) const = default;
+};
+
+// An entry for an item with element names that follow the compound-file rules (at most 31
+// characters, none of / \ : !) and a sub-storage name that no entry of `taken` (nor the
+// index stream) has, compared without regard to case.
+IndexEntry NewIndexEntry(const std::string& name, const std::string& version, const std::vector<IndexEntry>& taken);
+
+std::string FormatIndex(const std::vector<IndexEntry>& entries);
+// False with the reason in `error` for a text that is not an index of this form: a wrong
+// header, a line without four fields, a field that is empty or holds a control character,
+// an element name against the rules, or a sub-storage named twice.
+bool ParseIndex(std::string_view text, std::vector<IndexEntry>& entries, std::string& error);
+
+// Reading and writing the index stream of a backup's root.
+HRESULT WriteIndex(IStorage* root, const std::vector<IndexEntry>& entries);
+// STG_E_DOCFILECORRUPT with the reason in `error` for an index that does not parse.
+HRESULT ReadIndex(IStorage* root, std::vector<IndexEntry>& entries, std::string& error);
+
+// Writes the whole tree as a compound file to `path`: into a new file beside it that then
+// replaces it, so that `path` is never a half-written file.
+HRESULT SaveBackupFile(IStorage* root, const std::string& path);
+// Reads the compound file at `path` into a storage in memory, read-write: the items may
+// open their streams for writing, and nothing goes back to the file.
+HRESULT OpenBackupFile(const std::string& path, CComPtr<IStorage>& root);
+
+// True for a valid element name of a compound file.
+bool IsElementName(std::u16string_view name);
+
+}  // namespace host::tool

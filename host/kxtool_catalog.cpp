@@ -1,0 +1,117 @@
+#include "host/kxtool_catalog.h"
+
+#include <algorithm>
+
+#include "kxapi/subsystem.h"
+#include "platform/codepage.h"
+#include "platform/com.h"
+#include "platform/errorinfo.h"
+#include "platform/format.h"
+#include "platform/message.h"
+
+namespace host::tool {
+
+namespace {
+
+std::string SystemText(HRESULT hr)
+{
+    const auto text = platform::format_message(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                               static_cast<DWORD>(hr));
+    if (!text)
+        return "no error information";
+    std::string narrow = platform::wide_to_utf8(*text);
+    while (!narrow.empty() && (narrow.back() == '\n' || narrow.back() == '\r'))
+        narrow.pop_back();
+    return narrow;
+}
+
+std::string Text(BSTR text) { return platform::wide_to_utf8(platform::view(text)); }
+
+bool Matches(const ItemSelector& selector, const Component& component)
+{
+    return Selects(selector, component.name, component.version);
+}
+
+}  // namespace
+
+Failure SystemFailure(HRESULT hr) { return {hr, SystemText(hr)}; }
+
+std::string Failure::Describe() const { return platform::format("0x%08X: %s", hr, text); }
+
+Failure TakeFailure(HRESULT hr)
+{
+    CComPtr<IErrorInfo> info;
+    CComBSTR description;
+    if (GetErrorInfo(0, &info) == S_OK && info && SUCCEEDED(info->GetDescription(&description)) && description.Length())
+        return {hr, Text(description)};
+    return {hr, SystemText(hr)};
+}
+
+bool LoadCatalog(IUnknown* access, std::vector<Component>& components, Failure& failure)
+{
+    components.clear();
+    SetErrorInfo(0, nullptr);
+    CComPtr<IDataItemComponentDll> registry;
+    CComPtr<IDataItemComponentInformations> list;
+    LONG count = 0;
+    HRESULT hr = CoCreateInstance(CLSID_DataItemComponentDll, &registry);
+    if (SUCCEEDED(hr)) {
+        CComQIPtr<ISetSubsystemAccess> taker(registry);
+        hr = taker ? taker->SetSubsystemAccess(access) : E_NOINTERFACE;
+    }
+    if (SUCCEEDED(hr))
+        hr = registry->CreateComponentList(1, &list);
+    if (SUCCEEDED(hr))
+        hr = list->get_Count(&count);
+    for (LONG index = 1; SUCCEEDED(hr) && index <= count; ++index) {
+        Component component;
+        CComBSTR name, version;
+        hr = list->get_Item(index, &component.information);
+        if (SUCCEEDED(hr))
+            hr = component.information->get_Name(&name);
+        if (SUCCEEDED(hr))
+            hr = component.information->get_Version(&version);
+        component.name = Text(name);
+        component.version = Text(version);
+        components.push_back(std::move(component));
+    }
+    if (FAILED(hr)) {
+        failure = TakeFailure(hr);
+        components.clear();
+        return false;
+    }
+    return true;
+}
+
+std::vector<const Component*> SelectComponents(const std::vector<Component>& components,
+                                               const std::vector<ItemSelector>& selectors,
+                                               std::vector<std::string>& unmatched)
+{
+    std::vector<const Component*> selected;
+    for (const Component& component : components)
+        if (selectors.empty() || std::ranges::any_of(selectors, [&](const auto& s) { return Matches(s, component); }))
+            selected.push_back(&component);
+    for (const ItemSelector& selector : selectors)
+        if (std::ranges::none_of(components, [&](const auto& c) { return Matches(selector, c); }))
+            unmatched.push_back(SelectorText(selector));
+    return selected;
+}
+
+const Component* FindComponent(const std::vector<Component>& components, const std::string& name,
+                               const std::string& version)
+{
+    auto found = std::ranges::find_if(components, [&](const Component& c) { return c.name == name && c.version == version; });
+    return found == components.end() ? nullptr : &*found;
+}
+
+bool Selects(const ItemSelector& selector, const std::string& name, const std::string& version)
+{
+    return selector.name == name && (!selector.version || *selector.version == version);
+}
+
+std::string SelectorText(const ItemSelector& selector)
+{
+    return selector.version ? selector.name + ":" + *selector.version : selector.name;
+}
+
+}  // namespace host::tool

@@ -1,0 +1,57 @@
+// kxtool's view of the module: the data items it serves, found through the component
+// registry that CoCreateInstance creates, and the failures of COM calls as texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/kxtool_options.h"
+#include "kxapi/registry.h"
+
+namespace host::tool {
+
+// A failed call: its HRESULT and the error information it left.
+struct Failure {
+    HRESULT hr = S_OK;
+    std::string text;
+    // "0x80004001: CT9Dictionary: not available in this build"
+    std::string Describe() const;
+};
+
+// The failure of a COM call that answered `hr`: takes the thread's error information, or
+// the system's text of the code when there is none. Clear the error information before the
+// call (SetErrorInfo(0, nullptr)), so that no earlier text is taken for its own.
+Failure TakeFailure(HRESULT hr);
+// The failure of a call that sets no error information: the system's text of the code.
+Failure SystemFailure(HRESULT hr);
+
+// One row of the component table.
+struct Component {
+    std::string name;
+    std::string version;
+    CComPtr<IDataItemComponentInformation> information;
+
+    std::string Label() const { return name + " " + version; }
+};
+
+// Every row of the component table, in table order: creates the registry class through
+// CoCreateInstance, hands it `access` and lists mask 1.
+bool LoadCatalog(IUnknown* access, std::vector<Component>& components, Failure& failure);
+
+// The rows that the selectors name, in table order (all for no selectors); the selectors
+// that name no row go to `unmatched`.
+std::vector<const Component*> SelectComponents(const std::vector<Component>& components,
+                                               const std::vector<ItemSelector>& selectors,
+                                               std::vector<std::string>& unmatched);
+
+// The row of that name and version, or null.
+const Component* FindComponent(const std::vector<Component>& components, const std::string& name,
+                               const std::string& version);
+
+// True when the selector names that data item.
+bool Selects(const ItemSelector& selector, const std::string& name, const std::string& version);
+
+// The selector as the user wrote it.
+std::string SelectorText(const ItemSelector& selector);
+
+}  // namespace host::tool

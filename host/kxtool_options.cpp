@@ -1,0 +1,159 @@
+#include "host/kxtool_options.h"
+
+#include <algorithm>
+#include <map>
+
+namespace host::tool {
+
+const char kHelpText[] =
+    "Usage: kxtool COMMAND [OPTIONS]\n"
+    "Back up the data of a phone into a compound file, and restore it, with the kx data items.\n"
+    "\n"
+    "Commands:\n"
+    "  list                     the data items: one line each, name TAB version\n"
+    "  backup  --phone PHONE --out FILE [--items LIST] [--trace FILE]\n"
+    "                           back up the items (all without --items) into the compound file FILE\n"
+    "  restore --phone PHONE --in FILE [--items LIST] [--trace FILE]\n"
+    "                           restore the items (all that FILE holds without --items) into the phone\n"
+    "  show FILE                the items a backup holds, their streams and documents\n"
+    "  install [--dir DIR] [--registry FILE]\n"
+    "                           write the registry file of the installation in DIR (default: the\n"
+    "                           folder of kxtool) to FILE (default: DIR/kx_registry.txt)\n"
+    "\n"
+    "PHONE is \"demo\", the built-in simulated phone, or the path of a phone-profile file.\n"
+    "LIST is NAME[:VERSION],...; a NAME alone selects every version of it.\n"
+    "--trace FILE writes the PhoNet frames of the run to FILE, one line per frame.\n"
+    "\n"
+    "A backup holds the items that succeeded; it is written whole when the run ends, and not at\n"
+    "all when no item succeeded or the run was interrupted (Ctrl-C), so an earlier FILE stays.\n"
+    "The classes are found through the registry file that KX_REGISTRY names (default: the\n"
+    "kx_registry.txt beside kxtool).\n"
+    "\n"
+    "Exit status: 0 success, 1 an item or the run failed, 2 a usage error.\n";
+
+const char kUsageLine[] = "Usage: kxtool COMMAND [OPTIONS]; kxtool --help tells more.";
+
+namespace {
+
+struct CommandSpec {
+    Command command;
+    std::vector<std::string> options;  // those taking a value, without "--"
+    std::vector<std::string> required;
+    bool positionalFile = false;  // show FILE
+};
+
+const std::map<std::string, CommandSpec>& CommandSpecs()
+{
+    static const std::map<std::string, CommandSpec> specs = {
+        {"list", {Command::List, {}, {}}},
+        {"backup", {Command::Backup, {"phone", "out", "items", "trace"}, {"phone", "out"}}},
+        {"restore", {Command::Restore, {"phone", "in", "items", "trace"}, {"phone", "in"}}},
+        {"show", {Command::Show, {}, {}, true}},
+        {"install", {Command::Install, {"dir", "registry"}, {}}},
+    };
+    return specs;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool Store(ToolOptions& options, const std::string& name, const std::string& value, std::string& error)
+{
+    if (value.empty()) {
+        error = "--" + name + " needs a value";
+        return false;
+    }
+    if (name == "items")
+        return ParseItemSelectors(value, options.items, error);
+    std::string& target = name == "phone"      ? options.phone
+                          : name == "trace"    ? options.trace
+                          : name == "dir"      ? options.folder
+                          : name == "registry" ? options.registry
+                                               : options.file;  // out, in
+    target = value;
+    return true;
+}
+
+}  // namespace
+
+bool ParseItemSelectors(const std::string& list, std::vector<ItemSelector>& selectors, std::string& error)
+{
+    selectors.clear();
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        const std::string entry = list.substr(start, end - start);
+        const std::size_t colon = entry.find(':');
+        ItemSelector selector{entry.substr(0, colon), std::nullopt};
+        if (colon != std::string::npos)
+            selector.version = entry.substr(colon + 1);
+        if (selector.name.empty() || (selector.version && selector.version->empty())) {
+            error = "bad entry '" + entry + "' in --items (NAME or NAME:VERSION)";
+            return false;
+        }
+        selectors.push_back(std::move(selector));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std::string& error)
+{
+    options = ToolOptions();
+    if (args.empty()) {
+        error = "no command given";
+        return false;
+    }
+    if (std::ranges::any_of(args, IsHelp))
+        return true;  // Command::Help
+    const auto spec = CommandSpecs().find(args[0]);
+    if (spec == CommandSpecs().end()) {
+        error = "unknown command '" + args[0] + "'";
+        return false;
+    }
+    options.command = spec->second.command;
+    std::vector<std::string> given;
+    bool haveFile = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("--")) {
+            if (!spec->second.positionalFile || haveFile) {
+                error = "unexpected argument '" + arg + "'";
+                return false;
+            }
+            options.file = arg;
+            haveFile = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (std::ranges::find(spec->second.options, name) == spec->second.options.end()) {
+            error = "unknown option '--" + name + "' for " + args[0];
+            return false;
+        }
+        if (std::ranges::find(given, name) != given.end()) {
+            error = "--" + name + " given twice";
+            return false;
+        }
+        given.push_back(name);
+        std::string value;
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+            value = args[++i];
+        }
+        if (!Store(options, name, value, error))
+            return false;
+    }
+    for (const std::string& name : spec->second.required)
+        if (std::ranges::find(given, name) == given.end()) {
+            error = args[0] + " needs --" + name;
+            return false;
+        }
+    if (spec->second.positionalFile && !haveFile) {
+        error = args[0] + " needs a FILE";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host::tool

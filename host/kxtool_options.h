@@ -1,0 +1,45 @@
+// kxtool's command line: the commands, their options and the usage text.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace host::tool {
+
+// The exit statuses.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;  // an item, or the run itself, failed
+constexpr int kExitUsage = 2;
+
+enum class Command { Help, List, Backup, Restore, Show, Install };
+
+// NAME or NAME:VERSION of --items; a name alone stands for every version of it.
+struct ItemSelector {
+    std::string name;
+    std::optional<std::string> version;
+    bool operator==(const ItemSelector&) const = default;
+};
+
+struct ToolOptions {
+    Command command = Command::Help;
+    std::string phone;                // backup, restore: "demo" or a phone-profile file
+    std::string file;                 // backup: --out; restore: --in; show: the backup
+    std::vector<ItemSelector> items;  // backup, restore: empty for all
+    std::string trace;                // backup, restore: the PhoNet trace file, if any
+    std::string folder;               // install: --dir
+    std::string registry;             // install: --registry
+};
+
+// Parses the arguments after the program name; false with the reason in `error`.
+bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std::string& error);
+
+// "NAME[:VERSION],..."; false with the reason in `error`.
+bool ParseItemSelectors(const std::string& list, std::vector<ItemSelector>& selectors, std::string& error);
+
+// The full help text, and the one line that follows a usage error.
+extern const char kHelpText[];
+extern const char kUsageLine[];
+
+}  // namespace host::tool

@@ -1,0 +1,114 @@
+#include "host/kxtool_session.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "platform/format.h"
+
+namespace host::tool {
+
+namespace {
+
+// Wakes the interrupt thread when its object goes.
+constexpr int kStopSignal = SIGUSR2;
+
+sigset_t WaitedSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, kStopSignal);
+    return set;
+}
+
+}  // namespace
+
+InterruptAbort::InterruptAbort() : m_event(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+{
+    const sigset_t set = WaitedSignals();
+    pthread_sigmask(SIG_BLOCK, &set, &m_previousMask);
+    m_waiter = std::thread([this] { Wait(); });
+}
+
+InterruptAbort::~InterruptAbort()
+{
+    m_stopping = true;
+    pthread_kill(m_waiter.native_handle(), kStopSignal);
+    m_waiter.join();
+    pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+    CloseHandle(m_event);
+}
+
+void InterruptAbort::Wait()
+{
+    const sigset_t set = WaitedSignals();
+    while (!m_stopping) {
+        int signal = 0;
+        if (sigwait(&set, &signal) == 0 && signal == SIGINT) {
+            m_interrupted = true;
+            SetEvent(m_event);
+        }
+    }
+}
+
+ProgressLine::ProgressLine(std::FILE* out) : m_out(out), m_terminal(::isatty(::fileno(out)) == 1) {}
+
+void ProgressLine::Start(const std::string& label, std::size_t n, std::size_t count)
+{
+    m_prefix = platform::format("[%u/%u] %s", static_cast<UINT>(n), static_cast<UINT>(count), label);
+    if (m_terminal) {
+        std::fprintf(m_out, "\r\033[K%s", m_prefix.c_str());
+        m_shown = true;
+    }
+}
+
+void ProgressLine::Show(const std::string& text, LONG done, LONG total)
+{
+    const std::string line = platform::format("%s: %s %d/%d", m_prefix, text, done, total);
+    if (m_terminal) {
+        std::fprintf(m_out, "\r\033[K%s", line.c_str());
+        m_shown = true;
+    } else {
+        std::fprintf(m_out, "kxtool: %s\n", line.c_str());
+    }
+    std::fflush(m_out);
+}
+
+void ProgressLine::Clear()
+{
+    if (m_shown)
+        std::fputs("\r\033[K", m_out);
+    m_shown = false;
+}
+
+HRESULT ProgressSink::OnProgress(BSTR text, LONG done, LONG total)
+{
+    m_line.Show(platform::wide_to_utf8(platform::view(text)), done, total);
+    return S_OK;
+}
+
+CComPtr<CComObject<SubsystemAccess>> ConnectPhone(const std::string& phone, const std::string& trace, std::string& error)
+{
+    std::error_code failure;
+    if (phone != "demo" && !(std::filesystem::is_regular_file(phone, failure) && std::ifstream(phone))) {
+        error = "cannot read the phone profile " + phone;
+        return nullptr;
+    }
+    // Without the simulated phone and the host's communication service in this build, the
+    // items run without a phone connection.
+    std::fprintf(stderr, "kxtool: no phone is there: this build has no simulated phone (%s)\n", phone.c_str());
+    if (!trace.empty())
+        std::fprintf(stderr, "kxtool: no PhoNet frames to trace into %s\n", trace.c_str());
+    auto access = BuildSubsystemAccess();
+    if (!access)
+        error = "no memory for the host's services";
+    return access;
+}
+
+}  // namespace host::tool

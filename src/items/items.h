@@ -1,0 +1,5 @@
+// Every data-item class of the module, for its object map: the items not built yet, and the
+// header of each item built (src/items/<item>/<item>.h) once it is.
+#pragma once
+
+#include "items/not_built.h"

@@ -1,0 +1,31 @@
+// The module libkx_productdata_dataitems.so: its object map and its two entry points.
+//
+// Loading the module constructs the module object (through the object map) and the global
+// logger. Each class object is created once, under the module lock, when first asked for;
+// the module may be unloaded when no object and no class object of it is held; unloading
+// runs the module's termination list. There is no self-registration: the host's
+// installation registers the classes.
+#include "base/log.h"
+#include "framework/componentregistry.h"
+#include "items/items.h"
+#include "platform/atlmodule.h"
+
+#define KX_EXPORT extern "C" [[gnu::visibility("default")]]
+
+namespace {
+
+// The component-registry class first, then the data-item classes.
+#define KX_OBJECT_ENTRY(name, text) OBJECT_ENTRY(CLSID_##name, C##name),
+const platform::atl::ObjectMap objectMap = {KX_MODULE_CLASSES(KX_OBJECT_ENTRY)};
+#undef KX_OBJECT_ENTRY
+
+const CLogger& globalLogger = CLogger::Global();
+
+}  // namespace
+
+KX_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
+{
+    return platform::atl::ThisModule().GetClassObject(rclsid, riid, ppv);
+}
+
+KX_EXPORT HRESULT DllCanUnloadNow() { return platform::atl::ThisModule().DllCanUnloadNow(); }
