@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "host/diagnostic_log.h"
+#include "host/product_configuration.h"
+#include "host/simulated_phone.h"
 #include "platform/codepage.h"
 #include "platform/format.h"
 
@@ -93,6 +97,22 @@ HRESULT ProgressSink::OnProgress(BSTR text, LONG done, LONG total)
     return S_OK;
 }
 
+namespace {
+
+// The host's log: KX_LOG names a log file ("-" for standard error), KX_LOG_LEVEL the
+// highest level kept (1 errors ... 6 details; 1 when unset). No log without KX_LOG.
+CComPtr<IKxDiagnosticLogWrite> HostLog()
+{
+    const char* path = std::getenv("KX_LOG");
+    if (!path || !*path)
+        return nullptr;
+    const char* level = std::getenv("KX_LOG_LEVEL");
+    const LONG maxLevel = level ? static_cast<LONG>(std::strtol(level, nullptr, 10)) : 1;
+    return std::string(path) == "-" ? TextLog::Create(stderr, maxLevel) : TextLog::Open(path, maxLevel);
+}
+
+}  // namespace
+
 CComPtr<CComObject<SubsystemAccess>> ConnectPhone(const std::string& phone, const std::string& trace, std::string& error)
 {
     std::error_code failure;
@@ -100,12 +120,22 @@ CComPtr<CComObject<SubsystemAccess>> ConnectPhone(const std::string& phone, cons
         error = "cannot read the phone profile " + phone;
         return nullptr;
     }
-    // Without the simulated phone and the host's communication service in this build, the
-    // items run without a phone connection.
-    std::fprintf(stderr, "kxtool: no phone is there: this build has no simulated phone (%s)\n", phone.c_str());
-    if (!trace.empty())
-        std::fprintf(stderr, "kxtool: no PhoNet frames to trace into %s\n", trace.c_str());
-    auto access = BuildSubsystemAccess();
+    HostOptions options;
+    options.log = HostLog();
+    CComPtr<IConfigurationSet> configuration;
+    if (SUCCEEDED(LoadProductConfiguration(DemoProductConfigurationPath(), &configuration)))
+        options.configuration = configuration;
+    if (phone == "demo") {
+        try {
+            options.communication = ConnectSimulatedPhone({LinkKind::Plain, trace}).service;
+        } catch (const std::exception& e) {
+            error = std::string("cannot connect the demo phone: ") + e.what();
+            return nullptr;
+        }
+    } else {
+        std::fprintf(stderr, "kxtool: no phone is there: phone profiles are not read by this build (%s)\n", phone.c_str());
+    }
+    auto access = BuildSubsystemAccess(options);
     if (!access)
         error = "no memory for the host's services";
     return access;
