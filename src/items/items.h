@@ -2,4 +2,5 @@
 // header of each item built (src/items/<item>/<item>.h) once it is.
 #pragma once
 
+#include "items/generaldataaccess/generaldataaccess.h"
 #include "items/not_built.h"
