@@ -2,7 +2,7 @@
 // frame its layouts give, its version window, its refusals, and what it keeps.
 #include <gtest/gtest.h>
 
-#include "golden.h"
+#include "info_test_support.h"
 #include "phone/phone.h"
 #include "phone/servers/info.h"
 #include "platform/clock.h"
