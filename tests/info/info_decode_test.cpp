@@ -161,6 +161,13 @@ TEST(InfoDecoding, CountedTextsStopAtTheirZeroAndSkipTheRestOfTheCount)
 
 TEST(InfoDecoding, VersionBoundsOfTheClassesAndTheirBlocks)
 {
+    EXPECT_EQ(CVersionReadResp().GetIsiVersion(), CIsiVersion(8, 23));
+    EXPECT_EQ(CPpCustomerDefaultsReq().GetIsiVersion(), CIsiVersion(8, 23));
+    EXPECT_EQ(CSbDbiId_008_016().GetIsiVersion(), CIsiVersion(8, 23));
+    EXPECT_EQ(Shared::CSbRatBandInfo_005_001().GetIsiVersion(), CIsiVersion(8, 23));
+    EXPECT_EQ(CCommServiceNotIdentifiedResp().GetIsiVersion(), CIsiVersion(0, 31));
+    EXPECT_EQ(CCommServiceNotAuthenticatedResp().GetIsiVersion(), CIsiVersion(0, 31));
+
     Shared::CSbMagnetometerId_008_019 magnetometer;
     EXPECT_EQ(CodeOf([&] { magnetometer.SetIsiVersion({8, 18}); }), Error::VersionOutOfRange);
     EXPECT_EQ(magnetometer.GetIsiVersion(), CIsiVersion(8, 23));
@@ -215,6 +222,8 @@ TEST(InfoDecoding, ASelectionTableRefusesWhatItDoesNotHoldAtTheResponsesVersion)
     const Refused cases[] = {
         {"a block of 8.23 in a reply read at 8.22", As<CVersionReadResp>({8, 22}), Hex("00 10 00 1B 00 0A 00 00 21 08, 00 01, 82 04 00 01"),
          Error::UnexpectedSubBlock, "sub-block id 0x82"},
+        {"a known block in a reply read at 256.0, past every window", As<CVersionReadResp>({256, 0}),
+         Hex("00 10 00 1B 00 0A 00 00 21 08, 00 01, 82 04 00 01"), Error::UnexpectedSubBlock, "0x82"},
         {"an id the table does not hold, though its length would skip it", As<CVersionReadResp>(),
          Hex("00 10 00 1B 00 0A 00 00 21 08, 00 01, 50 04 00 00"), Error::UnexpectedSubBlock, "0x50"},
         {"a product id of 4.10 in a reply read at 4.9", As<CProductInfoReadResp>({4, 9}),
@@ -230,8 +239,9 @@ TEST(InfoDecoding, ASelectionTableRefusesWhatItDoesNotHoldAtTheResponsesVersion)
         {"a RAT block declared short, the message ending first", As<CProductRatBandReadResp>(),
          Hex("00 10 00 1B 00 8A 00 00 21 2F, 00 01, F0 00 84 00") + Zeros(128), Error::ReadPastEnd,
          "CSbRatBandInfo_005_001::Decode()"},
-        {"a block's bytes after its fields not zero", As<CVersionReadResp>(), Hex("00 10 00 1B 00 0E 00 00 21 08, 00 01, 6A 08 00 03 56 31 00 01"),
-         Error::SubBlockEnd, "CSbVariantVer_004_003::Decode()"},
+        {"a block's bytes after its fields and padding not zero", As<CVersionReadResp>(),
+         Hex("00 10 00 1B 00 12 00 00 21 08, 00 01, 6A 0C 00 03 56 31 00 00 00 01 00 00"), Error::SubBlockEnd,
+         "CSbVariantVer_004_003::Decode(): the sub-block took 9 of its 12"},
         {"a block longer than the bytes left", As<CVersionReadResp>(), Hex("00 10 00 1B 00 0E 00 00 21 08, 00 01, 6A 10 00 03 56 31 00 00"),
          Error::SubBlockTooLong, "16 exceeds the 8"},
         {"a count of more blocks than there are", As<CVersionReadResp>(), Hex("00 10 00 1B 00 0A 00 00 21 08, 00 02, 82 04 00 01"),
@@ -298,6 +308,9 @@ struct Reply {
     std::function<void(const Bytes&)> decode;
     Bytes frame;
     bool whole = true;  // a whole frame; otherwise a stand-alone block
+    // The shortest cut that still decodes once its length field is made to agree: only
+    // fillers at the end may go, since the decoder stops skipping them at the end.
+    std::size_t decodes = 0;  // 0: only the whole frame
 };
 
 std::vector<Reply> GoldenReplies()
@@ -313,7 +326,7 @@ std::vector<Reply> GoldenReplies()
         {"profile written", As<CPpDataWriteResp>(), Hex("00 10 00 1B 00 06 00 00 21 2C, 00 05")},
         {"customer defaults", As<CPpCustomerDefaultsResp>(), Hex("00 10 00 1B 00 05 00 00 21 10 03")},
         {"status only", As<CVersionReadResp>(), Hex("00 10 00 1B 00 06 00 00 21 08, 02 00")},
-        {"service not identified", As<CCommServiceNotIdentifiedResp>({0, 31}), Hex("00 10 00 1B 00 0A 00 00 21 F0 01 07 00 00 00 00")},
+        {"service not identified", As<CCommServiceNotIdentifiedResp>({0, 31}), Hex("00 10 00 1B 00 0A 00 00 21 F0 01 07 00 00 00 00"), true, 14},
         {"counted text block", block(Shared::CSbLcdVersion_001_000()), Hex("57 0C 00 06 4C 43 44 20 31 00 00 00"), false},
         {"DBI block", block(CSbDbiId_008_016()), Hex("7F 14 01 02 00 03 00 04 00 05 01 07 04 44 42 49 00 00 00 00"), false},
         {"firmware id block", block(Shared::CSbFwid_008_014()), Hex("AB 00 00 0C 00 03 46 57 00 00 00 00"), false},
@@ -337,7 +350,10 @@ TEST(InfoDecoding, EveryGoldenReplyDecodesWholeAndEveryTruncationOfItIsRefused)
                 prefix[4] = static_cast<BYTE>((size - 6) >> 8);
                 prefix[5] = static_cast<BYTE>(size - 6);
                 const HRESULT fixed = CodeOf([&] { reply.decode(prefix); });
-                EXPECT_EQ(static_cast<DWORD>(fixed) & 0xFFFF0000u, 0x84030000u) << "cut to " << size << " with its length";
+                if (reply.decodes && size >= reply.decodes)
+                    EXPECT_EQ(fixed, S_OK) << "cut to " << size << " with its length";
+                else
+                    EXPECT_EQ(static_cast<DWORD>(fixed) & 0xFFFF0000u, 0x84030000u) << "cut to " << size << " with its length";
             }
         }
     }
