@@ -30,6 +30,8 @@ constexpr WORD kRatBandBlock = 0xF000;
 constexpr DWORD kRatBandBlockSize = 8 + 4 * 32;
 constexpr std::size_t kMaxBlocks = 0xFF;  // the 8-bit block count of every Info message
 
+std::span<const BYTE> AsBytes(const std::string& text) { return {reinterpret_cast<const BYTE*>(text.data()), text.size()}; }
+
 bool AtLeast(IsiVersion version, IsiVersion since)
 {
     return version.major != since.major ? version.major > since.major : version.minor >= since.minor;
@@ -53,7 +55,8 @@ public:
         Put16(value);
     }
     void Zeros(std::size_t count) { m_bytes.insert(m_bytes.end(), count, 0x00); }
-    void PadTo4(std::size_t start) { Zeros((4 - (Size() - start) % 4) % 4); }
+    // Zeros up to a multiple of 4 from the first byte written, the block's.
+    void PadTo4() { Zeros((4 - Size() % 4) % 4); }
     void Append(std::span<const BYTE> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
 
     void Patch8(std::size_t at, DWORD value) { m_bytes[at] = static_cast<BYTE>(value); }
@@ -192,7 +195,11 @@ bool AppendVersionBlock(Writer& out, const VersionKind& kind, const InfoState::V
     std::optional<std::size_t> length8;
     std::optional<std::size_t> length16;
     std::size_t number = 0;
-    auto next = [&] { return number < item.numbers.size() ? item.numbers[number++] : (number++, DWORD{0}); };
+    auto next = [&] {
+        const DWORD value = number < item.numbers.size() ? item.numbers[number] : 0;
+        ++number;
+        return value;
+    };
     auto fits = [](DWORD value, int bits) { return bits == 32 || value < (DWORD{1} << bits); };
     for (const char* part = kind.layout; *part; ++part) {
         switch (*part) {
@@ -226,18 +233,18 @@ bool AppendVersionBlock(Writer& out, const VersionKind& kind, const InfoState::V
             if (count > (*part == 't' ? 0xFFu : 0xFFFFu))
                 return false;
             *part == 't' ? block.Put8(static_cast<DWORD>(count)) : block.Put16(static_cast<DWORD>(count));
-            block.Append(std::span(reinterpret_cast<const BYTE*>(item.text.data()), item.text.size()));
+            block.Append(AsBytes(item.text));
             block.Put8(0);
             break;
         }
         case 'f':
             if (item.text.size() > 4)
                 return false;
-            block.Append(std::span(reinterpret_cast<const BYTE*>(item.text.data()), item.text.size()));
+            block.Append(AsBytes(item.text));
             block.Zeros(5 - item.text.size());
             break;
         case '|':
-            block.PadTo4(0);
+            block.PadTo4();
             break;
         }
     }
@@ -291,7 +298,7 @@ bool AppendProductInfoBlock(Writer& out, BYTE item, std::span<const BYTE> conten
     block.Append(content);
     if (text)
         block.Put8(0);
-    block.PadTo4(0);
+    block.PadTo4();
     if (block.Size() > 0xFF)
         return false;
     block.Patch8(1, static_cast<DWORD>(block.Size()));
@@ -440,7 +447,7 @@ Frame InfoServer::ReadProductInfo(const Frame& request) const
     bool appended = false;
     if (known && text) {
         if (auto found = m_state.productTexts.find(item); found != m_state.productTexts.end())
-            appended = AppendProductInfoBlock(body, item, std::span(reinterpret_cast<const BYTE*>(found->second.data()), found->second.size()), true);
+            appended = AppendProductInfoBlock(body, item, AsBytes(found->second), true);
     } else if (known) {
         if (auto found = m_state.productIds.find(item); found != m_state.productIds.end())
             appended = AppendProductInfoBlock(body, item, found->second, false);
