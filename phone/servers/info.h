@@ -29,8 +29,8 @@ struct InfoState {
     // One version item, answered as the block of its kind (the block's id, as 0x6A for the
     // variant version or 0x72 for the content-package version) when the request's mask has
     // the kind's bit. `numbers` are the block's numeric fields in wire order (missing ones
-    // are 0), `text` its version text in 8-bit characters, when the kind has one. Items of
-    // one kind are answered in this order.
+    // are 0, extra ones unused), `text` its version text in 8-bit characters, when the kind
+    // has one. Items of one kind are answered in this order.
     struct Version {
         BYTE kind = 0;
         std::vector<DWORD> numbers;
