@@ -174,6 +174,8 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
             member.Encode(encoder);
             break;
         }
+        case Op::Unsupported:
+            Raise(Error::EncodeUnsupported, encoder.Name().Text(), item.name);
         }
     }
 }
@@ -286,6 +288,8 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
             decoder.Advance(member.Decode(decoder.Rest(), &decoder));
             break;
         }
+        case Op::Unsupported:
+            Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
         }
     }
 }

@@ -68,10 +68,10 @@ def version(text):
 
 
 def header_form(text):
-    """"ID/LENGTH" or "ID+FILLER/LENGTH" in bits, as "8/8", "16/16", "8+8/8"."""
-    match = re.fullmatch(r"(8|16)(?:\+(\d+))?/(8|16)", text)
+    """"ID/LENGTH" or "ID+FILLER/LENGTH" in bits, as "8/8", "16/16", "8+8/16"."""
+    match = re.fullmatch(r"(8|16)(?:\+(\d+))?/(8|16|32)", text)
     if not match:
-        raise SchemaError(f"sub-block header '{text}' is not ID/LENGTH or ID+FILLER/LENGTH (8 or 16 bits)")
+        raise SchemaError(f"sub-block header '{text}' is not ID/LENGTH or ID+FILLER/LENGTH (id 8 or 16 bits, length 8, 16 or 32)")
     filler = int(match.group(2) or 0)
     if filler % 8:
         raise SchemaError(f"header filler {filler} is not whole bytes")
@@ -298,6 +298,9 @@ def parse_body(cls, ns, statement, words, children):
         cls.members.append((name, element))
         cls.accessors.append(("member", name, slot, (flag, element)))
         cls.items.append(Member("Member", slot=slot, flag=flag, when=window(words)))
+    elif statement == "unsupported":
+        cls.items.append(Member("Unsupported", name=" ".join(words.positional)))
+        words.positional = []
     elif statement == "constructor":
         cls.only_constructor = words.flag("only")
         for name in words.positional:
