@@ -38,7 +38,7 @@ public:
     void CheckCount16(DWORD count) const;
     DWORD ReadCount16(BYTE order, BYTE width);
 
-    // Skip without error at the end of the bytes.
+    // Skip without error at the end of the bytes; alignments are powers of two.
     void SkipFiller(DWORD bits);
     void AlignTo(DWORD bits);
     // The next 8- or 16-bit id (16 bits big-endian), left unread; 0x84030010 at the end.

@@ -321,8 +321,10 @@ void CGeneratedImpl::ResetToDefault()
 {
     const ClassInfo& info = Info();
     const FieldsView fields = Fields();
-    std::copy(info.defaults.begin(), info.defaults.end(), fields.values.begin());
-    std::fill(fields.flags.begin(), fields.flags.end(), BYTE{0});
+    for (std::size_t i = 0; i < info.defaults.size(); ++i)
+        fields.values[i] = info.defaults[i];
+    for (BYTE& flag : fields.flags)
+        flag = 0;
     for (std::u16string& text : fields.texts)
         text.clear();
     for (std::vector<DWORD>& list : fields.lists)
