@@ -25,6 +25,8 @@ public:
 
     const OperationName& Name() const { return m_name; }
     const CIsiVersion& Version() const { return m_version; }
+    // The decoder of the message or block this one reads inside; none for a frame.
+    const CIsiDecoder* Enclosing() const { return m_enclosing; }
 
     void SkipTransactionId() { Take(1); }
     void ExpectMessageId(BYTE order, BYTE width, DWORD id);

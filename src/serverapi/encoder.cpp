@@ -1,6 +1,7 @@
 #include "serverapi/encoder.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "platform/codepage.h"
 
@@ -73,6 +74,8 @@ void CheckType(const OperationName& name, CharType type)
 
 void CFieldRef::SetValue(LONGLONG value) const
 {
+    if (!m_encoder)
+        throw std::logic_error("a deferred field that was never reserved was set");
     CIsiEncoder& encoder = *m_encoder;
     const std::size_t last = m_position + Bytes(m_width) - 1;
     if (last >= encoder.GetSize())

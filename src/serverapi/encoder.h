@@ -48,6 +48,8 @@ public:
     const OperationName& Name() const { return m_name; }
     const CIsiVersion& Version() const { return m_version; }
     CoderKind Kind() const { return m_kind; }
+    // The encoder of the message or block this one writes into; none when stand-alone.
+    const CIsiEncoder* Enclosing() const { return m_enclosing; }
 
     void WriteTransactionId() { m_out->push_back(0); }
     void WriteId(BYTE order, BYTE width, DWORD value) { WriteField(order, width, value); }

@@ -343,12 +343,23 @@ def tree(lines):
     return nodes
 
 
+class LineError(SchemaError):
+    """A schema error that already names its line."""
+
+
+def at_line(line, error):
+    if isinstance(error, LineError):
+        return error
+    text = "a statement lacks a word" if isinstance(error, IndexError) else str(error)
+    return LineError(f"line {line}: {text}")
+
+
 def parse(text, ns):
     for keyword, words, children in tree(parse_lines(text)):
         try:
             parse_top(keyword, words, children, ns)
-        except SchemaError as error:
-            raise SchemaError(f"line {words.line}: {error}")
+        except (SchemaError, IndexError) as error:
+            raise at_line(words.line, error)
 
 
 def parse_top(keyword, words, children, ns):
@@ -378,8 +389,10 @@ def parse_top(keyword, words, children, ns):
 
 
 def parse_class(kind, words, children, ns):
-    if ns.name is None or ns.resource is None or ns.version is None:
-        raise SchemaError("namespace, resource and version come before the classes")
+    if ns.name is None or ns.version is None:
+        raise SchemaError("namespace and version come before the classes")
+    if ns.resource is None and kind in ("request", "response"):
+        raise SchemaError("a namespace with messages has a resource")
     name = words.positional.pop(0)
     if any(c.name == name for c in ns.classes):
         raise SchemaError(f"class {name} is declared twice")
@@ -406,8 +419,8 @@ def parse_class(kind, words, children, ns):
     for keyword, body_words, grandchildren in children:
         try:
             parse_body(cls, ns, keyword, body_words, grandchildren)
-        except SchemaError as error:
-            raise SchemaError(f"line {body_words.line}: {error}")
+        except (SchemaError, IndexError) as error:
+            raise at_line(body_words.line, error)
     if cls.only_constructor and kind != "request":
         raise SchemaError(f"{name}: only a request may have only a field constructor")
     ns.classes.append(cls)
@@ -538,7 +551,7 @@ def class_definition(cls, ns):
         f".kind = ClassKind::{KINDS[cls.kind]}",
         f".version = {cpp_version(cls.version)}",
         f".accepts = {cpp_range(cls.accepts)}",
-        ".resource = kResource",
+        f".resource = {'kResource' if ns.resource is not None else 0}",
         f".id = {hex(cls.id)}",
         f".subId = {hex(cls.sub_id) if cls.sub_id >= 0 else -1}",
         f".idWidth = {cls.header[0]}",
@@ -608,8 +621,9 @@ def generate(schema_path, output_dir):
 
     header = [banner, "#pragma once", "", '#include "serverapi/generated.h"']
     header += [f'#include "serverapi/{name.lower()}.h"' for name in ns.imports]
-    header += ["", f"namespace Qel::ServerApi::{ns.name} {{", "",
-               f"inline constexpr BYTE kResource = {hex(ns.resource)};", ""]
+    header += ["", f"namespace Qel::ServerApi::{ns.name} {{", ""]
+    if ns.resource is not None:
+        header += [f"inline constexpr BYTE kResource = {hex(ns.resource)};", ""]
     if has_common:
         header += ["// The server's common-response check, run first by every response but the common ones.",
                    "void CheckCommonMessage(const std::vector<BYTE>& bytes);", ""]
@@ -653,9 +667,8 @@ def main(argv):
         return 2
     try:
         generate(argv[1], argv[2])
-    except (SchemaError, IndexError) as error:
-        message = "a statement lacks a word" if isinstance(error, IndexError) else str(error)
-        sys.stderr.write(f"{argv[1]}: {message}\n")
+    except SchemaError as error:
+        sys.stderr.write(f"{argv[1]}: {error}\n")
         return 1
     return 0
 
