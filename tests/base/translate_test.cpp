@@ -1,3 +1,4 @@
+#include "support/error_info.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,16 +14,7 @@
 
 namespace {
 
-// The thread's error information as text; empty when none is set. Takes it, as the host would.
-std::string TakeErrorDescription()
-{
-    CComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return {};
-    CComBSTR description;
-    info->GetDescription(&description);
-    return platform::to_narrow(description.view());
-}
+using test_support::TakeErrorDescription;
 
 struct Item : CDiagnosticLogClient<Item> {};
 

@@ -2,6 +2,7 @@
 // and the error text it leaves.
 #pragma once
 
+#include "support/error_info.h"
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -25,16 +26,7 @@ inline CPdDecoder Decoder(Bytes bytes) { return CPdDecoder(kName, std::move(byte
 inline CPdEncoder Encoder() { return CPdEncoder(kName, nullptr, 0); }
 inline Bytes Result(CPdEncoder& encoder) { return *encoder.GetResult(); }
 
-// The thread's error information as text (taken, as a host would take it); empty when none.
-inline std::string TakeErrorDescription()
-{
-    CComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return {};
-    CComBSTR description;
-    info->GetDescription(&description);
-    return platform::wide_to_utf8(description.view());
-}
+using test_support::TakeErrorDescription;
 
 struct Failure {
     HRESULT code = S_OK;  // S_OK: nothing was thrown

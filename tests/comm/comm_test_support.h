@@ -2,6 +2,7 @@
 // link objects with chosen stream interfaces, and the thread's error information as text.
 #pragma once
 
+#include "support/error_info.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,16 +67,7 @@ private:
     fake_olk::State* m_state;
 };
 
-// The thread's error information as text, taken as a host would take it; empty when none.
-inline std::string TakeErrorDescription()
-{
-    CComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return {};
-    CComBSTR description;
-    info->GetDescription(&description);
-    return platform::to_narrow(description.view());
-}
+using test_support::TakeErrorDescription;
 
 inline std::string TakeErrorSource()
 {

@@ -2,6 +2,7 @@
 // what a test asks of them; and the helpers the framework tests share.
 #pragma once
 
+#include "support/error_info.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,16 +65,7 @@ private:
 
 namespace frameworktest {
 
-// The thread's error information as text, taken as the host takes it; empty when none is set.
-inline std::string TakeErrorDescription()
-{
-    CComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return {};
-    CComBSTR description;
-    info->GetDescription(&description);
-    return platform::to_narrow(description.view());
-}
+using test_support::TakeErrorDescription;
 
 inline CComPtr<IStorage> MemoryStorage()
 {

@@ -2,6 +2,7 @@
 // the steps of the configuration chain.
 #pragma once
 
+#include "support/error_info.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -50,16 +51,7 @@ private:
     std::filesystem::path m_path;
 };
 
-// The text of the thread's error information, which it clears.
-inline std::string TakeErrorDescription()
-{
-    CComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return {};
-    CComBSTR description;
-    info->GetDescription(&description);
-    return platform::wide_to_utf8(description.view());
-}
+using test_support::TakeErrorDescription;
 
 // A configuration with `dataItems` as the content of its DataItems element.
 inline std::string ConfigurationXml(const std::string& dataItems)

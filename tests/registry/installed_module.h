@@ -2,6 +2,7 @@
 // and CoCreateInstance finds its classes through that file only.
 #pragma once
 
+#include "support/error_info.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,15 +93,6 @@ inline std::string NameOf(IDataItemComponent* item)
     return Text(name) + " " + Text(version);
 }
 
-// The thread's error information as text; empty when none is set.
-inline std::string TakeErrorDescription()
-{
-    CComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return {};
-    CComBSTR description;
-    info->GetDescription(&description);
-    return Text(description);
-}
+using test_support::TakeErrorDescription;
 
 }  // namespace registrytest
