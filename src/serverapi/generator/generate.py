@@ -375,8 +375,10 @@ def parse_top(keyword, words, children, ns):
 
 
 def parse_class(kind, words, children, ns):
-    if ns.name is None or ns.resource is None or ns.version is None:
-        raise SchemaError("namespace, resource and version come before the classes")
+    if ns.name is None or ns.version is None:
+        raise SchemaError("namespace and version come before the classes")
+    if kind in ("request", "response") and ns.resource is None:
+        raise SchemaError(f"a {kind} needs the namespace's resource, given before the classes")
     name = words.positional.pop(0)
     if any(c.name == name for c in ns.classes):
         raise SchemaError(f"class {name} is declared twice")
@@ -535,7 +537,7 @@ def class_definition(cls, ns):
         f".kind = ClassKind::{KINDS[cls.kind]}",
         f".version = {cpp_version(cls.version)}",
         f".accepts = {cpp_range(cls.accepts)}",
-        ".resource = kResource",
+        f".resource = {'kResource' if ns.resource is not None else 0}",
         f".id = {hex(cls.id)}",
         f".subId = {hex(cls.sub_id) if cls.sub_id >= 0 else -1}",
         f".idWidth = {cls.header[0]}",
@@ -605,8 +607,9 @@ def generate(schema_path, output_dir):
 
     header = [banner, "#pragma once", "", '#include "serverapi/generated.h"']
     header += [f'#include "serverapi/{name.lower()}.h"' for name in ns.imports]
-    header += ["", f"namespace Qel::ServerApi::{ns.name} {{", "",
-               f"inline constexpr BYTE kResource = {hex(ns.resource)};", ""]
+    header += ["", f"namespace Qel::ServerApi::{ns.name} {{", ""]
+    if ns.resource is not None:  # a namespace of sub-blocks only has none
+        header += [f"inline constexpr BYTE kResource = {hex(ns.resource)};", ""]
     if has_common:
         header += ["// The server's common-response check, run first by every response but the common ones.",
                    "void CheckCommonMessage(const std::vector<BYTE>& bytes);", ""]
