@@ -12,6 +12,7 @@
 
 #include "comm/stream.h"
 #include "platform/cstringt.h"
+#include "platform/hresult.h"
 
 namespace FileStatusError {
 constexpr HRESULT File2First = hr(0x841F0300);  // File2 status 1; statuses 1 to 26 in order
