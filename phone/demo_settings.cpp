@@ -1,6 +1,7 @@
 #include "phone/demo_settings.h"
 
 #include <bit>
+#include <memory>
 #include <initializer_list>
 #include <string_view>
 
@@ -9,6 +10,12 @@ namespace phone {
 namespace {
 
 using Bytes = std::vector<BYTE>;
+
+// The two files that File settings name: one by its File2 identifier, one by its FMAN one.
+constexpr char16_t kAlertTonePath[] = u"C:\\Sounds\\Alerts\\ptt_alert.aac";
+constexpr DWORD kAlertToneFile2Id = 0x10000101;
+constexpr char16_t kScreenSaverPath[] = u"C:\\Images\\stars.jpg";
+constexpr DWORD kScreenSaverFmanId = 0x00020202;
 
 enum Order { kBig, kLittle };
 
@@ -179,7 +186,7 @@ StoredSettings DemoSettings()
 
     // Garbage settings: one value each.
     settings.garbage[10] = Text("ptt.example.net", 0);  // PushToTalkSettings ServerAddress
-    settings.garbage[11] = Number(0, 4, kBig);  // PushToTalkSettings AlertTone
+    settings.garbage[11] = Number(kAlertToneFile2Id, 4, kBig);  // PushToTalkSettings AlertTone
     settings.garbage[12] = Text("guest", 0);  // GPRSModemSettings UserName
     settings.garbage[13] = Number(1, 1, kBig);  // GPRSModemSettings Method
     settings.garbage[14] = Number(1, 1, kBig);  // GPRSModemSettings DataCompression
@@ -193,7 +200,7 @@ StoredSettings DemoSettings()
     settings.garbage[22] = Text16(u"Good bye", kBig, 0);  // ShutdownSettings GoodbyeNote
     settings.garbage[23] = Number(1, 1, kBig);  // ShutdownSettings ConfirmShutdown
     settings.garbage[24] = Number(3, 1, kBig);  // ScreenSaver Animation
-    settings.garbage[25] = Number(0, 4, kBig);  // ScreenSaver Picture
+    settings.garbage[25] = Number(kScreenSaverFmanId, 4, kBig);  // ScreenSaver Picture
     settings.garbage[26] = Number(4, 1, kBig);  // BluetoothSettings TrustedDevices
     settings.garbage[27] = Text("Aurora", 0);  // SpreloAppearanceSettings Theme
     settings.garbage[28] = Number(0, 4, kLittle);  // OperatorLogo Picture
@@ -205,6 +212,48 @@ StoredSettings DemoSettings()
     settings.garbage[34] = Number(1, 1, kBig);  // ContactsSettings NameOrder
     settings.garbage[35] = Number(1, 1, kBig);  // ContactsSettings ShowPictures
     settings.garbage[36] = Number(0, 4, kBig);  // DateTimeUiSettings AlarmTone
+    return settings;
+}
+
+void AddDemoSettingFiles(FileStore& store)
+{
+    store.AddFile(kAlertTonePath, {0x41, 0x41, 0x43}, {.file2 = kAlertToneFile2Id});
+    store.AddFile(kScreenSaverPath, {0xFF, 0xD8, 0xFF}, {.fman = kScreenSaverFmanId});
+}
+
+namespace {
+
+template <class ServerType>
+ServerType& ServerOf(Phone& phone)
+{
+    if (auto* server = dynamic_cast<ServerType*>(phone.FindServer(ServerType::kResource)))
+        return *server;
+    return static_cast<ServerType&>(phone.AddServer(std::make_unique<ServerType>()));
+}
+
+}  // namespace
+
+void LoadSettings(Phone& phone, const StoredSettings& settings)
+{
+    NvdServer& nvd = ServerOf<NvdServer>(phone);
+    for (const auto& [number, bytes] : settings.nvd)
+        nvd.SetSetting(number, bytes);
+    GarbageServer& garbage = ServerOf<GarbageServer>(phone);
+    for (const auto& [number, bytes] : settings.garbage)
+        garbage.SetSetting(number, bytes);
+}
+
+StoredSettings ReadSettings(Phone& phone, const StoredSettings& numbers)
+{
+    StoredSettings settings;
+    auto* nvd = dynamic_cast<NvdServer*>(phone.FindServer(NvdServer::kResource));
+    for (const auto& entry : numbers.nvd)
+        if (const auto bytes = nvd ? nvd->Setting(entry.first) : std::nullopt)
+            settings.nvd[entry.first] = *bytes;
+    auto* garbage = dynamic_cast<GarbageServer*>(phone.FindServer(GarbageServer::kResource));
+    for (const auto& entry : numbers.garbage)
+        if (const auto bytes = garbage ? garbage->Setting(entry.first) : std::nullopt)
+            settings.garbage[entry.first] = *bytes;
     return settings;
 }
 

@@ -1,10 +1,19 @@
 // The File settings: a phone file identifier on the phone, the file's path in the document.
+#include "framework/fileidhelper.h"
 #include "framework/handlerbase.h"
 
-#include "base/exceptions.h"
+std::u16string CHandlerBase::FilePathOfId(DWORD id)
+{
+    ThrowUnhandledIfFalse(m_pStream != nullptr, E_POINTER);
+    CStringW path;
+    CFileIdHelper(*m_pStream, m_log).GetFilePathFromId(id, path);
+    return path.str();
+}
 
-// The file identifiers of the phone's file server are not reachable from this build yet: both
-// conversions fail, and the handler reports the setting as one it cannot translate.
-std::u16string CHandlerBase::FilePathOfId(DWORD) { throw Qel::CHrException(SourcePosition(), E_NOTIMPL); }
-
-DWORD CHandlerBase::FileIdOfPath(const std::u16string&) { throw Qel::CHrException(SourcePosition(), E_NOTIMPL); }
+DWORD CHandlerBase::FileIdOfPath(const std::u16string& path)
+{
+    ThrowUnhandledIfFalse(m_pStream != nullptr, E_POINTER);
+    DWORD id = 0;
+    CFileIdHelper(*m_pStream, m_log).GetFileIdFromPath(CStringW(path), id);
+    return id;
+}
