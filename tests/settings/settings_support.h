@@ -76,6 +76,7 @@ public:
     }
 
     CComPtr<IKxConfigurationOfProduct> Product() const { return hostconfig::ConfigurationOfProduct(m_set); }
+    const CComPtr<IConfigurationSet>& Set() const { return m_set; }
 
     // Every Setting node of the configuration, in document order.
     std::vector<CComPtr<IKxConfiguration>> SettingNodes() const
