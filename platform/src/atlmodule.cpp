@@ -30,8 +30,8 @@ void CAtlModule::Term()
         classObjects.swap(m_classObjects);
     }
     // Outside the lock: a termination function or a factory's destructor may call back.
-    for (auto& func : std::views::reverse(termFuncs))
-        func();
+    for (auto func = termFuncs.rbegin(); func != termFuncs.rend(); ++func)
+        (*func)();
 }
 
 void CAtlModule::SetObjectMap(std::span<const platform::atl::ObjectEntry> entries)

@@ -1,0 +1,100 @@
+// The phone's product-information server (resource 0x1B): the versions of its software and
+// parts read by a bit mask, the product's names and identifiers, the radio bands it
+// supports, and the product profile (32-bit feature values kept per customer id) with the
+// customer defaults that reset it.
+//
+// Requests are taken apart and replies built byte by byte from the layouts of the Info
+// messages; the state is a plain struct that a phone profile fills. A family the server's
+// version does not have yet is answered with the common reply 0xF0/0x01, a version kind or
+// product-information kind it does not have yet is left out of the answer.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "phone/server.h"
+
+namespace phone {
+
+// Statuses of the Info replies (byte 10, byte 11 in the profile-write reply).
+namespace info_status {
+constexpr BYTE kOk = 0x00;
+constexpr BYTE kFail = 0x01;          // a request the server cannot take apart, or a reply that would not fit
+constexpr BYTE kNotSupported = 0x02;  // nothing of what was asked is there
+}  // namespace info_status
+
+struct InfoState {
+    // One version item, answered as the block of its kind (the block's id, as 0x6A for the
+    // variant version or 0x72 for the content-package version) when the request's mask has
+    // the kind's bit. `numbers` are the block's numeric fields in wire order (missing ones
+    // are 0, extra ones unused), `text` its version text in 8-bit characters, when the kind
+    // has one. Items of one kind are answered in this order.
+    struct Version {
+        BYTE kind = 0;
+        std::vector<DWORD> numbers;
+        std::string text;
+    };
+
+    // The radio bands of the technologies present (bit value 1 GSM, 2 WCDMA): entry 0 the
+    // GSM band mask, entry 1 the WCDMA band mask.
+    struct RatBands {
+        DWORD technologies = 0;
+        std::array<DWORD, 32> bands{};
+    };
+
+    // A family answers this status instead of its data while it is not kOk, so that tests
+    // meet a server that refuses.
+    struct Statuses {
+        BYTE versionRead = info_status::kOk;
+        BYTE productInfo = info_status::kOk;
+        BYTE profileRead = info_status::kOk;
+        BYTE profileWrite = info_status::kOk;
+        BYTE customerDefaults = info_status::kOk;
+        BYTE ratBands = info_status::kOk;
+    };
+
+    std::vector<Version> versions;
+    // Product-information items 1 to 10 are texts (name, category, ..., type id), 11 to 17
+    // byte identifiers (USB and Bluetooth ids); the request asks for one item by its number.
+    std::map<BYTE, std::string> productTexts;
+    std::map<BYTE, std::vector<BYTE>> productIds;
+    std::vector<RatBands> ratBands;  // one block each
+    // Feature elements by customer id: the feature index in the upper 16 bits, its value in
+    // the lower 16 bits.
+    std::map<BYTE, std::vector<DWORD>> profile;
+    std::map<BYTE, std::vector<DWORD>> customerDefaults;
+    Statuses statuses;
+};
+
+// A phone of the demo: versions of every kind the server's version has, a product, bands
+// and a product profile with its defaults for customer 1.
+InfoState DemoInfoState();
+
+class InfoServer final : public Server {
+public:
+    static constexpr BYTE kResource = 0x1B;
+    static constexpr BYTE kObjectId = 0x00;
+    static constexpr IsiVersion kVersion{8, 23};
+
+    explicit InfoServer(InfoState state = DemoInfoState()) : Server({kResource, kVersion, false, kObjectId}), m_state(std::move(state)) {}
+
+    // The state, for tests and the phone profile: change it only between exchanges.
+    InfoState& State() { return m_state; }
+    const InfoState& State() const { return m_state; }
+
+    std::vector<Frame> Handle(const Frame& request) override;
+
+private:
+    Frame ReadVersions(const Frame& request) const;
+    Frame ReadProductInfo(const Frame& request) const;
+    Frame ReadProfile(const Frame& request) const;
+    Frame WriteProfile(const Frame& request);
+    Frame ResetToCustomerDefaults(const Frame& request);
+    Frame ReadRatBands(const Frame& request) const;
+
+    InfoState m_state;
+};
+
+}  // namespace phone

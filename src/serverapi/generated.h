@@ -1,0 +1,223 @@
+// The runtime of the generated classes. Each generated class is a thin CGenerated<...>
+// whose layout is a ClassInfo (layout.h); CGeneratedImpl interprets that layout to encode
+// and decode, so the generated code holds data and one-line accessors only.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "serverapi/baseimpl.h"
+#include "serverapi/decoder.h"
+#include "serverapi/encoder.h"
+#include "serverapi/layout.h"
+
+namespace Qel::ServerApi {
+
+class CGeneratedImpl;
+
+// A list of sub-blocks of any class, as the runtime sees it.
+class BlockListRef {
+public:
+    template <class T>
+    explicit BlockListRef(std::vector<T>& list) : m_list(&list), m_ops(&kOps<T>)
+    {
+    }
+    std::size_t Size() const { return m_ops->size(m_list); }
+    CGeneratedImpl& At(std::size_t index) const { return m_ops->at(m_list, index); }
+    // A default element appended at the end.
+    CGeneratedImpl& Append() const { return m_ops->append(m_list); }
+    void Clear() const { m_ops->clear(m_list); }
+
+private:
+    struct Ops {
+        std::size_t (*size)(const void*);
+        CGeneratedImpl& (*at)(void*, std::size_t);
+        CGeneratedImpl& (*append)(void*);
+        void (*clear)(void*);
+    };
+    template <class T>
+    static std::vector<T>& Of(void* list)
+    {
+        return *static_cast<std::vector<T>*>(list);
+    }
+    template <class T>
+    static constexpr Ops kOps = {
+        [](const void* list) { return static_cast<const std::vector<T>*>(list)->size(); },
+        [](void* list, std::size_t index) -> CGeneratedImpl& { return Of<T>(list)[index]; },
+        [](void* list) -> CGeneratedImpl& { return Of<T>(list).emplace_back(); },
+        [](void* list) { Of<T>(list).clear(); },
+    };
+
+    void* m_list;
+    const Ops* m_ops;
+};
+
+// The scalar, flag, text and value-list storage of an object, as the runtime sees it.
+struct FieldsView {
+    std::span<DWORD> values;
+    std::span<BYTE> flags;
+    std::span<std::u16string> texts;
+    std::span<std::vector<DWORD>> lists;
+};
+
+class CGeneratedImpl : public CBaseImpl {
+public:
+    // A request: the encoded frame; a sub-block or data block: the block stand-alone; a
+    // response: the bytes it last decoded.
+    counting_ptr<MessageBytes> GetData() override;
+    // A response: decodes the frame; a sub-block or data block: decodes the block; a
+    // request: not supported (0x84030005).
+    void SetData(const MessageBytes& data) override;
+    // The class's range test (0x8403002A), then the store.
+    void SetIsiVersion(const CIsiVersion& version);
+
+    // A sub-block or data block written into the message or block that holds it.
+    void Encode(CIsiEncoder& enclosing);
+    // A sub-block or data block read from the start of `bytes`; answers the bytes it took.
+    std::size_t Decode(std::span<const BYTE> bytes, const CIsiDecoder* enclosing = nullptr);
+
+    virtual const ClassInfo& Info() const = 0;
+
+protected:
+    using CBaseImpl::CBaseImpl;
+    CGeneratedImpl(const CGeneratedImpl&) = default;
+    CGeneratedImpl& operator=(const CGeneratedImpl&) = default;
+
+    virtual FieldsView Fields() = 0;
+    virtual BlockListRef BlockList(std::size_t index);
+    virtual CGeneratedImpl& MemberBlock(std::size_t index);
+
+    // The errors of the accessors, naming "<class>::<getter>".
+    [[noreturn]] void FieldNotSet(const char* getter) const;
+    void CheckIndex(const char* getter, DWORD index, std::size_t count) const;
+
+private:
+    void EncodeBlock(CIsiEncoder& encoder);
+    void EncodeItems(CIsiEncoder& encoder);
+    std::size_t DecodeBlock(CIsiDecoder& decoder);
+    void DecodeMessage(const MessageBytes& data);
+    void DecodeItems(CIsiDecoder& decoder);
+    void CheckFlags(const CIsiEncoder& encoder);
+    void SetFlags();
+    // Default fields, empty texts and lists, unset flags; the version stays (and is tested
+    // again by the class's range).
+    void Reset();
+    void ResetToDefault();
+    bool Present(const Item& item) const { return item.when.Contains(m_version); }
+};
+
+// The storage of a class with V scalars, F flags, T texts and L value lists.
+template <class Derived, std::size_t V, std::size_t F, std::size_t T = 0, std::size_t L = 0>
+class CGenerated : public CGeneratedImpl {
+public:
+    const ClassInfo& Info() const override { return Derived::kInfo; }
+
+protected:
+    CGenerated() : CGeneratedImpl(Derived::kInfo.version)
+    {
+        std::copy(Derived::kInfo.defaults.begin(), Derived::kInfo.defaults.end(), m_values.begin());
+    }
+
+    FieldsView Fields() override { return {m_values, m_flags, m_texts, m_lists}; }
+
+    DWORD Value(int slot) const { return m_values[slot]; }
+    DWORD Value(int slot, int flag, const char* getter) const
+    {
+        if (!m_flags[flag])
+            FieldNotSet(getter);
+        return m_values[slot];
+    }
+    void SetValue(int slot, DWORD value) { m_values[slot] = value; }
+    void SetValue(int slot, int flag, DWORD value)
+    {
+        m_values[slot] = value;
+        m_flags[flag] = 1;
+    }
+
+    const std::u16string& Text(int slot) const { return m_texts[slot]; }
+    const std::u16string& Text(int slot, int flag, const char* getter) const
+    {
+        if (!m_flags[flag])
+            FieldNotSet(getter);
+        return m_texts[slot];
+    }
+    void SetText(int slot, std::u16string_view text) { m_texts[slot] = text; }
+    void SetText(int slot, int flag, std::u16string_view text)
+    {
+        m_texts[slot] = text;
+        m_flags[flag] = 1;
+    }
+
+    DWORD Element(int list, DWORD index, const char* getter) const
+    {
+        CheckIndex(getter, index, m_lists[list].size());
+        return m_lists[list][index];
+    }
+    DWORD Count(int list) const { return static_cast<DWORD>(m_lists[list].size()); }
+    void Add(int list, DWORD value) { m_lists[list].push_back(value); }
+
+    template <class E>
+    const E& Element(const std::vector<E>& list, DWORD index, const char* getter) const
+    {
+        CheckIndex(getter, index, list.size());
+        return list[index];
+    }
+    template <class E>
+    const E& MemberValue(const E& member, int flag, const char* getter) const
+    {
+        if (!m_flags[flag])
+            FieldNotSet(getter);
+        return member;
+    }
+    template <class E>
+    void SetMember(E& member, int flag, const E& value)
+    {
+        member = value;
+        m_flags[flag] = 1;
+    }
+    template <class... Lists>
+    static BlockListRef SelectList(std::size_t index, Lists&... lists)
+    {
+        const BlockListRef refs[] = {BlockListRef(lists)...};
+        return refs[index];
+    }
+    template <class... Members>
+    static CGeneratedImpl& SelectMember(std::size_t index, Members&... members)
+    {
+        CGeneratedImpl* const all[] = {&members...};
+        return *all[index];
+    }
+
+private:
+    std::array<DWORD, V> m_values{};
+    std::array<BYTE, F> m_flags{};
+    std::array<std::u16string, T> m_texts{};
+    std::array<std::vector<DWORD>, L> m_lists{};
+};
+
+// Whether `response` decodes `bytes` without error.
+bool Decodes(CGeneratedImpl& response, const MessageBytes& bytes);
+
+// The common-response check of a server: a frame of at least 11 bytes with 0xF0 in byte 9
+// that decodes as one of the server's common responses fails with its code (0x8403002C,
+// 0x8403002D, 0x8403002E); anything else returns, and the response's own decoding goes on.
+template <class NotIdentified, class NotReachable, class NotAuthenticated>
+void CheckCommonMessage(const MessageBytes& bytes)
+{
+    constexpr std::size_t kSmallest = 11;
+    constexpr BYTE kCommonMessage = 0xF0;
+    if (bytes.size() < kSmallest || bytes[Communication::PhoNet::MessageId] != kCommonMessage)
+        return;
+    const DWORD resource = bytes[Communication::PhoNet::Resource];
+    if (NotIdentified response; Decodes(response, bytes))
+        Raise(Error::ServiceNotIdentified, resource, response.GetNotServedMessageid(), response.GetNotServedSubmessageid());
+    if (NotReachable response; Decodes(response, bytes))
+        Raise(Error::EntityNotReachable, resource, response.GetNotDeliveredMessageid());
+    if (NotAuthenticated response; Decodes(response, bytes))
+        Raise(Error::ServiceNotAuthenticated);
+}
+
+}  // namespace Qel::ServerApi

@@ -1,0 +1,74 @@
+// What the message API's tests share: frames written as hex text, and the code and text of
+// the error an action raises.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/serverapi_exception.h"
+#include "comm/messages.h"
+
+namespace isi_test {
+
+using Bytes = std::vector<BYTE>;
+
+// "00 10 43" or "001043": two hex digits a byte, blanks and commas ignored.
+inline Bytes Hex(std::string_view text)
+{
+    Bytes bytes;
+    std::string digits;
+    for (const char c : text)
+        if (c != ' ' && c != ',')
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<BYTE>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+inline std::string ToHex(const Bytes& bytes)
+{
+    std::string text;
+    char byte[4];
+    for (const BYTE b : bytes) {
+        std::snprintf(byte, sizeof byte, "%02X ", b);
+        text += byte;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+struct Failure {
+    HRESULT code = S_OK;  // S_OK: nothing was raised
+    std::string text;
+};
+
+template <class Action>
+Failure FailureOf(Action&& action)
+{
+    try {
+        action();
+    } catch (const Qel::ServerApi::CException& e) {
+        return {e.GetHResult(), e.what()};
+    }
+    return {};
+}
+
+template <class Action>
+HRESULT CodeOf(Action&& action)
+{
+    return FailureOf(std::forward<Action>(action)).code;
+}
+
+// The encoded bytes of a request or stand-alone block.
+template <class Message>
+Bytes Encoded(Message& message)
+{
+    return *message.GetData();
+}
+
+}  // namespace isi_test
