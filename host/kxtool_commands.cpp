@@ -132,12 +132,12 @@ int Backup(const ToolOptions& options)
     if (std::error_code failure; fs::is_directory(out, failure))
         return RunError("cannot write " + options.file, "it is a folder");
     std::string error;
-    auto access = ConnectPhone(options.phone, options.trace, error);
-    if (!access)
+    ConnectedPhone phone;
+    if (!ConnectPhone(options.phone, options.trace, phone, error))
         return UsageError(error);
     std::vector<Component> catalog;
     Failure failure;
-    if (!LoadCatalog(access->GetUnknown(), catalog, failure))
+    if (!LoadCatalog(phone.access->GetUnknown(), catalog, failure))
         return RunError("cannot list the data items", failure.Describe());
     std::vector<std::string> unmatched;
     const auto selected = SelectComponents(catalog, options.items, unmatched);
@@ -208,12 +208,12 @@ int Restore(const ToolOptions& options)
         return options.items.empty() ||
                std::ranges::any_of(options.items, [&](const ItemSelector& s) { return Selects(s, e.name, e.version); });
     });
-    auto access = ConnectPhone(options.phone, options.trace, error);
-    if (!access)
+    ConnectedPhone phone;
+    if (!ConnectPhone(options.phone, options.trace, phone, error))
         return UsageError(error);
     std::vector<Component> catalog;
     Failure failure;
-    if (!LoadCatalog(access->GetUnknown(), catalog, failure))
+    if (!LoadCatalog(phone.access->GetUnknown(), catalog, failure))
         return RunError("cannot list the data items", failure.Describe());
 
     ProgressLine progress;
@@ -239,6 +239,9 @@ int Restore(const ToolOptions& options)
         Record(results, "restore", entry.name, entry.version, outcome);
     }
     PrintReport(results);
+    // What the items changed in the phone goes back into its profile, also after a failure.
+    if (!WriteBackProfile(phone, error))
+        return RunError("cannot write the phone profile back", error);
     if (abort.Interrupted())
         return RunError("interrupted", "the items left were not restored");
     return CountDone(results) == results.size() ? kExitSuccess : kExitFailure;
@@ -364,6 +367,21 @@ int Install(const ToolOptions& options)
     return kExitSuccess;
 }
 
+// Writes the demo phone's profile to a new file, so that it can be changed and used with --phone.
+int PhoneInit(const ToolOptions& options)
+{
+    std::error_code failure;
+    const bool exists = fs::exists(options.file, failure);
+    if (failure)
+        return RunError("phone init", options.file + ": " + failure.message());
+    if (exists)
+        return RunError("phone init", options.file + " exists already; a profile is not overwritten");
+    std::string error;
+    if (!phone::SaveProfile(options.file, phone::Profile::Demo(), error))
+        return RunError("phone init", error);
+    return kExitSuccess;
+}
+
 int Run(const ToolOptions& options)
 {
     switch (options.command) {
@@ -375,6 +393,7 @@ int Run(const ToolOptions& options)
     case Command::Restore: return Restore(options);
     case Command::Show: return Show(options);
     case Command::Install: return Install(options);
+    case Command::PhoneInit: return PhoneInit(options);
     }
     return kExitUsage;
 }

@@ -19,8 +19,11 @@ const char kHelpText[] =
     "  install [--dir DIR] [--registry FILE]\n"
     "                           write the registry file of the installation in DIR (default: the\n"
     "                           folder of kxtool) to FILE (default: DIR/kx_registry.txt)\n"
+    "  phone init FILE          write the profile of the built-in demo phone to the new file FILE\n"
     "\n"
-    "PHONE is \"demo\", the built-in simulated phone, or the path of a phone-profile file.\n"
+    "PHONE is \"demo\", the built-in simulated phone, or the path of a phone-profile file: an XML\n"
+    "file of the phone's state, which a simulated phone is made from; a restore writes the phone's\n"
+    "state back into it.\n"
     "LIST is NAME[:VERSION],...; a NAME alone selects every version of it.\n"
     "--trace FILE writes the PhoNet frames of the run to FILE, one line per frame.\n"
     "\n"
@@ -50,6 +53,7 @@ const std::map<std::string, CommandSpec>& CommandSpecs()
         {"restore", {Command::Restore, {"phone", "in", "items", "trace"}, {"phone", "in"}}},
         {"show", {Command::Show, {}, {}, true}},
         {"install", {Command::Install, {"dir", "registry"}, {}}},
+        {"phone init", {Command::PhoneInit, {}, {}, true}},
     };
     return specs;
 }
@@ -105,15 +109,26 @@ bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std
     }
     if (std::ranges::any_of(args, IsHelp))
         return true;  // Command::Help
-    const auto spec = CommandSpecs().find(args[0]);
+    // "phone" takes a command of its own.
+    std::string command = args[0];
+    std::size_t first = 1;
+    if (command == "phone") {
+        if (args.size() < 2 || args[1].starts_with("--")) {
+            error = "phone needs a command: phone init FILE";
+            return false;
+        }
+        command += " " + args[1];
+        first = 2;
+    }
+    const auto spec = CommandSpecs().find(command);
     if (spec == CommandSpecs().end()) {
-        error = "unknown command '" + args[0] + "'";
+        error = "unknown command '" + command + "'";
         return false;
     }
     options.command = spec->second.command;
     std::vector<std::string> given;
     bool haveFile = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    for (std::size_t i = first; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!arg.starts_with("--")) {
             if (!spec->second.positionalFile || haveFile) {
@@ -127,7 +142,7 @@ bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         if (std::ranges::find(spec->second.options, name) == spec->second.options.end()) {
-            error = "unknown option '--" + name + "' for " + args[0];
+            error = "unknown option '--" + name + "' for " + command;
             return false;
         }
         if (std::ranges::find(given, name) != given.end()) {
@@ -146,11 +161,11 @@ bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std
     }
     for (const std::string& name : spec->second.required)
         if (std::ranges::find(given, name) == given.end()) {
-            error = args[0] + " needs --" + name;
+            error = command + " needs --" + name;
             return false;
         }
     if (spec->second.positionalFile && !haveFile) {
-        error = args[0] + " needs a FILE";
+        error = command + " needs a FILE";
         return false;
     }
     return true;

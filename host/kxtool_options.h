@@ -13,7 +13,7 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // an item, or the run itself, failed
 constexpr int kExitUsage = 2;
 
-enum class Command { Help, List, Backup, Restore, Show, Install };
+enum class Command { Help, List, Backup, Restore, Show, Install, PhoneInit };
 
 // NAME or NAME:VERSION of --items; a name alone stands for every version of it.
 struct ItemSelector {
@@ -25,7 +25,7 @@ struct ItemSelector {
 struct ToolOptions {
     Command command = Command::Help;
     std::string phone;                // backup, restore: "demo" or a phone-profile file
-    std::string file;                 // backup: --out; restore: --in; show: the backup
+    std::string file;                 // backup: --out; restore: --in; show: the backup; phone init: the profile
     std::vector<ItemSelector> items;  // backup, restore: empty for all
     std::string trace;                // backup, restore: the PhoNet trace file, if any
     std::string folder;               // install: --dir

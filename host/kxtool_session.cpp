@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "host/diagnostic_log.h"
@@ -113,32 +112,50 @@ CComPtr<IKxDiagnosticLogWrite> HostLog()
 
 }  // namespace
 
-CComPtr<CComObject<SubsystemAccess>> ConnectPhone(const std::string& phone, const std::string& trace, std::string& error)
+bool ConnectPhone(const std::string& phone, const std::string& trace, ConnectedPhone& connected, std::string& error)
 {
-    std::error_code failure;
-    if (phone != "demo" && !(std::filesystem::is_regular_file(phone, failure) && std::ifstream(phone))) {
-        error = "cannot read the phone profile " + phone;
-        return nullptr;
+    connected = ConnectedPhone();
+    phone::Profile profile = phone::Profile::Demo();
+    if (phone != "demo") {
+        std::error_code failure;
+        if (!std::filesystem::is_regular_file(phone, failure)) {
+            error = "cannot read the phone profile " + phone;
+            return false;
+        }
+        if (!phone::LoadProfile(phone, profile, error)) {
+            error = "not a phone profile: " + error;
+            return false;
+        }
+        connected.profilePath = phone;
     }
+    connected.phone = phone::MakePhone(profile);
+
     HostOptions options;
     options.log = HostLog();
     CComPtr<IConfigurationSet> configuration;
     if (SUCCEEDED(LoadProductConfiguration(DemoProductConfigurationPath(), &configuration)))
         options.configuration = configuration;
-    if (phone == "demo") {
-        try {
-            options.communication = ConnectSimulatedPhone({LinkKind::Plain, trace}).service;
-        } catch (const std::exception& e) {
-            error = std::string("cannot connect the demo phone: ") + e.what();
-            return nullptr;
-        }
-    } else {
-        std::fprintf(stderr, "kxtool: no phone is there: phone profiles are not read by this build (%s)\n", phone.c_str());
+    try {
+        const SimulatedPhone simulated = ConnectSimulatedPhone({LinkKind::Plain, trace}, connected.phone);
+        options.communication = simulated.service;
+        options.phoneVersion = simulated.versions;
+    } catch (const std::exception& e) {
+        error = std::string("cannot connect the phone: ") + e.what();
+        return false;
     }
-    auto access = BuildSubsystemAccess(options);
-    if (!access)
+    connected.access = BuildSubsystemAccess(options);
+    if (!connected.access) {
         error = "no memory for the host's services";
-    return access;
+        return false;
+    }
+    return true;
+}
+
+bool WriteBackProfile(const ConnectedPhone& connected, std::string& error)
+{
+    if (connected.profilePath.empty())
+        return true;
+    return phone::SaveProfile(connected.profilePath, phone::CurrentProfile(connected.phone), error);
 }
 
 }  // namespace host::tool

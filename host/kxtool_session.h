@@ -10,6 +10,7 @@
 
 #include "host/subsystem_access.h"
 #include "kxapi/dataitem.h"
+#include "phone/profile.h"
 #include "platform/atlevent.h"
 #include "platform/handles.h"
 
@@ -71,9 +72,20 @@ private:
     ProgressLine& m_line;
 };
 
-// The host's access object for a run on PHONE, or null with the reason in `error` (PHONE is
-// neither "demo" nor a readable phone-profile file). Notes on standard error what the run
-// has of the phone.
-CComPtr<CComObject<SubsystemAccess>> ConnectPhone(const std::string& phone, const std::string& trace, std::string& error);
+// The phone of a run and the host's access to it.
+struct ConnectedPhone {
+    CComPtr<CComObject<SubsystemAccess>> access;  // the host's services, over the phone
+    phone::ProfiledPhone phone;
+    std::string profilePath;  // empty for the demo phone
+};
+
+// Connects the host to PHONE: "demo", the built-in demo phone, or a simulated phone made from
+// the phone-profile file PHONE. False with the reason in `error` (no such file, a file that is
+// no profile, a trace file that cannot be made).
+bool ConnectPhone(const std::string& phone, const std::string& trace, ConnectedPhone& connected, std::string& error);
+
+// Writes the phone's state now into its profile file; nothing for the demo phone. False with
+// the reason in `error`.
+bool WriteBackProfile(const ConnectedPhone& connected, std::string& error);
 
 }  // namespace host::tool

@@ -3,6 +3,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "host/phone_version_service.h"
+
 namespace host {
 
 SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, std::shared_ptr<phone::Phone> phone)
@@ -24,6 +26,15 @@ SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, std::
     if (setup.connection)
         setup.service = CommunicationService::Create(setup.connection->GetUnknown());
     if (!setup.service)
+        throw std::bad_alloc();
+    return setup;
+}
+
+SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, const phone::ProfiledPhone& phone)
+{
+    SimulatedPhone setup = ConnectSimulatedPhone(options, phone.phone);
+    setup.versions = PhoneVersionService::Create(phone.facts);
+    if (!setup.versions)
         throw std::bad_alloc();
     return setup;
 }

@@ -1,9 +1,11 @@
 // A host's side of the phone in a few lines: a simulated phone, the wire to it, a link
-// object, the connection object and the communication service over them.
+// object, the connection object and the communication service over them, and for a phone
+// made from a profile its phone version service.
 //
 //     host::SimulatedPhone setup = host::ConnectSimulatedPhone({host::LinkKind::Plain});
 //     host::HostOptions options;
 //     options.communication = setup.service;  // how the host offers the phone
+//     options.phoneVersion = setup.versions;
 //     auto access = host::BuildSubsystemAccess(options);
 //     setup.phone->InjectFault(phone::Fault::Silence());
 //     setup.connection->RaiseConnectionEvent(DISPID_CONNECTION_INITIALIZED);
@@ -14,6 +16,8 @@
 
 #include "host/communication_service.h"
 #include "host/phone_link.h"
+#include "kxapi/phoneversion.h"
+#include "phone/profile.h"
 
 namespace host {
 
@@ -28,11 +32,14 @@ struct SimulatedPhone {
     CComPtr<IUnknown> link;
     CComPtr<CComObject<PhoneConnection>> connection;  // raise the connection events
     CComPtr<ICommunicationService> service;           // what the subsystem access hands out
+    CComPtr<IPhoneVersionService> versions;           // null for a phone without a profile
 };
 
 // Connects to `phone`, or to a new phone with the echo server when it is null. Throws
 // std::runtime_error when the trace file cannot be created, std::bad_alloc without memory.
 SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options = {},
                                      std::shared_ptr<phone::Phone> phone = nullptr);
+// Connects to the phone that a profile made, with the phone version service over its facts.
+SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, const phone::ProfiledPhone& phone);
 
 }  // namespace host

@@ -58,6 +58,9 @@ CComPtr<CComObject<SubsystemAccess>> BuildSubsystemAccess(const HostOptions& opt
         return nullptr;
     if (options.communication)
         access->Offer(IID_ICommunicationService, options.communication);
+    // Offered as the service interface itself: callers use the pointer they get as it is.
+    if (options.phoneVersion)
+        access->Offer(SID_PhoneVersionService, options.phoneVersion.p);
     if (!options.productApiService)
         return access;
     auto productApi = ProductApiService::Create(options.log, options.version, options.configuration);

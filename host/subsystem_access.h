@@ -8,6 +8,7 @@
 
 #include "host/product_api_service.h"
 #include "kxapi/diagnosticlog.h"
+#include "kxapi/phoneversion.h"
 #include "kxapi/subsystem.h"
 #include "platform/atlcom.h"
 
@@ -41,6 +42,9 @@ struct HostOptions {
     std::u16string version = kHostVersion;
     // The communication service with the connection to a phone; null: no phone is there.
     CComPtr<IUnknown> communication;
+    // The phone version service of the connected phone (host/phone_version_service.h); null:
+    // the host has none.
+    CComPtr<IPhoneVersionService> phoneVersion;
     // The product configuration that the product-API service hands out (LoadProductConfiguration
     // of host/product_configuration.h); null: the host has none.
     CComPtr<IConfigurationSet> configuration;

@@ -7,8 +7,7 @@
 // its length written. A request to a resource without a server gets the common reply
 // 0xF0/0x01; a server that answers the version query gets 0xF0/0x13 with its version.
 //
-// The servers and their state are given in code for now; a phone profile (an XML file of
-// versions, files, contacts ...) will fill them later.
+// The servers and their state are given in code, or made from a phone profile (profile.h).
 #pragma once
 
 #include <condition_variable>

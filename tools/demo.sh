@@ -1,27 +1,27 @@
 #!/usr/bin/env bash
-# The main job, with what is built: list the data items, back up every one of them from the
-# built-in demo phone into a compound file, show the backup and restore it, with one line
-# per item and its result, and a plain list of the items that are not built yet.
+# The main job, with what is built: back up every data item of the built-in demo phone into a
+# compound file, show the backup, and restore it into a fresh demo phone, with one line per
+# item and its result; then the names of the items that are not built yet.
 set -uo pipefail
 bin=${1:?usage: demo.sh BIN_DIR}
 kxtool="$bin/kxtool"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 backup="$work/demo.kxb"
+not_built=': not available in this build$'
 
-# One line per item of a kxtool report (name TAB version TAB result [TAB reason]).
+# One line per item of a kxtool report (name TAB version TAB result [TAB reason]), leaving out
+# the items that are not built.
 report() {
-  awk -F'\t' '{
-    if ($3 == "ok") result = "ok"
-    else if ($4 ~ /^0x80004001: .*: not available in this build$/) result = "not built yet"
-    else result = $3 ($4 == "" ? "" : ": " $4)
-    printf "  %-44s %s\n", $1 " " $2, result
-  }' "$1"
+  awk -F'\t' -v not_built="$not_built" '
+    $4 ~ not_built { skipped++; next }
+    { printf "  %-44s %s\n", $1 " " $2, ($3 == "ok" ? "ok" : $3 ($4 == "" ? "" : ": " $4)) }
+    END { if (skipped) printf "  (and %d items not built yet)\n", skipped }' "$1"
 }
 
-# The stderr lines of a run that are not about a single item.
+# The stderr lines of a run that are not about a single item or the count of failed ones.
 notes() {
-  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' "$1" | sed 's/^/  /'
+  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' -e '^kxtool: [0-9]* of [0-9]* items failed' "$1" | sed 's/^/  /'
 }
 
 echo "== kxtool list"
@@ -33,8 +33,7 @@ echo "  $(wc -l < "$work/list.txt") data items (name and version), from AutoSMS 
 
 echo "== kxtool backup --phone demo --out demo.kxb"
 "$kxtool" backup --phone demo --out "$backup" > "$work/backup.txt" 2> "$work/backup.err"
-status=$?
-[ $status -ge 2 ] && { cat "$work/backup.err" >&2; exit 1; }
+[ $? -ge 2 ] && { cat "$work/backup.err" >&2; exit 1; }
 notes "$work/backup.err"
 report "$work/backup.txt"
 
@@ -51,10 +50,10 @@ else
 fi
 
 echo "== Not built yet"
-missing=$(awk -F'\t' '$4 ~ /: not available in this build$/ && !seen[$1]++ { print $1 }' "$work/backup.txt")
+missing=$(awk -F'\t' -v not_built="$not_built" '$4 ~ not_built && !seen[$1]++ { print $1 }' "$work/backup.txt")
 if [ -z "$missing" ]; then
   echo "  every data item is built"
 else
-  echo "  $(grep -c ': not available in this build$' "$work/backup.txt") of $(wc -l < "$work/backup.txt") items, of the names:"
+  echo "  $(grep -c "$not_built" "$work/backup.txt") of $(wc -l < "$work/backup.txt") items, of the names:"
   echo "$missing" | paste -sd, - | sed 's/,/, /g' | fold -s -w 86 | sed -e 's/^/  /' -e 's/ *$//'
 fi

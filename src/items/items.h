@@ -2,5 +2,7 @@
 // header of each item built (src/items/<item>/<item>.h) once it is.
 #pragma once
 
+#include "items/ftdmode/ftdmode.h"
 #include "items/generaldataaccess/generaldataaccess.h"
 #include "items/not_built.h"
+#include "items/versionreader/versionreader.h"

@@ -53,21 +53,15 @@ private:
     X(MyPresence)              \
     X(Phonebook)               \
     X(ContentPackageVersion)   \
-    X(McuSwVersion)            \
-    X(PpmInfo)                 \
     X(FileSystemStructure)     \
-    X(FtdMode)                 \
     X(Organizer)               \
-    X(ApeSwCoreVersion)        \
     X(VariantVersion)          \
     X(ISSVariantActivator)     \
     X(VariantCertificate)      \
     X(ZenqServiceAddresses)    \
-    X(AdspSwVersion)           \
     X(Rv10Settings)            \
     X(AutoSMS)                 \
-    X(BackupServer)            \
-    X(ApeTestVersion)
+    X(BackupServer)
 
 #define KX_DECLARE_NOT_BUILT_ITEM(name)                                   \
     class C##name : public CNotBuiltItem<C##name, &CLSID_##name> {        \

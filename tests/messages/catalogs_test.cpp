@@ -29,7 +29,7 @@ struct Catalog {
     std::vector<DWORD> families;  // the codes' high 16 bits
 };
 const Catalog kCatalogs[] = {
-    {u"kx_productdata_dataitems_lib.dll", {0x841F, 0x8410}},
+    {u"kx_productdata_dataitems_lib.dll", {0x841F, 0x8410, 0x840B}},
     {u"kx_framework_libps.dll", {0x840E}},
     {u"kx_productdata_lib.dll", {0x841E}},
     {u"qelcommunicationstreamapi_msg.dll", {0x8400}},

@@ -1,0 +1,110 @@
+#include "framework/wholedocument.h"
+
+#include <algorithm>
+
+#include "base/errorcodes.h"
+#include "base/errortext.h"
+#include "base/exceptions.h"
+#include "framework/hostservice.h"
+#include "platform/com.h"
+
+HRESULT CheckServedPair(IDLogInterface* log, std::u16string_view classInsert, const CItemIdentity& item,
+                        std::initializer_list<CItemIdentity> served)
+{
+    if (std::ranges::find(served, item) != served.end())
+        return S_OK;
+    const platform::MessageInsert inserts[] = {classInsert, item.name, item.version};
+    return FormatErrorInfo(DataItemError::NameVersionNotServed, 0, GetDataItemsMessageDllPath().c_str(), inserts, log);
+}
+
+HRESULT CDocumentSteps::Report(HRESULT code, HRESULT failure) const
+{
+    return ReportDataItemsError(code, m_item.name, m_item.version, m_method, failure);
+}
+
+HRESULT CreateDomDocument(CComPtr<IXMLDOMDocument2>& document)
+{
+    document.Release();
+    return CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument2,
+                            reinterpret_cast<void**>(&document));
+}
+
+CComPtr<IStream> CreateDocumentStream(IStorage* storage, const CStringW& name)
+{
+    CComPtr<IStream> stream;
+    ThrowIfFailed(storage->CreateStream(name, kWholeDocumentWriteMode, 0, 0, &stream));
+    NotNull(stream.p);
+    return stream;
+}
+
+CComPtr<IStream> OpenDocumentStream(IStorage* storage, const CStringW& name)
+{
+    CComPtr<IStream> stream;
+    ThrowIfFailed(storage->OpenStream(name, nullptr, kWholeDocumentReadMode, 0, &stream));
+    NotNull(stream.p);
+    return stream;
+}
+
+HRESULT CWholeDocument::Create()
+{
+    m_itemElement.Release();
+    m_root.Release();
+    if (HRESULT hr = m_xml.CreateDocument(kSettingsDataRoot, kWholeDocumentDeclaration); FAILED(hr))
+        return m_steps.Report(DocumentError::NotCreated, hr);
+    if (HRESULT hr = m_xml.GetDocumentElement(&m_root); FAILED(hr) || !m_root)
+        return m_steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+    CComPtr<IXMLDOMElement> item;
+    if (HRESULT hr = AppendElement(m_steps.Item().name, m_root, &item); FAILED(hr))
+        return hr;
+    if (HRESULT hr = SetAttribute(item, CStringW(u"Version"), m_steps.Item().version); FAILED(hr))
+        return hr;
+    m_itemElement = item;
+    return S_OK;
+}
+
+template <class Text>
+HRESULT CWholeDocument::AppendWithText(const CStringW& name, const Text* text, IXMLDOMElement* parent, IXMLDOMElement** made)
+{
+    IXMLDOMElement* target = parent ? parent : m_itemElement.p;
+    if (!target)
+        return m_steps.Report(DocumentError::NotWritten, E_POINTER);  // no frame to add to
+    CComPtr<IXMLDOMElement> element;
+    HRESULT hr = m_xml.CreateElement(name, &element);
+    if (SUCCEEDED(hr) && text)
+        hr = m_xml.SetNodeValue(element, *text);
+    if (SUCCEEDED(hr))
+        hr = m_xml.AppendChild(target, element);
+    if (FAILED(hr))
+        return m_steps.Report(DocumentError::NotWritten, hr);
+    if (made)
+        *made = element.Detach();
+    return S_OK;
+}
+
+HRESULT CWholeDocument::AppendElement(const CStringW& name, IXMLDOMElement* parent, IXMLDOMElement** made)
+{
+    return AppendWithText<CStringW>(name, nullptr, parent, made);
+}
+
+HRESULT CWholeDocument::AppendTextElement(const CStringW& name, const CStringW& text, IXMLDOMElement* parent,
+                                          IXMLDOMElement** made)
+{
+    return AppendWithText(name, &text, parent, made);
+}
+
+HRESULT CWholeDocument::AppendTextElement(const CStringW& name, const CStringA& text, IXMLDOMElement* parent,
+                                          IXMLDOMElement** made)
+{
+    return AppendWithText(name, &text, parent, made);
+}
+
+HRESULT CWholeDocument::SetAttribute(IXMLDOMElement* element, const CStringW& name, const CStringW& value)
+{
+    return m_steps.Check(DocumentError::NotWritten, m_xml.SetAttribute(name, value, element));
+}
+
+HRESULT CWholeDocument::Save(IStorage* storage, const CStringW& streamName)
+{
+    const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+    return m_steps.Check(DocumentError::NotSaved, m_xml.SaveToStream(stream));
+}

@@ -1,0 +1,116 @@
+// What the items share that write a whole SettingsData document into their stream
+// themselves (no CDATA envelope): the check of the (name, version) pair they serve, the
+// document frame, the stream modes and the reports of a failed document step.
+//
+// The document:
+//
+//     <?xml version="1.0" encoding="UTF-8"?>
+//     <SettingsData><ItemName Version="1.0">... the item's elements ...</ItemName></SettingsData>
+//
+// saved as UTF-8 without whitespace between elements, into a stream made under the name
+// given to Backup with STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE (an existing stream
+// of that name is replaced).
+//
+// A failed document step is reported with the item's name and version, the "Class::Method"
+// text of the operation and the failing HRESULT as inserts:
+//   0x841F000B the document cannot be created
+//   0x841F000C it cannot be saved into the stream
+//   0x841F000D it cannot be loaded from the stream
+//   0x841F000E an element, attribute or text of it cannot be made
+//   0x841F000F it cannot be read (its document element, a node or a text)
+// A storage call that fails is raised with its own HRESULT.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "framework/dataitembase.h"
+#include "framework/xmlhelper.h"
+#include "platform/msxml.h"
+#include "platform/storage.h"
+
+namespace DocumentError {
+constexpr HRESULT NotCreated = hr(0x841F000B);
+constexpr HRESULT NotSaved = hr(0x841F000C);
+constexpr HRESULT NotLoaded = hr(0x841F000D);
+constexpr HRESULT NotWritten = hr(0x841F000E);
+constexpr HRESULT NotRead = hr(0x841F000F);
+}  // namespace DocumentError
+
+inline constexpr char kSettingsDataRoot[] = "SettingsData";
+inline constexpr char kWholeDocumentDeclaration[] = "version='1.0' encoding='UTF-8'";
+inline constexpr DWORD kWholeDocumentWriteMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE;  // 0x1011
+inline constexpr DWORD kWholeDocumentReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;                  // 0x10
+
+// S_OK when `item` is one of `served`, both parts compared exactly; otherwise 0x841F0005 with
+// the inserts `classInsert`, the given name and the given version, logged through `log`
+// (null: not logged).
+HRESULT CheckServedPair(IDLogInterface* log, std::u16string_view classInsert, const CItemIdentity& item,
+                        std::initializer_list<CItemIdentity> served);
+
+// The reports of one operation's document steps.
+class CDocumentSteps {
+public:
+    CDocumentSteps(const CItemIdentity& item, std::u16string method) : m_item(item), m_method(std::move(method)) {}
+
+    // Reports `code` with the inserts name, version, method and `failure`; answers `code`.
+    HRESULT Report(HRESULT code, HRESULT failure) const;
+    // S_OK for a step that succeeded, the reported `code` for one that failed.
+    HRESULT Check(HRESULT code, HRESULT step) const { return FAILED(step) ? Report(code, step) : S_OK; }
+
+    const CItemIdentity& Item() const { return m_item; }
+
+private:
+    CItemIdentity m_item;
+    std::u16string m_method;
+};
+
+// A new MSXML 6 document (DOMDocument60, in-process, IXMLDOMDocument2).
+HRESULT CreateDomDocument(CComPtr<IXMLDOMDocument2>& document);
+
+// The stream a whole-document item writes: created under `name` (mode 0x1011); a failure is
+// raised with the storage's HRESULT.
+CComPtr<IStream> CreateDocumentStream(IStorage* storage, const CStringW& name);
+// The stream a whole-document item reads: opened under `name` (mode 0x10); a failure is
+// raised with the storage's HRESULT.
+CComPtr<IStream> OpenDocumentStream(IStorage* storage, const CStringW& name);
+
+// The document of one Backup, built through CXmlHelper. Each operation answers S_OK or the
+// reported code of the step that failed.
+class CWholeDocument {
+public:
+    CWholeDocument(IDLogInterface* log, const CItemIdentity& item, std::u16string method)
+        : m_xml(log), m_steps(item, std::move(method))
+    {
+    }
+
+    // The frame: the declaration, "SettingsData" and the item element named by the item's
+    // name, with "Version" = its version (0x841F000B, 0x841F000F, 0x841F000E).
+    HRESULT Create();
+
+    // A new element `name` appended to `parent` (the item element when null); with a text,
+    // that text as its value, a narrow one through the ANSI code page (0x841F000E).
+    HRESULT AppendElement(const CStringW& name, IXMLDOMElement* parent = nullptr, IXMLDOMElement** made = nullptr);
+    HRESULT AppendTextElement(const CStringW& name, const CStringW& text, IXMLDOMElement* parent = nullptr,
+                              IXMLDOMElement** made = nullptr);
+    HRESULT AppendTextElement(const CStringW& name, const CStringA& text, IXMLDOMElement* parent = nullptr,
+                              IXMLDOMElement** made = nullptr);
+    HRESULT SetAttribute(IXMLDOMElement* element, const CStringW& name, const CStringW& value);
+
+    // Creates the stream (a failure raised) and saves the document into it (0x841F000C; the
+    // created stream stays).
+    HRESULT Save(IStorage* storage, const CStringW& streamName);
+
+    IXMLDOMElement* ItemElement() const { return m_itemElement; }
+    const CDocumentSteps& Steps() const { return m_steps; }
+
+private:
+    template <class Text>
+    HRESULT AppendWithText(const CStringW& name, const Text* text, IXMLDOMElement* parent, IXMLDOMElement** made);
+
+    CXmlHelper m_xml;
+    CDocumentSteps m_steps;
+    CComPtr<IXMLDOMElement> m_root;
+    CComPtr<IXMLDOMElement> m_itemElement;
+};

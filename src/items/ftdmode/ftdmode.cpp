@@ -1,0 +1,121 @@
+#include "items/ftdmode/ftdmode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "framework/hostservice.h"
+#include "framework/wholedocument.h"
+
+namespace {
+
+constexpr char16_t kServedVersion[] = u"1.0";
+constexpr char16_t kClassInsert[] = u"CFtdMode";
+constexpr LONG kUnknownMode = -1;
+
+struct ModeName {
+    LONG mode;
+    const char* text;
+};
+constexpr ModeName kModeNames[] = {{0, "RD"}, {1, "Infra"}, {2, "Operator"}, {3, "Idle"}};
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+LONG FtdModeFromText(const CStringA& text)
+{
+    for (const ModeName& name : kModeNames)
+        if (EqualIgnoringAsciiCase(text.view(), name.text))
+            return name.mode;
+    return kUnknownMode;
+}
+
+CStringA FtdModeText(LONG mode)
+{
+    if (mode == kUnknownMode)
+        return "Unknown";
+    for (const ModeName& name : kModeNames)
+        if (name.mode == mode)
+            return name.text;
+    return CStringA();
+}
+
+CComPtr<IFtdModeAccess> CFtdMode::GetFtdModeAccess()
+{
+    const CComPtr<IPhoneVersionService> service = GetPhoneVersionService(GetSubsystemAccess());
+    CComPtr<IFtdModeAccess> access;
+    ThrowIfFailed(service->GetFtdModeAccess(&access));
+    NotNull(access.p);
+    return access;
+}
+
+HRESULT CFtdMode::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CFtdMode::BackupDataItem", GetLog());
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{u"FtdModeVerifier", kServedVersion}, {u"FtdMode", kServedVersion}});
+        FAILED(hr))
+        return hr;
+
+    LONG mode = kUnknownMode;  // what a GetMode that sets nothing leaves
+    ThrowIfFailed(GetFtdModeAccess()->GetMode(&mode));
+
+    CWholeDocument document(GetLog(), item, u"CFtdMode::BackupDataItem");
+    if (HRESULT hr = document.Create(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = document.AppendTextElement(CStringW(u"Mode"), FtdModeText(mode)); FAILED(hr))
+        return hr;
+    return document.Save(storage, streamName);
+}
+
+HRESULT CFtdMode::ReadStoredMode(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, CStringA& text)
+{
+    const CDocumentSteps steps(item, u"CFtdMode::RestoreDataItem");
+    const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = CreateDomDocument(document); FAILED(hr) || !document)
+        return steps.Report(DocumentError::NotCreated, FAILED(hr) ? hr : E_POINTER);
+    // A stream that does not parse loads without a failing call; the document then has no element.
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (HRESULT hr = document->load(CComVariant(static_cast<IUnknown*>(stream)), &loaded); FAILED(hr))
+        return steps.Report(DocumentError::NotLoaded, hr);
+
+    CComPtr<IXMLDOMElement> root;
+    if (HRESULT hr = document->get_documentElement(&root); FAILED(hr))
+        return steps.Report(DocumentError::NotRead, hr);
+    // The version stands in the path as it is, unquoted, as the stored documents expect.
+    const CComBSTR path(u"/SettingsData/FtdMode[@Version=" + std::u16string(item.version.view()) + u"]/Mode");
+    CComPtr<IXMLDOMNode> mode;
+    if (HRESULT hr = NotNull(root.p)->selectSingleNode(path, &mode); FAILED(hr))
+        return steps.Report(DocumentError::NotRead, hr);
+    CComBSTR value;
+    if (HRESULT hr = NotNull(mode.p)->get_text(&value); FAILED(hr))
+        return steps.Report(DocumentError::NotRead, hr);
+    text = CStringA(CStringW(value.view()));
+    return S_OK;
+}
+
+HRESULT CFtdMode::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CFtdMode::RestoreDataItem", GetLog());
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{u"FtdMode", kServedVersion}}); FAILED(hr))
+        return hr;
+
+    CStringA text;
+    if (HRESULT hr = ReadStoredMode(item, storage, streamName, text); FAILED(hr))
+        return hr;
+    const LONG mode = FtdModeFromText(text);
+    if (mode == kUnknownMode)
+        return ReportItemError(*this, FtdModeError::UnknownModeText);  // the phone keeps its mode
+
+    const CComPtr<IFtdModeAccess> access = GetFtdModeAccess();
+    if (mode == FTD_MODE_OPERATOR)
+        ThrowIfFailed(access->PrepareOperatorMode(-1));
+    ThrowIfFailed(access->SetMode(mode));
+    return S_OK;
+}

@@ -1,0 +1,64 @@
+// The version-reader items: five read-only items, each recording one version text of the
+// connected phone as the host's phone version service reads it. They are one piece of code
+// over five classes that differ only in the data of their row below.
+//
+// Backup writes the whole document
+//     <SettingsData><McuSwVersionVerifier Version="1.0"><VersionString>text</VersionString>...
+// (the text on its way through the ANSI code page); Restore changes nothing, since a version
+// cannot be written back.
+#pragma once
+
+#include "framework/dataitembase.h"
+#include "kxapi/registry.h"
+
+// What sets one version reader apart from the others.
+struct VersionReaderRow {
+    const char16_t* componentName;  // the pair served is (componentName, "1.0")
+    const char16_t* className;      // the class insert of 0x841F0005; its "::BackupDataItem" the method insert
+    bool apeVersion;                // read with ReadApeVersion, else ReadVersion
+    LONG selector;
+    const char* backupTrace;   // the scope traces; null: none
+    const char* restoreTrace;
+};
+
+inline constexpr VersionReaderRow kMcuSwVersionRow{u"McuSwVersionVerifier", u"CMcuSwVersion", false, 0x1,
+                                                   "CMcuSwVersion::BackupDataItem", "CMcuSwVersion::RestoreDataItem"};
+inline constexpr VersionReaderRow kPpmInfoRow{u"PpmInfoVerifier", u"CPpmInfo", false, 0x100, "CPpmInfo::BackupDataItem",
+                                              "CPpmInfo::RestoreDataItem"};
+inline constexpr VersionReaderRow kAdspSwVersionRow{u"AdspSwVersionVerifier", u"CAdspSwVersion", false, 0x400,
+                                                    "CAdspSwVersion::BackupDataItem", "CAdspSwVersion::RestoreDataItem"};
+inline constexpr VersionReaderRow kApeSwCoreVersionRow{u"ApeSwCoreVersionVerifier", u"CApeSwCoreVersion", true, 0x2,
+                                                       "CApeSwCoreVersion::BackupDataItem", nullptr};
+inline constexpr VersionReaderRow kApeTestVersionRow{u"ApeTestVersionVerifier", u"CApeTestVersion", true, 0x8, nullptr,
+                                                     "CApeTestVersion::RestoreDataItem"};
+
+// The two operations of every row.
+HRESULT BackupVersion(const VersionReaderRow& row, ISetSubsystemAccessImpl& access, IDLogInterface* log,
+                      const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
+HRESULT RestoreVersion(const VersionReaderRow& row, IDLogInterface* log);
+
+template <class X, const CLSID* pclsid, const VersionReaderRow& row>
+class CVersionReaderItem : public CComObjectRootEx<CComMultiThreadModel>,
+                           public CComCoClass<X, pclsid>,
+                           public ISupportErrorInfo,
+                           public IConnectionPointContainerImpl<X>,
+                           public CDataItemBase<X> {
+public:
+    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
+    {
+        return BackupVersion(row, *this, this->GetLog(), item, storage, streamName);
+    }
+    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return RestoreVersion(row, this->GetLog()); }
+};
+
+#define KX_DECLARE_VERSION_READER(name)                                                        \
+    class C##name : public CVersionReaderItem<C##name, &CLSID_##name, k##name##Row> {          \
+    public:                                                                                    \
+        DECLARE_DATA_ITEM(C##name)                                                             \
+    };
+KX_DECLARE_VERSION_READER(McuSwVersion)
+KX_DECLARE_VERSION_READER(PpmInfo)
+KX_DECLARE_VERSION_READER(AdspSwVersion)
+KX_DECLARE_VERSION_READER(ApeSwCoreVersion)
+KX_DECLARE_VERSION_READER(ApeTestVersion)
+#undef KX_DECLARE_VERSION_READER

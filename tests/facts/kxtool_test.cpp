@@ -1,0 +1,190 @@
+// kxtool over the product-fact items, as a user runs it: a backup of the demo phone, what
+// show prints of it, what another reader of compound files finds in it, and phone profiles.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "facts/facts_support.h"
+#include "host/kxtool_options.h"
+#include "kxtool/run_kxtool.h"
+
+namespace {
+
+using kxtooltest::ReadFile;
+using kxtooltest::RunKxtool;
+namespace fs = std::filesystem;
+
+const char kItems[] =
+    "McuSwVersionVerifier,PpmInfoVerifier,AdspSwVersionVerifier,ApeSwCoreVersionVerifier,ApeTestVersionVerifier,FtdMode,"
+    "FtdModeVerifier";
+
+// Each item with the document it stores from the demo phone, as kxtool show prints it.
+const std::pair<std::string, std::string> kDocuments[] = {
+    {"McuSwVersionVerifier",
+     "    <SettingsData><McuSwVersionVerifier Version=\"1.0\"><VersionString>V 01.00\n"
+     "    20-11-07\n    RM-101\n    (c) Velmora</VersionString></McuSwVersionVerifier></SettingsData>\n"},
+    {"PpmInfoVerifier",
+     "    <SettingsData><PpmInfoVerifier Version=\"1.0\"><VersionString>V 01.00\n    EN DE FR\n"
+     "    20-11-07</VersionString></PpmInfoVerifier></SettingsData>\n"},
+    {"AdspSwVersionVerifier",
+     "    <SettingsData><AdspSwVersionVerifier Version=\"1.0\"><VersionString>ADSP 02.04.01</VersionString>"
+     "</AdspSwVersionVerifier></SettingsData>\n"},
+    {"ApeSwCoreVersionVerifier",
+     "    <SettingsData><ApeSwCoreVersionVerifier Version=\"1.0\"><VersionString>V 01.00.012\n"
+     "    20-11-07</VersionString></ApeSwCoreVersionVerifier></SettingsData>\n"},
+    {"ApeTestVersionVerifier",
+     "    <SettingsData><ApeTestVersionVerifier Version=\"1.0\"><VersionString>T 01.00.004</VersionString>"
+     "</ApeTestVersionVerifier></SettingsData>\n"},
+    {"FtdMode", "    <SettingsData><FtdMode Version=\"1.0\"><Mode>Operator</Mode></FtdMode></SettingsData>\n"},
+    {"FtdModeVerifier", "    <SettingsData><FtdModeVerifier Version=\"1.0\"><Mode>Operator</Mode></FtdModeVerifier></SettingsData>\n"},
+};
+
+class FactsKxtool : public ::testing::Test {
+protected:
+    std::string Backup(const std::string& phone)
+    {
+        const std::string out = (folder.path() / "facts.kxb").string();
+        const auto run = RunKxtool({"backup", "--phone", phone, "--out", out, "--items", kItems});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return out;
+    }
+
+    std::string InitProfile(const std::string& name = "phone.xml")
+    {
+        const std::string path = (folder.path() / name).string();
+        const auto run = RunKxtool({"phone", "init", path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        return path;
+    }
+
+    test_support::TempFolder folder;
+};
+
+TEST_F(FactsKxtool, ABackupOfTheDemoPhoneShowsEachItemsDocument)
+{
+    const std::string backup = Backup("demo");
+    const auto shown = RunKxtool({"show", backup});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out.rfind(backup + ": 7 items\n", 0), 0u);
+    for (const auto& [item, document] : kDocuments) {
+        const std::string heading = item + " 1.0 (storage \"" + item + " 1.0\", stream \"" + item + "\")\n";
+        const std::size_t at = shown.out.find(heading);
+        ASSERT_NE(at, std::string::npos) << item << "\n" << shown.out;
+        const std::string body = "  stream " + item + ", ";
+        EXPECT_EQ(shown.out.compare(at + heading.size(), body.size(), body), 0) << item;
+        EXPECT_NE(shown.out.find("    <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + document, at), std::string::npos)
+            << item << "\n" << shown.out;
+    }
+}
+
+TEST_F(FactsKxtool, TheBackupIsACompoundFileWithOneSettingsDocumentPerItem)
+{
+    if (std::system("/usr/bin/python3 -c 'import olefile' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with olefile is not available";
+    const std::string backup = Backup("demo");
+    const fs::path script = folder.path() / "read.py";
+    std::ofstream(script) << R"(import sys, olefile
+from xml.dom import minidom
+ole = olefile.OleFileIO(sys.argv[1])
+for path in sorted(ole.listdir(streams=True, storages=False)):
+    if path == ["KxBackupIndex"]:
+        continue
+    document = minidom.parseString(ole.openstream(path).read())
+    root = document.documentElement
+    items = [n for n in root.childNodes if n.nodeType == n.ELEMENT_NODE]
+    print("/".join(path), root.tagName, len(items), items[0].tagName, items[0].getAttribute("Version"))
+)";
+    const fs::path listing = folder.path() / "listing.txt";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script.string() + " " + backup + " > " + listing.string()).c_str()), 0);
+    std::string expected;
+    std::vector<std::string> items;
+    for (const auto& [item, document] : kDocuments)
+        items.push_back(item);
+    std::ranges::sort(items);
+    for (const std::string& item : items)
+        expected += item + " 1.0/" + item + " SettingsData 1 " + item + " 1.0\n";
+    EXPECT_EQ(ReadFile(listing), expected);
+}
+
+TEST_F(FactsKxtool, PhoneInitWritesTheDemoProfileAndNeverOverwrites)
+{
+    const std::string path = InitProfile();
+    phone::Profile loaded;
+    std::string error;
+    ASSERT_TRUE(phone::LoadProfile(path, loaded, error)) << error;
+    EXPECT_EQ(loaded, phone::Profile::Demo());
+
+    const std::string before = ReadFile(path);
+    const auto again = RunKxtool({"phone", "init", path});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "kxtool: phone init: " + path + " exists already; a profile is not overwritten\n");
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(FactsKxtool, ARestoreWritesThePhonesStateBackIntoItsProfile)
+{
+    const std::string backup = Backup("demo");  // FTD mode Operator
+    const std::string path = InitProfile();
+    phone::Profile profile = phone::Profile::Demo();
+    profile.ftdMode = phone::ftd::kIdle;
+    profile.otherSections = {"<Contacts><Entry>kept</Entry></Contacts>"};
+    std::string error;
+    ASSERT_TRUE(phone::SaveProfile(path, profile, error)) << error;
+
+    // A backup reads the profile's phone and leaves the file as it is.
+    const std::string before = ReadFile(path);
+    const auto read = RunKxtool({"backup", "--phone", path, "--out", (folder.path() / "b2.kxb").string(), "--items", "FtdMode"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(ReadFile(path), before);
+    const auto shown = RunKxtool({"show", (folder.path() / "b2.kxb").string()});
+    EXPECT_NE(shown.out.find("<Mode>Idle</Mode>"), std::string::npos) << shown.out;
+
+    const auto run = RunKxtool({"restore", "--phone", path, "--in", backup, "--items", "FtdMode"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "FtdMode\t1.0\tok\n");
+    phone::Profile after;
+    ASSERT_TRUE(phone::LoadProfile(path, after, error)) << error;
+    profile.ftdMode = phone::ftd::kOperator;
+    EXPECT_EQ(after, profile);
+}
+
+TEST_F(FactsKxtool, AFileThatIsNoProfileIsAUsageError)
+{
+    const fs::path path = folder.path() / "bad.xml";
+    std::ofstream(path) << "<PhoneProfile Version=\"1\"><Versions><Mcu/></Versions></PhoneProfile>";
+    const auto run = RunKxtool({"backup", "--phone", path.string(), "--out", (folder.path() / "b.kxb").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("kxtool: not a phone profile: " + path.string() + ": unknown element Mcu in Versions (line 1)\n", 0),
+              0u)
+        << run.err;
+    EXPECT_FALSE(fs::exists(folder.path() / "b.kxb"));
+}
+
+TEST_F(FactsKxtool, ThePhoneCommandTakesInitAndAFile)
+{
+    using host::tool::ParseArguments;
+    host::tool::ToolOptions options;
+    std::string error;
+    const std::vector<std::string> good{"phone", "init", "p.xml"};
+    ASSERT_TRUE(ParseArguments(good, options, error)) << error;
+    EXPECT_EQ(options.command, host::tool::Command::PhoneInit);
+    EXPECT_EQ(options.file, "p.xml");
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{"phone"}, "phone needs a command: phone init FILE"},
+        {{"phone", "--out", "x"}, "phone needs a command: phone init FILE"},
+        {{"phone", "reset", "p.xml"}, "unknown command 'phone reset'"},
+        {{"phone", "init"}, "phone init needs a FILE"},
+        {{"phone", "init", "a", "b"}, "unexpected argument 'b'"},
+        {{"phone", "init", "a", "--dir", "d"}, "unknown option '--dir' for phone init"},
+    };
+    for (const auto& [args, reason] : bad) {
+        EXPECT_FALSE(ParseArguments(args, options, error));
+        EXPECT_EQ(error, reason);
+    }
+    EXPECT_EQ(RunKxtool({"phone"}).status, 2);
+}
+
+}  // namespace
