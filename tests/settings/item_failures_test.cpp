@@ -4,6 +4,7 @@
 
 #include "framework/pdcodec.h"
 #include "item_support.h"
+#include "phone_versions.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(ItemFailures, OnlyTheTwentyPairsAreServed)
 
 TEST_F(ItemFailures, AVersionTextWithoutALineFeedStopsBeforeThePhoneAndTheStorage)
 {
-    Connect(PhoneWith(demo), u"V 01.00");
+    Connect(PhoneWith(demo), "V 01.00");
     auto storage = NewStorage();
     EXPECT_EQ(Backup(kPushToTalk, storage), SettingsError::NoVersionLine);
     EXPECT_TRUE(Contains(TakeErrorDescription(), "PushToTalkSettings 1.0: CGeneralDataAccess::GetVersionInfo: the phone's "
@@ -78,7 +79,7 @@ TEST_F(ItemFailures, AVersionTextWithoutALineFeedStopsBeforeThePhoneAndTheStorag
 
 TEST_F(ItemFailures, AVersionTextThatBeginsWithALineFeedIsTheEmptyVersion)
 {
-    Connect(PhoneWith(demo), u"\nV 01.00");
+    Connect(PhoneWith(demo), "\nV 01.00");
     auto storage = NewStorage();
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     EXPECT_TRUE(Contains(StreamBytes(storage, kPushToTalk.name), "<PushToTalkSettings Version=\"1.0\">\n  </PushToTalkSettings>"));
@@ -87,7 +88,7 @@ TEST_F(ItemFailures, AVersionTextThatBeginsWithALineFeedIsTheEmptyVersion)
 
 TEST_F(ItemFailures, TheConfigurationOfTheSoftwareVersionChoosesTheSettings)
 {
-    Connect(PhoneWith(demo), u"V 02.00\nlater");
+    Connect(PhoneWith(demo), "V 02.00\nlater");
     auto storage = NewStorage();
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     const std::string document = StreamBytes(storage, kPushToTalk.name);
@@ -98,7 +99,7 @@ TEST_F(ItemFailures, TheConfigurationOfTheSoftwareVersionChoosesTheSettings)
     // A backup of version 01.00 does not match a phone of version 09.99.
     Connect(PhoneWith(demo));
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
-    Connect(PhoneWith(Differing(demo)), u"V 09.99\n");
+    Connect(PhoneWith(Differing(demo)), "V 09.99\n");
     EXPECT_EQ(Restore(kPushToTalk, storage), SettingsError::NotExactlyOne);
     EXPECT_TRUE(Contains(TakeErrorDescription(), "[SWVersion=\"V 09.99\"]/Group[Name=\"Connection\"]/Setting[Name=\"ServerAddress\"]"));
     EXPECT_TRUE(PhoneUntouched());
@@ -108,14 +109,14 @@ TEST_F(ItemFailures, TheVersionServicesFailuresComeBackAsTheirCodes)
 {
     Connect(PhoneWith(demo));
     auto storage = NewStorage();
-    versions->failure = hr(0x8007001F);
-    EXPECT_EQ(Backup(kPushToTalk, storage), hr(0x8007001F));
-    versions->failure = S_OK;
-    versions->givesReader = false;
+    facts->SetVersions({});  // a phone without MCU software version
+    EXPECT_EQ(Backup(kPushToTalk, storage), host::KX_E_PHONE_PART_ABSENT);
+    access->Offer(SID_PhoneVersionService, ReaderlessVersions::Create());
     EXPECT_EQ(Backup(kPushToTalk, storage), FrameworkError::UnknownException);
     access->Offer(SID_PhoneVersionService, nullptr);
     EXPECT_EQ(Backup(kPushToTalk, storage), E_NOTIMPL);
     EXPECT_EQ(StreamBytes(storage, kPushToTalk.name), "");
+    EXPECT_TRUE(Trace().empty());
 }
 
 TEST_F(ItemFailures, TheProductConfigurationIsObtainedAgainForEveryCall)
@@ -131,14 +132,13 @@ TEST_F(ItemFailures, TheProductConfigurationIsObtainedAgainForEveryCall)
     host::HostOptions options;
     options.communication = setup.service.p;
     options.configuration = other.Set();
+    options.phoneVersion = host::PhoneVersionService::Create(facts);
     auto otherAccess = host::BuildSubsystemAccess(options);
-    otherAccess->Offer(SID_PhoneVersionService, versions->GetUnknown());
     ASSERT_EQ(CComQIPtr<ISetSubsystemAccess>(item)->SetSubsystemAccess(otherAccess->GetUnknown()), S_OK);
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     const std::string document = StreamBytes(storage, kPushToTalk.name);
     EXPECT_FALSE(Contains(document, "<Name>Port</Name>"));
     EXPECT_TRUE(Contains(document, "<Name>Enabled</Name>"));
-    EXPECT_EQ(versions->reads, 2);
 }
 
 TEST_F(ItemFailures, AReadTheServerRefusesFailsTheBackupBeforeTheStorage)

@@ -11,13 +11,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/phone_version_service.h"
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
 #include "kxapi/registry.h"
 #include "phone/demo_settings.h"
 #include "phone/servers/file.h"
-#include "phone_versions.h"
 #include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
@@ -26,7 +26,7 @@
 
 namespace settings_test {
 
-inline constexpr char16_t kDemoVersionText[] = u"V 01.00\n20-11-07\nRM-101\n(c) Velmora";
+inline constexpr char kDemoVersionText[] = "V 01.00\n20-11-07\nRM-101\n(c) Velmora";
 
 // The twenty rows of the item, in the component table's order.
 inline const std::vector<CItemIdentity>& TwentyRows()
@@ -89,17 +89,17 @@ protected:
     }
 
     // Connects a new item to `phone`, whose MCU software version text is `versionText`.
-    void Connect(std::shared_ptr<phone::Phone> simulated, const std::u16string& versionText = kDemoVersionText)
+    void Connect(std::shared_ptr<phone::Phone> simulated, const std::string& versionText = kDemoVersionText)
     {
         item.Release();
         phone = std::move(simulated);
         setup = host::ConnectSimulatedPhone({host::LinkKind::Plain, m_tracePath.string()}, phone);
-        versions = PhoneVersions::Create(versionText);
+        facts = std::make_shared<phone::ProductFacts>(phone::VersionTexts{.mcuSoftware = versionText});
         host::HostOptions options;
         options.communication = setup.service.p;
         options.configuration = configuration;
+        options.phoneVersion = host::PhoneVersionService::Create(facts);
         access = host::BuildSubsystemAccess(options);
-        access->Offer(SID_PhoneVersionService, versions->GetUnknown());
         ASSERT_EQ(CoCreateInstance(CLSID_GeneralDataAccess, &item), S_OK);
         ASSERT_EQ(CComQIPtr<ISetSubsystemAccess>(item)->SetSubsystemAccess(access->GetUnknown()), S_OK);
     }
@@ -135,7 +135,7 @@ protected:
     CComPtr<IConfigurationSet> configuration;
     std::shared_ptr<phone::Phone> phone;
     host::SimulatedPhone setup;
-    CComPtr<CComObject<PhoneVersions>> versions;
+    std::shared_ptr<phone::ProductFacts> facts;  // the phone's version texts
     CComPtr<CComObject<host::SubsystemAccess>> access;
     CComPtr<IDataItemComponent> item;
     HANDLE abortEvent = nullptr;
