@@ -313,4 +313,25 @@ TEST_F(ItemFailures, TheRequestsAreTheServersLayouts)
                         }));
 }
 
+TEST_F(ItemFailures, IdentifiersOffsetsAndSizesBeyondTheirFieldsReachNoOtherSetting)
+{
+    const std::pair<SettingXml, const char*> cases[] = {
+        {{.name = "WideGarbage", .server = "Garbage", .id = "0x10C"},  // 12 in its low byte
+         "Qel::ServerApi::Srvgarbage::CSettValueGetReq::GetData() Field: Field1: the value 268 does not fit 8 bits"},
+        {{.name = "WideOffset", .id = "0x2003", .offset = "0x10000"},
+         "Qel::ServerApi::Nvd::CGetReq::GetData() Field: Field4: the value 65536 does not fit 16 bits"},
+        {{.name = "WideSize", .size = "0x10001", .type = "StringFixed", .stringType = "Ascii", .id = "0x2003"},
+         "Qel::ServerApi::Nvd::CGetReq::GetData() Field: Field3: the value 65537 does not fit 16 bits"},
+    };
+    for (const auto& [setting, text] : cases) {
+        const Configuration wide(ItemXml(setting.Xml(), "V 01.00", "PushToTalkSettings"));
+        configuration = wide.Set();
+        Connect(PhoneWith(demo));
+        auto storage = NewStorage();
+        EXPECT_EQ(Backup(kPushToTalk, storage), hr(0x84030024)) << setting.name;
+        EXPECT_TRUE(Contains(TakeErrorDescription(), text)) << setting.name;
+        EXPECT_TRUE(Trace().empty()) << setting.name;
+    }
+}
+
 }  // namespace
