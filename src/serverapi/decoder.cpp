@@ -109,7 +109,7 @@ void CIsiDecoder::AlignTo(DWORD bits)
 {
     const std::size_t unit = bits / 8;
     if (unit > 1)
-        m_position = std::min(m_bytes.size(), m_position + (unit - m_position % unit) % unit);
+        m_position = std::min(m_bytes.size(), m_position + ((unit - (m_position & (unit - 1))) & (unit - 1)));
 }
 
 DWORD CIsiDecoder::PeekSubBlockId(BYTE width) const

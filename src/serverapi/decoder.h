@@ -25,6 +25,8 @@ public:
 
     const OperationName& Name() const { return m_name; }
     const CIsiVersion& Version() const { return m_version; }
+    // The decoder of the message or block this one reads inside; none for a frame.
+    const CIsiDecoder* Enclosing() const { return m_enclosing; }
 
     void SkipTransactionId() { Take(1); }
     void ExpectMessageId(BYTE order, BYTE width, DWORD id);
@@ -38,7 +40,7 @@ public:
     void CheckCount16(DWORD count) const;
     DWORD ReadCount16(BYTE order, BYTE width);
 
-    // Skip without error at the end of the bytes.
+    // Skip without error at the end of the bytes; alignments are powers of two.
     void SkipFiller(DWORD bits);
     void AlignTo(DWORD bits);
     // The next 8- or 16-bit id (16 bits big-endian), left unread; 0x84030010 at the end.

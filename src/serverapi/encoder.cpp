@@ -1,6 +1,7 @@
 #include "serverapi/encoder.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "platform/codepage.h"
 
@@ -14,51 +15,53 @@ constexpr std::size_t kMaxMessageLength = 0xFFFF;
 
 BYTE Bytes(BYTE width) { return width == 8 ? 1 : width == 16 ? 2 : 4; }
 
-// The code units of `text` by character type: bytes, BCD digits, UCS-2 units or UTF-8
-// bytes. The BCD digits are not yet padded to whole bytes.
-std::vector<WORD> TextUnits(const OperationName& name, CharType type, std::u16string_view text)
+// Calls `unit` with each code unit of `text` by character type: bytes, BCD digits, UCS-2
+// units or UTF-8 bytes; a character the type cannot hold fails.
+template <class Unit>
+void ForEachUnit(CharType type, std::u16string_view text, Unit&& unit)
 {
-    std::vector<WORD> units;
-    units.reserve(text.size() * (type == CharType::Utf8 ? 3 : 1));
     for (const char16_t c : text) {
         switch (type) {
         case CharType::Bit8:
             if (c > 0xFF)
                 Raise(Error::CharacterTooLarge, std::string(1, static_cast<char>(c & 0xFF)), DWORD{c});
-            units.push_back(c);
+            unit(c);
             break;
         case CharType::Bcd:
             if (c >= u'0' && c <= u'9')
-                units.push_back(static_cast<WORD>(c - u'0'));
+                unit(static_cast<WORD>(c - u'0'));
             else if (c >= u'A' && c <= u'F')
-                units.push_back(static_cast<WORD>(c - u'A' + 10));
+                unit(static_cast<WORD>(c - u'A' + 10));
             else if (c >= u'a' && c <= u'f')
-                units.push_back(static_cast<WORD>(c - u'a' + 10));
+                unit(static_cast<WORD>(c - u'a' + 10));
             else if (c == u' ')
-                units.push_back(kBcdPadding);
+                unit(kBcdPadding);
             else
                 Raise(Error::BadBcdCharacter, std::string(1, static_cast<char>(c & 0xFF)), DWORD{c});
             break;
         case CharType::Ucs2:
-            units.push_back(c);
+            unit(c);
             break;
-        case CharType::Utf8:
+        default:  // UTF-8
             if (c < 0x80) {
-                units.push_back(c);
+                unit(c);
             } else if (c < 0x800) {
-                units.push_back(static_cast<WORD>(0xC0 + (c >> 6)));
-                units.push_back(static_cast<WORD>(0x80 + (c & 0x3F)));
+                unit(static_cast<WORD>(0xC0 + (c >> 6)));
+                unit(static_cast<WORD>(0x80 + (c & 0x3F)));
             } else {
-                units.push_back(static_cast<WORD>(0xE0 + (c >> 12)));
-                units.push_back(static_cast<WORD>(0x80 + ((c >> 6) & 0x3F)));
-                units.push_back(static_cast<WORD>(0x80 + (c & 0x3F)));
+                unit(static_cast<WORD>(0xE0 + (c >> 12)));
+                unit(static_cast<WORD>(0x80 + ((c >> 6) & 0x3F)));
+                unit(static_cast<WORD>(0x80 + (c & 0x3F)));
             }
-            break;
-        default:
-            Raise(Error::EncodeUnsupported, name.Text(), "Unknown character type");
         }
     }
-    return units;
+}
+
+std::size_t CountUnits(CharType type, std::u16string_view text)
+{
+    std::size_t count = 0;
+    ForEachUnit(type, text, [&](WORD) { ++count; });
+    return count;
 }
 
 void CheckType(const OperationName& name, CharType type)
@@ -71,6 +74,8 @@ void CheckType(const OperationName& name, CharType type)
 
 void CFieldRef::SetValue(LONGLONG value) const
 {
+    if (!m_encoder)
+        throw std::logic_error("a deferred field that was never reserved was set");
     CIsiEncoder& encoder = *m_encoder;
     const std::size_t last = m_position + Bytes(m_width) - 1;
     if (last >= encoder.GetSize())
@@ -110,8 +115,12 @@ void CIsiEncoder::WriteField(BYTE order, BYTE width, DWORD value, const char* fi
 void CIsiEncoder::AlignTo(DWORD bits)
 {
     const std::size_t unit = bits / 8;
-    if (unit > 1)
-        m_out->insert(m_out->end(), (unit - GetSize() % unit) % unit, 0);
+    if (unit < 2)
+        return;
+    // Alignments are powers of two, so the remainder is a mask.
+    const std::size_t padding = (unit - (GetSize() & (unit - 1))) & (unit - 1);
+    if (padding)
+        m_out->insert(m_out->end(), padding, 0);
 }
 
 void CIsiEncoder::BeginLength(BYTE order, BYTE width)
@@ -135,13 +144,13 @@ CFieldRef CIsiEncoder::ReserveField(BYTE order, BYTE width)
 DWORD CIsiEncoder::WriteString(BYTE order, CharType type, bool terminator, std::u16string_view text)
 {
     CheckType(m_name, type);
-    std::vector<WORD> units = TextUnits(m_name, type, text);
+    UnitWriter writer(*this, order, type);
+    ForEachUnit(type, text, writer);
     if (terminator)
-        units.push_back(0);
-    if (type == CharType::Bcd && units.size() % 2)
-        units.push_back(kBcdPadding);
-    WriteUnits(order, type, units);
-    return static_cast<DWORD>(type == CharType::Bcd ? units.size() / 2 : units.size());
+        writer(0);
+    if (type == CharType::Bcd && writer.Units() % 2)
+        writer(kBcdPadding);
+    return static_cast<DWORD>(type == CharType::Bcd ? writer.Units() / 2 : writer.Units());
 }
 
 void CIsiEncoder::WriteCountedString(BYTE order, CharType type, bool terminator, std::u16string_view text, const CFieldRef& count)
@@ -152,19 +161,19 @@ void CIsiEncoder::WriteCountedString(BYTE order, CharType type, bool terminator,
 void CIsiEncoder::WriteFixedString(BYTE order, CharType type, bool terminator, std::u16string_view text, DWORD size)
 {
     CheckType(m_name, type);
-    std::vector<WORD> units = TextUnits(m_name, type, text);
-    if (terminator)
-        units.push_back(0);
-    if (type == CharType::Bcd) {
-        if (units.size() > std::size_t{size} * 2)
-            Raise(Error::BcdTextTooLong, m_name.Text(), platform::to_narrow(text), size);
-        units.resize(std::size_t{size} * 2, kBcdPadding);
-    } else {
-        if (units.size() > size)
-            Raise(terminator ? Error::TerminatedTextTooLong : Error::TextTooLong, m_name.Text(), platform::to_narrow(text), size);
-        units.resize(size, 0);
+    const std::size_t units = CountUnits(type, text) + (terminator ? 1 : 0);
+    const bool bcd = type == CharType::Bcd;
+    const std::size_t room = bcd ? std::size_t{size} * 2 : size;
+    if (units > room) {
+        const HRESULT code = bcd ? Error::BcdTextTooLong : terminator ? Error::TerminatedTextTooLong : Error::TextTooLong;
+        Raise(code, m_name.Text(), platform::to_narrow(text), size);
     }
-    WriteUnits(order, type, units);
+    UnitWriter writer(*this, order, type);
+    ForEachUnit(type, text, writer);
+    if (terminator)
+        writer(0);
+    while (writer.Units() < room)
+        writer(bcd ? kBcdPadding : 0);
 }
 
 void CIsiEncoder::EncodeValueList(BYTE order, BYTE width, const std::vector<DWORD>& values, std::size_t count)
@@ -209,8 +218,16 @@ counting_ptr<MessageBytes> CIsiEncoder::Finish()
 void CIsiEncoder::Put(BYTE order, BYTE width, DWORD value)
 {
     const BYTE count = Bytes(width);
-    m_out->insert(m_out->end(), count, 0);
-    PutAt(GetSize() - count, order, width, value);
+    if (count == 1) {
+        m_out->push_back(static_cast<BYTE>(value));
+        return;
+    }
+    BYTE bytes[4];
+    for (BYTE i = 0; i < count; ++i) {
+        const BYTE shift = static_cast<BYTE>(8 * (order == kBigEndian ? count - 1 - i : i));
+        bytes[i] = static_cast<BYTE>(value >> shift);
+    }
+    m_out->insert(m_out->end(), bytes, bytes + count);
 }
 
 void CIsiEncoder::PutAt(std::size_t position, BYTE order, BYTE width, DWORD value)
@@ -223,23 +240,24 @@ void CIsiEncoder::PutAt(std::size_t position, BYTE order, BYTE width, DWORD valu
     }
 }
 
-void CIsiEncoder::WriteUnits(BYTE order, CharType type, const std::vector<WORD>& units)
+void CIsiEncoder::UnitWriter::operator()(WORD unit)
 {
-    switch (type) {
+    ++m_units;
+    switch (m_type) {
     case CharType::Bcd:
-        for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-            const WORD first = units[i];
-            const WORD second = units[i + 1];
-            m_out->push_back(static_cast<BYTE>(order == kBigEndian ? first << 4 | second : second << 4 | first));
+        // Two digits a byte: with big-endian order the first in the high nibble.
+        if (m_units % 2) {
+            m_pending = static_cast<BYTE>(unit & 0x0F);
+        } else {
+            const BYTE second = static_cast<BYTE>(unit & 0x0F);
+            m_encoder.m_out->push_back(static_cast<BYTE>(m_order == kBigEndian ? m_pending << 4 | second : second << 4 | m_pending));
         }
         break;
     case CharType::Ucs2:
-        for (const WORD unit : units)
-            Put(order, 16, unit);
+        m_encoder.Put(m_order, 16, unit);
         break;
     default:
-        for (const WORD unit : units)
-            m_out->push_back(static_cast<BYTE>(unit));
+        m_encoder.m_out->push_back(static_cast<BYTE>(unit));
     }
 }
 

@@ -48,6 +48,8 @@ public:
     const OperationName& Name() const { return m_name; }
     const CIsiVersion& Version() const { return m_version; }
     CoderKind Kind() const { return m_kind; }
+    // The encoder of the message or block this one writes into; none when stand-alone.
+    const CIsiEncoder* Enclosing() const { return m_enclosing; }
 
     void WriteTransactionId() { m_out->push_back(0); }
     void WriteId(BYTE order, BYTE width, DWORD value) { WriteField(order, width, value); }
@@ -55,7 +57,8 @@ public:
     // `field` when given); any other width writes 32 bits.
     void WriteField(BYTE order, BYTE width, DWORD value, const char* field = nullptr);
     void WriteFiller(DWORD bits) { m_out->insert(m_out->end(), bits / 8, 0); }
-    // Zero bytes up to a multiple of `bits` / 8 bytes from the encoder's first byte.
+    // Zero bytes up to a multiple of `bits` / 8 bytes (a power of two) from the encoder's
+    // first byte.
     void AlignTo(DWORD bits);
     // The length field of a sub-block (8 or 16 bits; 0x8403001C above), written by Finish.
     void BeginLength(BYTE order, BYTE width);
@@ -83,7 +86,20 @@ private:
     friend class CFieldRef;
     void Put(BYTE order, BYTE width, DWORD value);
     void PutAt(std::size_t position, BYTE order, BYTE width, DWORD value);
-    void WriteUnits(BYTE order, CharType type, const std::vector<WORD>& units);
+    // Writes the code units of a text one at a time (BCD: two digits a byte).
+    class UnitWriter {
+    public:
+        UnitWriter(CIsiEncoder& encoder, BYTE order, CharType type) : m_encoder(encoder), m_order(order), m_type(type) {}
+        void operator()(WORD unit);
+        std::size_t Units() const { return m_units; }
+
+    private:
+        CIsiEncoder& m_encoder;
+        BYTE m_order;
+        CharType m_type;
+        std::size_t m_units = 0;
+        BYTE m_pending = 0;
+    };
 
     OperationName m_name;
     CIsiVersion m_version;

@@ -174,6 +174,8 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
             member.Encode(encoder);
             break;
         }
+        case Op::Unsupported:
+            Raise(Error::EncodeUnsupported, encoder.Name().Text(), item.name);
         }
     }
 }
@@ -286,6 +288,8 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
             decoder.Advance(member.Decode(decoder.Rest(), &decoder));
             break;
         }
+        case Op::Unsupported:
+            Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
         }
     }
 }
@@ -317,8 +321,10 @@ void CGeneratedImpl::ResetToDefault()
 {
     const ClassInfo& info = Info();
     const FieldsView fields = Fields();
-    std::copy(info.defaults.begin(), info.defaults.end(), fields.values.begin());
-    std::fill(fields.flags.begin(), fields.flags.end(), BYTE{0});
+    for (std::size_t i = 0; i < info.defaults.size(); ++i)
+        fields.values[i] = info.defaults[i];
+    for (BYTE& flag : fields.flags)
+        flag = 0;
     for (std::u16string& text : fields.texts)
         text.clear();
     for (std::vector<DWORD>& list : fields.lists)

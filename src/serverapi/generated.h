@@ -118,7 +118,8 @@ public:
 protected:
     CGenerated() : CGeneratedImpl(Derived::kInfo.version)
     {
-        std::copy(Derived::kInfo.defaults.begin(), Derived::kInfo.defaults.end(), m_values.begin());
+        if constexpr (V > 0)
+            std::copy(Derived::kInfo.defaults.begin(), Derived::kInfo.defaults.end(), m_values.begin());
     }
 
     FieldsView Fields() override { return {m_values, m_flags, m_texts, m_lists}; }

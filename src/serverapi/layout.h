@@ -24,6 +24,7 @@ enum class Op : BYTE {
     Bit,     // values[slot] in `width` bits of the Bits field before it
     Blocks,  // sub-blocks of the lists of `entries`, as many as count register `size` says
     Member,  // a data block held by value: member `slot`, flagged
+    Unsupported,  // an item the runtime cannot code: encoding and decoding stop with `name`
 };
 
 // Where a list or text takes its length from.

@@ -29,6 +29,20 @@ inline Bytes Hex(std::string_view text)
     return bytes;
 }
 
+// A frame from the phone: the PhoNet header with `resource` and the length, then the bytes
+// from the transaction id (byte 8) on.
+inline Bytes Frame(BYTE resource, const Bytes& fromTransactionId)
+{
+    Bytes frame = {0x00, 0x10, 0x00, resource, 0x00, 0x00, 0x00, 0x00};
+    frame.insert(frame.end(), fromTransactionId.begin(), fromTransactionId.end());
+    const std::size_t length = frame.size() - 6;
+    frame[4] = static_cast<BYTE>(length >> 8);
+    frame[5] = static_cast<BYTE>(length);
+    return frame;
+}
+
+inline Bytes Frame(BYTE resource, std::string_view fromTransactionId) { return Frame(resource, Hex(fromTransactionId)); }
+
 inline std::string ToHex(const Bytes& bytes)
 {
     std::string text;

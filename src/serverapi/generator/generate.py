@@ -68,10 +68,10 @@ def version(text):
 
 
 def header_form(text):
-    """"ID/LENGTH" or "ID+FILLER/LENGTH" in bits, as "8/8", "16/16", "8+8/8"."""
-    match = re.fullmatch(r"(8|16)(?:\+(\d+))?/(8|16)", text)
+    """"ID/LENGTH" or "ID+FILLER/LENGTH" in bits, as "8/8", "16/16", "8+8/16"."""
+    match = re.fullmatch(r"(8|16)(?:\+(\d+))?/(8|16|32)", text)
     if not match:
-        raise SchemaError(f"sub-block header '{text}' is not ID/LENGTH or ID+FILLER/LENGTH (8 or 16 bits)")
+        raise SchemaError(f"sub-block header '{text}' is not ID/LENGTH or ID+FILLER/LENGTH (id 8 or 16 bits, length 8, 16 or 32)")
     filler = int(match.group(2) or 0)
     if filler % 8:
         raise SchemaError(f"header filler {filler} is not whole bytes")
@@ -298,6 +298,9 @@ def parse_body(cls, ns, statement, words, children):
         cls.members.append((name, element))
         cls.accessors.append(("member", name, slot, (flag, element)))
         cls.items.append(Member("Member", slot=slot, flag=flag, when=window(words)))
+    elif statement == "unsupported":
+        cls.items.append(Member("Unsupported", name=" ".join(words.positional)))
+        words.positional = []
     elif statement == "constructor":
         cls.only_constructor = words.flag("only")
         for name in words.positional:
@@ -340,12 +343,23 @@ def tree(lines):
     return nodes
 
 
+class LineError(SchemaError):
+    """A schema error that already names its line."""
+
+
+def at_line(line, error):
+    if isinstance(error, LineError):
+        return error
+    text = "a statement lacks a word" if isinstance(error, IndexError) else str(error)
+    return LineError(f"line {line}: {text}")
+
+
 def parse(text, ns):
     for keyword, words, children in tree(parse_lines(text)):
         try:
             parse_top(keyword, words, children, ns)
-        except SchemaError as error:
-            raise SchemaError(f"line {words.line}: {error}")
+        except (SchemaError, IndexError) as error:
+            raise at_line(words.line, error)
 
 
 def parse_top(keyword, words, children, ns):
@@ -377,8 +391,8 @@ def parse_top(keyword, words, children, ns):
 def parse_class(kind, words, children, ns):
     if ns.name is None or ns.version is None:
         raise SchemaError("namespace and version come before the classes")
-    if kind in ("request", "response") and ns.resource is None:
-        raise SchemaError(f"a {kind} needs the namespace's resource, given before the classes")
+    if ns.resource is None and kind in ("request", "response"):
+        raise SchemaError("a namespace with messages has a resource")
     name = words.positional.pop(0)
     if any(c.name == name for c in ns.classes):
         raise SchemaError(f"class {name} is declared twice")
@@ -405,8 +419,8 @@ def parse_class(kind, words, children, ns):
     for keyword, body_words, grandchildren in children:
         try:
             parse_body(cls, ns, keyword, body_words, grandchildren)
-        except SchemaError as error:
-            raise SchemaError(f"line {body_words.line}: {error}")
+        except (SchemaError, IndexError) as error:
+            raise at_line(body_words.line, error)
     if cls.only_constructor and kind != "request":
         raise SchemaError(f"{name}: only a request may have only a field constructor")
     ns.classes.append(cls)
@@ -608,7 +622,7 @@ def generate(schema_path, output_dir):
     header = [banner, "#pragma once", "", '#include "serverapi/generated.h"']
     header += [f'#include "serverapi/{name.lower()}.h"' for name in ns.imports]
     header += ["", f"namespace Qel::ServerApi::{ns.name} {{", ""]
-    if ns.resource is not None:  # a namespace of sub-blocks only has none
+    if ns.resource is not None:
         header += [f"inline constexpr BYTE kResource = {hex(ns.resource)};", ""]
     if has_common:
         header += ["// The server's common-response check, run first by every response but the common ones.",
@@ -653,9 +667,8 @@ def main(argv):
         return 2
     try:
         generate(argv[1], argv[2])
-    except (SchemaError, IndexError) as error:
-        message = "a statement lacks a word" if isinstance(error, IndexError) else str(error)
-        sys.stderr.write(f"{argv[1]}: {message}\n")
+    except SchemaError as error:
+        sys.stderr.write(f"{argv[1]}: {error}\n")
         return 1
     return 0
 

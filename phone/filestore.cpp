@@ -1,0 +1,166 @@
+#include "phone/filestore.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace phone {
+
+namespace {
+
+std::vector<std::u16string_view> SplitPath(std::u16string_view path)
+{
+    std::vector<std::u16string_view> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find(u'\\', start), path.size());
+        const std::u16string_view name = path.substr(start, end - start);
+        if (name.empty() || name.size() > FileStore::kMaxNameUnits || name.find(u'\0') != name.npos)
+            throw std::invalid_argument("phone file store: malformed path");
+        names.push_back(name);
+        if (end == path.size())
+            return names;
+        start = end + 1;
+    }
+}
+
+template <class Entries>
+auto FindByName(const Entries& entries, std::u16string_view name)
+{
+    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto* e) { return e->name == name; });
+    return found == entries.end() ? nullptr : *found;
+}
+
+void SearchInto(const FileStore::Entry& folder, std::u16string_view name, std::vector<const FileStore::Entry*>& found)
+{
+    for (const FileStore::Entry* child : folder.children) {
+        if (child->folder)
+            SearchInto(*child, name, found);
+        else if (child->name == name)
+            found.push_back(child);
+    }
+}
+
+}  // namespace
+
+FileStore::Entry& FileStore::AddFolder(std::u16string_view path, Ids ids) { return Add(path, true, ids); }
+
+FileStore::Entry& FileStore::AddFile(std::u16string_view path, std::vector<BYTE> content, Ids ids)
+{
+    Entry& file = Add(path, false, ids);
+    file.content = std::move(content);
+    return file;
+}
+
+FileStore::Entry& FileStore::Add(std::u16string_view path, bool folder, Ids ids)
+{
+    const std::vector<std::u16string_view> names = SplitPath(path);
+
+    // Walk what exists, so that nothing changes when the path cannot be added.
+    Entry* parent = nullptr;
+    std::size_t level = 0;
+    for (; level < names.size(); ++level) {
+        Entry* next = parent ? FindByName(parent->children, names[level]) : FindByName(m_roots, names[level]);
+        if (!next)
+            break;
+        const bool last = level + 1 == names.size();
+        if (next->folder != (folder || !last))
+            throw std::invalid_argument("phone file store: a file and a folder at one path");
+        parent = next;
+    }
+    if (level == names.size())
+        return *parent;
+
+    if (ids.fman && ((ids.fman & kGenerationBits) || m_byFman.contains(ids.fman)))
+        throw std::invalid_argument("phone file store: FMAN identifier taken or not an FMAN identifier");
+    if (ids.file2 && (!(ids.file2 & kGenerationBits) || m_byFile2.contains(ids.file2)))
+        throw std::invalid_argument("phone file store: File2 identifier taken or not a File2 identifier");
+    // Held for the new entry, so that the folders made on the way do not take them.
+    if (ids.fman)
+        m_byFman.emplace(ids.fman, nullptr);
+    if (ids.file2)
+        m_byFile2.emplace(ids.file2, nullptr);
+
+    for (; level + 1 < names.size(); ++level)
+        parent = &NewEntry(parent, std::u16string(names[level]), true, {});
+    return NewEntry(parent, std::u16string(names.back()), folder, ids);
+}
+
+FileStore::Entry& FileStore::NewEntry(Entry* parent, std::u16string name, bool folder, Ids ids)
+{
+    Entry& entry = m_entries.emplace_back();
+    entry.name = std::move(name);
+    entry.folder = folder;
+    entry.parent = parent;
+    entry.fmanId = TakeFmanId(ids.fman);
+    entry.file2Id = TakeFile2Id(ids.file2);
+    m_byFman[entry.fmanId] = &entry;
+    m_byFile2[entry.file2Id] = &entry;
+    (parent ? parent->children : m_roots).push_back(&entry);
+    return entry;
+}
+
+DWORD FileStore::TakeFmanId(DWORD wanted)
+{
+    DWORD id = wanted ? wanted : kFmanRootId;
+    while (!wanted && m_byFman.contains(id))
+        ++id;
+    return id;
+}
+
+DWORD FileStore::TakeFile2Id(DWORD wanted)
+{
+    DWORD id = wanted ? wanted : kFirstFile2Id;
+    while (!wanted && m_byFile2.contains(id))
+        ++id;
+    return id;
+}
+
+const FileStore::Entry* FileStore::Find(std::u16string_view path) const
+{
+    std::vector<std::u16string_view> names;
+    try {
+        names = SplitPath(path);
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    const Entry* entry = FindByName(m_roots, names.front());
+    for (std::size_t level = 1; entry && level < names.size(); ++level)
+        entry = FindByName(entry->children, names[level]);
+    return entry;
+}
+
+const FileStore::Entry* FileStore::FindFman(DWORD id) const
+{
+    auto found = m_byFman.find(id);
+    return found == m_byFman.end() ? nullptr : found->second;
+}
+
+const FileStore::Entry* FileStore::FindFile2(DWORD id) const
+{
+    auto found = m_byFile2.find(id);
+    return found == m_byFile2.end() ? nullptr : found->second;
+}
+
+std::u16string FileStore::PathOf(const Entry& entry)
+{
+    std::u16string path;
+    for (const Entry* e : ChainOf(entry))
+        path = e->parent ? u'\\' + e->name + path : e->name + path;
+    return path;
+}
+
+std::vector<const FileStore::Entry*> FileStore::ChainOf(const Entry& entry)
+{
+    std::vector<const Entry*> chain;
+    for (const Entry* e = &entry; e; e = e->parent)
+        chain.push_back(e);
+    return chain;
+}
+
+std::vector<const FileStore::Entry*> FileStore::Search(const Entry& folder, std::u16string_view name)
+{
+    std::vector<const Entry*> found;
+    SearchInto(folder, name, found);
+    return found;
+}
+
+}  // namespace phone

@@ -1,0 +1,91 @@
+// The files and folders of the simulated phone, as both phone file-system generations see
+// them. Every entry has an FMAN identifier (top four bits clear) and a File2 identifier (one
+// of the top four bits set); the file server answers by either, and the host's phone
+// file-system service reads and writes the same store.
+//
+// Paths are the File2 form: the root's name, then the folders and the file, joined by
+// backslashes ("C:\Images\x.jpg"). The first root gets the FMAN identifier 0x00010001, the
+// folder that FMAN searches start from. Names compare exactly (case counts).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace phone {
+
+struct FileTime {
+    WORD year = 0;
+    BYTE month = 0;
+    BYTE day = 0;
+    BYTE hour = 0;
+    BYTE minute = 0;
+    BYTE second = 0;
+};
+
+// Identifiers to give a new entry of the store; 0 takes the next free one of its generation.
+struct FileIds {
+    DWORD fman = 0;
+    DWORD file2 = 0;
+};
+
+class FileStore {
+public:
+    using Ids = FileIds;
+    static constexpr DWORD kFmanRootId = 0x00010001;
+    static constexpr DWORD kFirstFile2Id = 0x10000001;
+    static constexpr DWORD kGenerationBits = 0xF0000000;  // any set: a File2 identifier
+    static constexpr std::size_t kMaxNameUnits = 255;      // per component
+
+    struct Entry {
+        std::u16string name;
+        bool folder = false;
+        DWORD fmanId = 0;
+        DWORD file2Id = 0;
+        std::vector<BYTE> content;
+        FileTime modified;
+        Entry* parent = nullptr;  // none for a root
+        std::vector<Entry*> children;
+    };
+
+    FileStore() = default;
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
+
+    // Adds the folder and the folders above it that are missing; an existing folder is
+    // returned as it is (`ids` then applies to nothing). Throws std::invalid_argument for a
+    // malformed path, a path through a file, or identifiers taken or of the wrong generation.
+    Entry& AddFolder(std::u16string_view path, Ids ids = {});
+    // Adds the file (and its missing folders), or replaces an existing file's content,
+    // keeping its identifiers. Throws as AddFolder, and when a folder stands at the path.
+    Entry& AddFile(std::u16string_view path, std::vector<BYTE> content = {}, Ids ids = {});
+
+    const Entry* Find(std::u16string_view path) const;
+    const Entry* FindFman(DWORD id) const;
+    const Entry* FindFile2(DWORD id) const;
+
+    // The entry's path, as AddFolder and AddFile take it.
+    static std::u16string PathOf(const Entry& entry);
+    // The entry, its folder, that folder's folder ... up to its root.
+    static std::vector<const Entry*> ChainOf(const Entry& entry);
+    // The files called `name` in `folder` and in the folders below it, depth first in the
+    // order they were added.
+    static std::vector<const Entry*> Search(const Entry& folder, std::u16string_view name);
+
+private:
+    Entry& Add(std::u16string_view path, bool folder, Ids ids);
+    Entry& NewEntry(Entry* parent, std::u16string name, bool folder, Ids ids);
+    DWORD TakeFmanId(DWORD wanted);
+    DWORD TakeFile2Id(DWORD wanted);
+
+    std::deque<Entry> m_entries;  // stable addresses
+    std::vector<Entry*> m_roots;
+    std::map<DWORD, Entry*> m_byFman;
+    std::map<DWORD, Entry*> m_byFile2;
+};
+
+}  // namespace phone

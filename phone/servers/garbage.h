@@ -1,0 +1,52 @@
+// The garbage-settings server (resource 0x7A): settings kept as bytes by their 8-bit
+// number, read and written whole.
+//
+//   read  0x02: 10 number, 11 filler          0x03: 10 number, 11 status, 12- the bytes
+//   write 0x04: 10 number, 11- the bytes      0x05: 10 number, 11 status
+//
+// The frame's length says how many bytes there are. A read of a setting never written
+// answers status 1 without bytes; a request without its number is refused with status 1.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "phone/server.h"
+#include "phone/servers/forced_status.h"
+
+namespace phone {
+
+class GarbageServer final : public Server {
+public:
+    static constexpr BYTE kResource = 0x7A;
+    static constexpr BYTE kObjectId = 0x01;
+    static constexpr BYTE kGetRequest = 0x02;
+    static constexpr BYTE kGetResponse = 0x03;
+    static constexpr BYTE kSetRequest = 0x04;
+    static constexpr BYTE kSetResponse = 0x05;
+
+    static constexpr BYTE kOk = 0;
+    static constexpr BYTE kFailed = 1;
+
+    GarbageServer() : Server({kResource, {15, 18}, false, kObjectId}) {}
+
+    std::vector<Frame> Handle(const Frame& request) override;
+
+    void SetSetting(BYTE number, std::vector<BYTE> bytes);
+    std::optional<std::vector<BYTE>> Setting(BYTE number) const;
+    // Every later reply to requests of `requestId` (kGetRequest, kSetRequest) carries this
+    // status and changes nothing; none: the server's own status again.
+    void ForceStatus(BYTE requestId, std::optional<BYTE> status);
+
+private:
+    Frame Get(const Frame& request);
+    Frame Set(const Frame& request);
+
+    mutable std::mutex m_mutex;
+    std::map<BYTE, std::vector<BYTE>> m_settings;
+    ForcedStatus m_forced;
+};
+
+}  // namespace phone
