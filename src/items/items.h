@@ -2,6 +2,8 @@
 // header of each item built (src/items/<item>/<item>.h) once it is.
 #pragma once
 
+#include "items/contentversion/contentversion.h"
 #include "items/ftdmode/ftdmode.h"
 #include "items/not_built.h"
+#include "items/variantcertificate/variantcertificate.h"
 #include "items/versionreader/versionreader.h"
