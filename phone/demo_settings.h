@@ -1,6 +1,6 @@
 // The NVD and garbage settings of the demo phone: the values that the demo product configuration
 // (host/config/demo_product_configuration.xml) describes for the phone's software version
-// "V 01.00", as the two servers keep them. Every byte of an NVD area belongs to one setting,
+// "V 21.0.045", as the two servers keep them. Every byte of an NVD area belongs to one setting,
 // so a restore rewrites every byte a backup read. Two File settings name files of the phone:
 // one by its File2 identifier, one by its FMAN identifier.
 #pragma once

@@ -17,6 +17,7 @@
 #include <limits>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 namespace phone {
@@ -178,23 +179,109 @@ std::int32_t ParseFtdMode(xmlNode* section)
     return Number<std::int32_t>(text, "FtdMode" + Where(section));
 }
 
-void ParseInfo(xmlNode* section, InfoProfile& info)
+// The Info server's families by the names the profile gives their statuses.
+const std::array<std::pair<const char*, BYTE InfoState::Statuses::*>, 6> kStatusFamilies = {{
+    {"VersionRead", &InfoState::Statuses::versionRead},
+    {"ProductInfo", &InfoState::Statuses::productInfo},
+    {"ProfileRead", &InfoState::Statuses::profileRead},
+    {"ProfileWrite", &InfoState::Statuses::profileWrite},
+    {"CustomerDefaults", &InfoState::Statuses::customerDefaults},
+    {"RatBands", &InfoState::Statuses::ratBands},
+}};
+
+constexpr std::size_t kRatBandEntries = std::tuple_size_v<decltype(InfoState::RatBands::bands)>;
+
+// The 8-bit text of the Info server: each character up to U+00FF one byte.
+std::string EightBitText(const xmlNode* element)
 {
+    const std::string text = TextOf(element);
+    std::string bytes;
+    const auto* utf8 = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        int length = static_cast<int>(std::min<std::size_t>(text.size() - at, 4));
+        const int c = xmlGetUTF8Char(utf8 + at, &length);
+        if (c < 0 || c > 0xFF)
+            Fail(Name(element) + " holds a character above U+00FF, which its 8-bit text cannot carry" + Where(element));
+        bytes.push_back(static_cast<char>(c));
+        at += static_cast<std::size_t>(length);
+    }
+    return bytes;
+}
+
+template <class T>
+std::vector<T> NumberList(const std::string& text, const std::string& what)
+{
+    std::vector<T> numbers;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
+        numbers.push_back(Number<T>(text.substr(at, end - at), what));
+        at = end;
+    }
+    return numbers;
+}
+
+IsiVersion ParseIsiVersion(const std::string& text, const std::string& what)
+{
+    const std::size_t dot = text.find('.');
+    if (dot == std::string::npos)
+        Fail(what + ": '" + text + "' is no version MAJOR.MINOR");
+    return {Number<BYTE>(text.substr(0, dot), what), Number<BYTE>(text.substr(dot + 1), what)};
+}
+
+// An element keyed by a number attribute, once per key.
+template <class T>
+T KeyOnce(std::vector<std::string>& seen, const xmlNode* element, const char* key)
+{
+    const T value = NumberAttribute<T>(element, key);
+    const std::string id = Name(element) + " " + key + " " + std::to_string(value);
+    if (std::ranges::find(seen, id) != seen.end())
+        Fail(id + " given twice" + Where(element));
+    seen.push_back(id);
+    return value;
+}
+
+void ParseInfo(xmlNode* section, Profile& profile)
+{
+    if (const auto version = Attribute(section, "IsiVersion"))
+        profile.infoVersion = ParseIsiVersion(*version, "Info IsiVersion" + Where(section));
+    InfoState& info = profile.info;
     std::vector<std::string> seen;
     for (xmlNode* element : Elements(section)) {
         const std::string name = Name(element);
-        if (name == "ContentPackage" || name == "Variant") {
-            TakeOnce(seen, element);
-            (name == "Variant" ? info.variant : info.contentPackage) = TextOf(element);
-        } else if (name == "Content" || name == "Rofs") {
-            (name == "Rofs" ? info.rofs : info.contents)
-                .push_back({NumberAttribute<std::uint16_t>(element, "Code"), TextOf(element)});
+        const std::string what = name + Where(element);
+        if (name == "Version") {
+            const auto numbers = Attribute(element, "Numbers");
+            info.versions.push_back({NumberAttribute<BYTE>(element, "Kind"),
+                                     numbers ? NumberList<DWORD>(*numbers, what + " Numbers") : std::vector<DWORD>(),
+                                     EightBitText(element)});
+        } else if (name == "ProductText") {
+            const BYTE item = KeyOnce<BYTE>(seen, element, "Item");
+            info.productTexts[item] = EightBitText(element);
+        } else if (name == "ProductId") {
+            const BYTE item = KeyOnce<BYTE>(seen, element, "Item");
+            info.productIds[item] = NumberList<BYTE>(TextOf(element), what);
         } else if (name == "RatBands") {
-            if (!Elements(element).empty() || !TextOf(element).empty())
-                Fail("RatBands holds nothing but its attributes" + Where(element));
-            info.bands.push_back({NumberAttribute<std::uint32_t>(element, "Technologies"),
-                                  NumberAttribute<std::uint32_t>(element, "Gsm"),
-                                  NumberAttribute<std::uint32_t>(element, "Wcdma")});
+            Elements(element);  // nothing but its attributes
+            InfoState::RatBands bands;
+            bands.technologies = NumberAttribute<DWORD>(element, "Technologies");
+            const auto masks = NumberList<DWORD>(Attribute(element, "Bands").value_or(""), what + " Bands");
+            if (masks.size() > kRatBandEntries)
+                Fail(what + ": more than " + std::to_string(kRatBandEntries) + " band masks");
+            std::ranges::copy(masks, bands.bands.begin());
+            info.ratBands.push_back(bands);
+        } else if (name == "Profile" || name == "CustomerDefaults") {
+            const BYTE customer = KeyOnce<BYTE>(seen, element, "Customer");
+            (name == "Profile" ? info.profile : info.customerDefaults)[customer] = NumberList<DWORD>(TextOf(element), what);
+        } else if (name == "Status") {
+            const std::string family = Attribute(element, "Of").value_or("");
+            const auto found = std::ranges::find_if(kStatusFamilies, [&](const auto& f) { return family == f.first; });
+            if (found == kStatusFamilies.end())
+                Fail("Status of no family: '" + family + "'" + Where(element));
+            if (std::ranges::find(seen, "Status " + family) != seen.end())
+                Fail("Status of " + family + " given twice" + Where(element));
+            seen.push_back("Status " + family);
+            info.statuses.*(found->second) = Number<BYTE>(TextOf(element), what);
         } else {
             Fail("unknown element " + name + " in Info" + Where(element));
         }
@@ -396,6 +483,31 @@ std::string HexText(const std::vector<BYTE>& bytes)
     return text;
 }
 
+template <class T>
+std::string HexList(const std::vector<T>& numbers)
+{
+    std::string text;
+    for (const T number : numbers)
+        text += (text.empty() ? "" : " ") + Hex(number);
+    return text;
+}
+
+// The Info server's 8-bit text in UTF-8.
+std::string Utf8Text(const std::string& bytes)
+{
+    std::string text;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            text.push_back(byte);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | c >> 6));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return text;
+}
+
 std::string FtdModeText(std::int32_t mode)
 {
     for (const auto& [number, name] : kFtdModeNames)
@@ -412,22 +524,36 @@ void WriteProfile(Writer& out, const Profile& profile)
             out.TextElement(versions, name, *text);
     out.TextElement(out.Root(), "FtdMode", FtdModeText(profile.ftdMode));
 
-    const InfoProfile& info = profile.info;
+    const InfoState& info = profile.info;
     xmlNode* section = out.Element(out.Root(), "Info");
-    if (info.contentPackage)
-        out.TextElement(section, "ContentPackage", *info.contentPackage);
-    for (const CodedVersion& content : info.contents)
-        Writer::Attribute(out.TextElement(section, "Content", content.text), "Code", std::to_string(content.code));
-    if (info.variant)
-        out.TextElement(section, "Variant", *info.variant);
-    for (const CodedVersion& image : info.rofs)
-        Writer::Attribute(out.TextElement(section, "Rofs", image.text), "Code", std::to_string(image.code));
-    for (const RatBands& bands : info.bands) {
+    Writer::Attribute(section, "IsiVersion",
+                      std::to_string(profile.infoVersion.major) + "." + std::to_string(profile.infoVersion.minor));
+    for (const InfoState::Version& version : info.versions) {
+        xmlNode* element = out.TextElement(section, "Version", Utf8Text(version.text));
+        Writer::Attribute(element, "Kind", Hex(version.kind));
+        if (!version.numbers.empty())
+            Writer::Attribute(element, "Numbers", HexList(version.numbers));
+    }
+    for (const auto& [item, text] : info.productTexts)
+        Writer::Attribute(out.TextElement(section, "ProductText", Utf8Text(text)), "Item", std::to_string(item));
+    for (const auto& [item, bytes] : info.productIds)
+        Writer::Attribute(out.TextElement(section, "ProductId", HexList(bytes)), "Item", std::to_string(item));
+    for (const InfoState::RatBands& bands : info.ratBands) {
         xmlNode* element = out.Element(section, "RatBands");
         Writer::Attribute(element, "Technologies", Hex(bands.technologies));
-        Writer::Attribute(element, "Gsm", Hex(bands.gsm));
-        Writer::Attribute(element, "Wcdma", Hex(bands.wcdma));
+        std::vector<DWORD> masks(bands.bands.begin(), bands.bands.end());
+        while (!masks.empty() && masks.back() == 0)
+            masks.pop_back();
+        if (!masks.empty())
+            Writer::Attribute(element, "Bands", HexList(masks));
     }
+    for (const auto& [customer, elements] : info.profile)
+        Writer::Attribute(out.TextElement(section, "Profile", HexList(elements)), "Customer", std::to_string(customer));
+    for (const auto& [customer, elements] : info.customerDefaults)
+        Writer::Attribute(out.TextElement(section, "CustomerDefaults", HexList(elements)), "Customer", std::to_string(customer));
+    for (const auto& [family, member] : kStatusFamilies)
+        if (const BYTE status = info.statuses.*member; status != info_status::kOk)
+            Writer::Attribute(out.TextElement(section, "Status", Hex(status)), "Of", family);
 
     if (!profile.settings.nvd.empty() || !profile.settings.garbage.empty()) {
         xmlNode* settings = out.Element(out.Root(), "Settings");
@@ -446,18 +572,14 @@ void WriteProfile(Writer& out, const Profile& profile)
 Profile Profile::Demo()
 {
     Profile demo;
-    demo.versions.mcuSoftware = "V 01.00\n20-11-07\nRM-101\n(c) Velmora";
-    demo.versions.ppm = "V 01.00\nEN DE FR\n20-11-07";
-    demo.versions.adspSoftware = "ADSP 02.04.01";
-    demo.versions.apeCore = "V 01.00.012\n20-11-07";
-    demo.versions.apeTest = "T 01.00.004";
+    // The version reader's texts agree with what the Info server tells of the same parts.
+    demo.versions.mcuSoftware = "V 21.0.045\n12-03-08\nRM-424\n(c) Velmora";
+    demo.versions.ppm = "V 21.0.045\nEN DE FR";
+    demo.versions.adspSoftware = "ADSP 5.0.1";
+    demo.versions.apeCore = "APE 21.045";
+    demo.versions.apeTest = "APE TEST 21.045.2";
     demo.ftdMode = ftd::kOperator;
-    demo.info.contentPackage = "CP 01.00 EURO";
-    demo.info.contents = {{1, "UDA 010.001"}, {4, "MC 010.003"}};
-    demo.info.variant = "VAR 01.00 EURO1";
-    demo.info.rofs = {{1, "ROFS2 01.00.003"}, {2, "ROFS3 01.00.001"}};
-    // GSM 850/900/1800/1900; WCDMA bands 1, 5 and 8.
-    demo.info.bands = {{0x3, 0xF, 0x91}};
+    demo.info = DemoInfoState();
     demo.settings = DemoSettings();
     return demo;
 }
@@ -482,7 +604,7 @@ bool ParseProfile(std::string_view xml, Profile& profile, std::string& error)
             else if (name == "FtdMode")
                 parsed.ftdMode = ParseFtdMode(section);
             else if (name == "Info")
-                ParseInfo(section, parsed.info);
+                ParseInfo(section, parsed);
             else if (name == "Settings")
                 ParseSettings(section, parsed.settings);
             else
@@ -560,6 +682,7 @@ ProfiledPhone MakePhone(const Profile& profile)
 {
     ProfiledPhone made;
     made.phone = std::make_shared<Phone>();
+    made.phone->AddServer(std::make_unique<InfoServer>(profile.info)).SetVersion(profile.infoVersion);
     made.facts = std::make_shared<ProductFacts>(profile.versions, profile.ftdMode);
     made.base = profile;
     LoadSettings(*made.phone, profile.settings);
@@ -575,6 +698,10 @@ Profile CurrentProfile(const ProfiledPhone& phone)
     Profile current = phone.base;
     current.versions = phone.facts->Versions();
     current.ftdMode = phone.facts->FtdMode();
+    if (const auto* info = dynamic_cast<const InfoServer*>(phone.phone->FindServer(InfoServer::kResource))) {
+        current.info = info->State();
+        current.infoVersion = info->Version();
+    }
     current.settings = ReadSettings(*phone.phone, phone.base.settings);
     return current;
 }

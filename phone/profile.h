@@ -1,21 +1,24 @@
 // The phone profile: the state of a simulated phone as an XML file, so that a phone can be
-// described, backed up, restored into and compared afterwards. A profile is loaded into a
+// described, backed up, restored into and compared afterwards. A profile is made into a
 // phone (MakePhone), and the phone's state taken back into a profile (CurrentProfile).
 //
 //     <?xml version="1.0" encoding="UTF-8"?>
 //     <PhoneProfile Version="1">
-//       <Versions>                    the texts of the host's version reader; an absent
-//         <McuSoftware>V 01.00        element: the phone has no such part
-//     20-11-07 ...</McuSoftware>
+//       <Versions>                          the texts of the host's version reader; an absent
+//         <McuSoftware>V 21.0.045           element: the phone has no such part
+//     12-03-08 ...</McuSoftware>
 //         <Ppm>...</Ppm> <AdspSoftware>...</AdspSoftware> <ApeCore>...</ApeCore> <ApeTest>...</ApeTest>
 //       </Versions>
-//       <FtdMode>Operator</FtdMode>   RD, Infra, Operator, Idle, or a number
-//       <Info>                        what the product-information server answers
-//         <ContentPackage>...</ContentPackage>
-//         <Content Code="1">...</Content> ...       one per content location
-//         <Variant>...</Variant>
-//         <Rofs Code="1">...</Rofs> ...             one per variant image
-//         <RatBands Technologies="0x3" Gsm="0xF" Wcdma="0x80000001"/> ...
+//       <FtdMode>Operator</FtdMode>         RD, Infra, Operator, Idle, or a number
+//       <Info IsiVersion="8.23">            the product-information server (phone/servers/info.h)
+//         <Version Kind="0x6A">031.003.45</Version>       a version item: its block id, its text
+//         <Version Kind="0xA5" Numbers="0x1">UDA 011.002</Version>   and its numeric fields
+//         <ProductText Item="1">Velmora 6720</ProductText>
+//         <ProductId Item="11">0x4 0x21</ProductId>       identifier bytes
+//         <RatBands Technologies="0x3" Bands="0xF 0x93"/> band masks from entry 0; the rest 0
+//         <Profile Customer="1">0x10001 0x20001</Profile> feature elements
+//         <CustomerDefaults Customer="1">0x10001</CustomerDefaults>
+//         <Status Of="RatBands">0x2</Status>              a family that answers a failure status
 //       </Info>
 //       <Settings>                    what the NVD and garbage-settings servers hold, in hex
 //         <Nvd Number="0x2001">13C42C01</Nvd> ...   one per NVD area
@@ -23,15 +26,17 @@
 //       </Settings>
 //     </PhoneProfile>
 //
-// Texts are element contents, kept exactly (line breaks and blanks included). Numbers are
-// decimal or hexadecimal after "0x". Each section may be left out (its defaults hold) and
-// comes at most once. A section this build does not know is kept as it stands and written
-// back, so a profile made for a phone with more servers survives a run of this one.
+// Texts are element contents, kept exactly (line breaks and blanks included); the Info
+// server's texts are 8-bit, so they take the characters up to U+00FF, one byte each.
+// Numbers are decimal or hexadecimal after "0x"; lists of them are separated by blanks. Each
+// section may be left out (an empty phone part then) and comes at most once; Versions,
+// FtdMode and Info have the defaults of Profile. A section this build does not know is kept as
+// it stands and written back, so a profile made for a phone with more servers survives a run
+// of this one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,39 +44,15 @@
 #include "phone/demo_settings.h"
 #include "phone/phone.h"
 #include "phone/product_facts.h"
+#include "phone/servers/info.h"
 
 namespace phone {
-
-// A version text with the code that tells which content or image it belongs to.
-struct CodedVersion {
-    std::uint16_t code = 0;
-    std::string text;
-    bool operator==(const CodedVersion&) const = default;
-};
-
-// One radio-access-technology band record: the technologies present (bit 1 GSM, bit 2
-// WCDMA) and the band masks of GSM and WCDMA.
-struct RatBands {
-    std::uint32_t technologies = 0;
-    std::uint32_t gsm = 0;
-    std::uint32_t wcdma = 0;
-    bool operator==(const RatBands&) const = default;
-};
-
-// What the product-information server knows of the phone's content and variant.
-struct InfoProfile {
-    std::optional<std::string> contentPackage;
-    std::vector<CodedVersion> contents;  // in the order the server sends them
-    std::optional<std::string> variant;
-    std::vector<CodedVersion> rofs;
-    std::vector<RatBands> bands;
-    bool operator==(const InfoProfile&) const = default;
-};
 
 struct Profile {
     VersionTexts versions;
     std::int32_t ftdMode = ftd::kRd;
-    InfoProfile info;
+    InfoState info;
+    IsiVersion infoVersion = InfoServer::kVersion;
     StoredSettings settings;
     // The sections this build does not know, each the XML of its element.
     std::vector<std::string> otherSections;
@@ -84,10 +65,11 @@ struct Profile {
 
 // The profile in a file's text; false with the reason in `error` for text that is no profile
 // of this form (not XML, a document type declaration, another root or version, an unknown
-// element or a bad value inside a known section, a section twice).
+// element or a bad value inside a known section, a section or a keyed element twice).
 bool ParseProfile(std::string_view xml, Profile& profile, std::string& error);
-// The file's text; false with the reason in `error` when a text holds what XML cannot carry
-// (bytes that are no UTF-8, control characters) or a kept section no longer parses.
+// The file's text; false with the reason in `error` when a text holds what XML or the 8-bit
+// texts cannot carry (bytes that are no UTF-8, control characters) or a kept section no
+// longer parses.
 bool FormatProfile(const Profile& profile, std::string& xml, std::string& error);
 
 bool LoadProfile(const std::string& path, Profile& profile, std::string& error);
@@ -96,13 +78,14 @@ bool SaveProfile(const std::string& path, const Profile& profile, std::string& e
 
 // The phone a profile describes.
 struct ProfiledPhone {
-    std::shared_ptr<Phone> phone;          // the router with the servers that hold the profile's state
-    std::shared_ptr<ProductFacts> facts;   // the versions and the FTD mode
-    Profile base;                          // the profile it was made from
+    std::shared_ptr<Phone> phone;         // the router with the servers that hold the profile's state
+    std::shared_ptr<ProductFacts> facts;  // the versions and the FTD mode
+    Profile base;                         // the profile it was made from
 };
 
 ProfiledPhone MakePhone(const Profile& profile);
-// The phone's state now, as a profile (the sections it does not know as they came).
+// The phone's state now, as a profile (the sections it does not know as they came). Take it
+// between exchanges, as the servers' state is read without their lock.
 Profile CurrentProfile(const ProfiledPhone& phone);
 
 }  // namespace phone

@@ -35,6 +35,7 @@ struct InfoState {
         BYTE kind = 0;
         std::vector<DWORD> numbers;
         std::string text;
+        bool operator==(const Version&) const = default;
     };
 
     // The radio bands of the technologies present (bit value 1 GSM, 2 WCDMA): entry 0 the
@@ -42,6 +43,7 @@ struct InfoState {
     struct RatBands {
         DWORD technologies = 0;
         std::array<DWORD, 32> bands{};
+        bool operator==(const RatBands&) const = default;
     };
 
     // A family answers this status instead of its data while it is not kOk, so that tests
@@ -53,6 +55,7 @@ struct InfoState {
         BYTE profileWrite = info_status::kOk;
         BYTE customerDefaults = info_status::kOk;
         BYTE ratBands = info_status::kOk;
+        bool operator==(const Statuses&) const = default;
     };
 
     std::vector<Version> versions;
@@ -66,6 +69,8 @@ struct InfoState {
     std::map<BYTE, std::vector<DWORD>> profile;
     std::map<BYTE, std::vector<DWORD>> customerDefaults;
     Statuses statuses;
+
+    bool operator==(const InfoState&) const = default;
 };
 
 // A phone of the demo: versions of every kind the server's version has, a product, bands

@@ -52,12 +52,9 @@ private:
     X(MessagingSettings)       \
     X(MyPresence)              \
     X(Phonebook)               \
-    X(ContentPackageVersion)   \
     X(FileSystemStructure)     \
     X(Organizer)               \
-    X(VariantVersion)          \
     X(ISSVariantActivator)     \
-    X(VariantCertificate)      \
     X(ZenqServiceAddresses)    \
     X(Rv10Settings)            \
     X(AutoSMS)                 \

@@ -16,6 +16,8 @@
 #include "kxapi/phoneversion.h"
 #include "kxapi/registry.h"
 #include "phone/profile.h"
+#include "kxapi/configuration.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/handles.h"
@@ -257,11 +259,73 @@ private:
     }
 };
 
+// A product configuration of one level, on one object: the set, the product's configuration
+// and its IKxConfigurationOfProduct, whose GetText answers as a test scripts it.
+class ScriptedConfiguration : public CComObjectRootEx<CComMultiThreadModel>,
+                              public IConfigurationSet,
+                              public IProductConfiguration,
+                              public IKxConfigurationOfProduct {
+public:
+    BEGIN_COM_MAP(ScriptedConfiguration)
+        COM_INTERFACE_ENTRY(IConfigurationSet)
+        COM_INTERFACE_ENTRY(IProductConfiguration)
+        COM_INTERFACE_ENTRY(IKxConfigurationOfProduct)
+        COM_INTERFACE_ENTRY(IKxConfiguration)
+    END_COM_MAP()
+
+    static CComPtr<CComObject<ScriptedConfiguration>> Create()
+    {
+        CComObject<ScriptedConfiguration>* configuration = nullptr;
+        CComObject<ScriptedConfiguration>::CreateInstance(&configuration);
+        return configuration;
+    }
+
+    HRESULT GetProductConfiguration(IProductConfiguration** configuration) override
+    {
+        ++productFetches;
+        *configuration = this;
+        (*configuration)->AddRef();
+        return S_OK;
+    }
+    HRESULT GetSubConfiguration(ISubConfiguration** sub) override
+    {
+        *sub = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetConfigurationOfProduct(IKxConfigurationOfProduct** configuration) override
+    {
+        *configuration = nullptr;
+        if (FAILED(ofProduct) || withoutProduct)
+            return ofProduct;
+        *configuration = this;
+        (*configuration)->AddRef();
+        return S_OK;
+    }
+    HRESULT GetText(BSTR xpath, BSTR* text) override
+    {
+        queries.push_back(platform::wide_to_utf8(platform::view(xpath)));
+        *text = platform::alloc_bstr(answer);
+        return result;
+    }
+    HRESULT GetNumber(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT GetBoolean(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT SelectNodes(BSTR, IKxConfigurationNodeList**) override { return E_NOTIMPL; }
+    HRESULT SelectSingleNode(BSTR, IKxConfiguration**) override { return E_NOTIMPL; }
+
+    HRESULT result = KX_E_CONFIGURATION_NODE_ABSENT;  // what GetText answers, with `answer`
+    std::u16string answer;
+    HRESULT ofProduct = S_OK;
+    bool withoutProduct = false;  // GetConfigurationOfProduct answers success with none
+    int productFetches = 0;
+    std::vector<std::string> queries;
+};
+
 // The module as installed, and a host connected to the demo phone unless a test says otherwise.
 class FactsTest : public ::testing::Test {
 protected:
     FactsTest() : m_registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string())
     {
+        configuration = ScriptedConfiguration::Create();
         platform::registry::Reset();
         log = host::RecordingLog::Create();
         abortEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -269,16 +333,27 @@ protected:
     }
     ~FactsTest() override { CloseHandle(abortEvent); }
 
-    // A fresh simulated phone made from `profile`, with the host's services over it.
-    void ConnectPhone(const phone::Profile& profile)
+    // A fresh simulated phone made from `profile`, with the host's services over it and the
+    // frames it exchanges traced to `trace`, when given.
+    void ConnectPhone(const phone::Profile& profile, const std::string& trace = {})
     {
         device = phone::MakePhone(profile);
-        simulated = host::ConnectSimulatedPhone({}, device);
+        simulated = host::ConnectSimulatedPhone({host::LinkKind::Plain, trace}, device);
         host::HostOptions options;
         options.log = log;
         options.communication = simulated.service;
         options.phoneVersion = simulated.versions;
+        options.configuration = configuration;
         access = host::BuildSubsystemAccess(options);
+    }
+
+    // The demo phone with its Info server's state changed by `change`.
+    template <class Change>
+    void ConnectPhoneWithInfo(Change change)
+    {
+        phone::Profile profile = phone::Profile::Demo();
+        change(profile.info);
+        ConnectPhone(profile);
     }
 
     // A host without a phone whose version service is `service` (null: none).
@@ -333,7 +408,9 @@ protected:
         return false;
     }
 
+    platform::ScopedVirtualClock clock;  // the phone's replies and time-outs cost no real time
     test_support::ScopedEnv m_registry;
+    CComPtr<CComObject<ScriptedConfiguration>> configuration;  // the host's product configuration
     CComPtr<CComObject<host::RecordingLog>> log;
     HANDLE abortEvent = nullptr;
     phone::ProfiledPhone device;

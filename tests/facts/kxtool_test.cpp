@@ -18,28 +18,44 @@ namespace fs = std::filesystem;
 
 const char kItems[] =
     "McuSwVersionVerifier,PpmInfoVerifier,AdspSwVersionVerifier,ApeSwCoreVersionVerifier,ApeTestVersionVerifier,FtdMode,"
-    "FtdModeVerifier";
+    "FtdModeVerifier,ContentPackageVersionVerifier,VariantVersionVerifier,VariantCertificateVerifier";
 
 // Each item with the document it stores from the demo phone, as kxtool show prints it.
 const std::pair<std::string, std::string> kDocuments[] = {
     {"McuSwVersionVerifier",
-     "    <SettingsData><McuSwVersionVerifier Version=\"1.0\"><VersionString>V 01.00\n"
-     "    20-11-07\n    RM-101\n    (c) Velmora</VersionString></McuSwVersionVerifier></SettingsData>\n"},
+     "    <SettingsData><McuSwVersionVerifier Version=\"1.0\"><VersionString>V 21.0.045\n"
+     "    12-03-08\n    RM-424\n    (c) Velmora</VersionString></McuSwVersionVerifier></SettingsData>\n"},
     {"PpmInfoVerifier",
-     "    <SettingsData><PpmInfoVerifier Version=\"1.0\"><VersionString>V 01.00\n    EN DE FR\n"
-     "    20-11-07</VersionString></PpmInfoVerifier></SettingsData>\n"},
+     "    <SettingsData><PpmInfoVerifier Version=\"1.0\"><VersionString>V 21.0.045\n"
+     "    EN DE FR</VersionString></PpmInfoVerifier></SettingsData>\n"},
     {"AdspSwVersionVerifier",
-     "    <SettingsData><AdspSwVersionVerifier Version=\"1.0\"><VersionString>ADSP 02.04.01</VersionString>"
+     "    <SettingsData><AdspSwVersionVerifier Version=\"1.0\"><VersionString>ADSP 5.0.1</VersionString>"
      "</AdspSwVersionVerifier></SettingsData>\n"},
     {"ApeSwCoreVersionVerifier",
-     "    <SettingsData><ApeSwCoreVersionVerifier Version=\"1.0\"><VersionString>V 01.00.012\n"
-     "    20-11-07</VersionString></ApeSwCoreVersionVerifier></SettingsData>\n"},
+     "    <SettingsData><ApeSwCoreVersionVerifier Version=\"1.0\"><VersionString>APE 21.045</VersionString>"
+     "</ApeSwCoreVersionVerifier></SettingsData>\n"},
     {"ApeTestVersionVerifier",
-     "    <SettingsData><ApeTestVersionVerifier Version=\"1.0\"><VersionString>T 01.00.004</VersionString>"
+     "    <SettingsData><ApeTestVersionVerifier Version=\"1.0\"><VersionString>APE TEST 21.045.2</VersionString>"
      "</ApeTestVersionVerifier></SettingsData>\n"},
     {"FtdMode", "    <SettingsData><FtdMode Version=\"1.0\"><Mode>Operator</Mode></FtdMode></SettingsData>\n"},
     {"FtdModeVerifier", "    <SettingsData><FtdModeVerifier Version=\"1.0\"><Mode>Operator</Mode></FtdModeVerifier></SettingsData>\n"},
+    // The demo configuration asks for every content location.
+    {"ContentPackageVersionVerifier",
+     "    <SettingsData><ContentPackageVersionVerifier Version=\"1.0\"><VersionString Location=\"UDA_APE\">UDA 011.002"
+     "</VersionString><VersionString Location=\"HDD_APE\">HDD 003.001</VersionString><VersionString Location=\"MC_APE\">"
+     "MC 001.000</VersionString></ContentPackageVersionVerifier></SettingsData>\n"},
+    {"VariantVersionVerifier",
+     "    <SettingsData><VariantVersionVerifier Version=\"1.0\"><VersionString>031.003.45</VersionString>"
+     "</VariantVersionVerifier></SettingsData>\n"},
+    {"VariantCertificateVerifier",
+     "    <SettingsData><VariantCertificateVerifier Version=\"1.0\"><SupportedBands><Gsm850/><Gsm900/><Gsm1800/><Gsm1900/>"
+     "<WcdmaFddBand1/><WcdmaFddBand2/><WcdmaFddBand5/><WcdmaFddBand8/></SupportedBands></VariantCertificateVerifier>"
+     "</SettingsData>\n"},
 };
+
+// The sub-storage kxtool gives an item: its name and version, cut to the 31 characters of a
+// compound file's element name.
+std::string StorageOf(const std::string& item) { return (item + " 1.0").substr(0, 31); }
 
 class FactsKxtool : public ::testing::Test {
 protected:
@@ -68,9 +84,9 @@ TEST_F(FactsKxtool, ABackupOfTheDemoPhoneShowsEachItemsDocument)
     const std::string backup = Backup("demo");
     const auto shown = RunKxtool({"show", backup});
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out.rfind(backup + ": 7 items\n", 0), 0u);
+    EXPECT_EQ(shown.out.rfind(backup + ": 10 items\n", 0), 0u);
     for (const auto& [item, document] : kDocuments) {
-        const std::string heading = item + " 1.0 (storage \"" + item + " 1.0\", stream \"" + item + "\")\n";
+        const std::string heading = item + " 1.0 (storage \"" + StorageOf(item) + "\", stream \"" + item + "\")\n";
         const std::size_t at = shown.out.find(heading);
         ASSERT_NE(at, std::string::npos) << item << "\n" << shown.out;
         const std::string body = "  stream " + item + ", ";
@@ -105,7 +121,7 @@ for path in sorted(ole.listdir(streams=True, storages=False)):
         items.push_back(item);
     std::ranges::sort(items);
     for (const std::string& item : items)
-        expected += item + " 1.0/" + item + " SettingsData 1 " + item + " 1.0\n";
+        expected += StorageOf(item) + "/" + item + " SettingsData 1 " + item + " 1.0\n";
     EXPECT_EQ(ReadFile(listing), expected);
 }
 

@@ -38,6 +38,14 @@ std::string WithBody(const std::string& body)
     return "<?xml version=\"1.0\"?>\n<PhoneProfile Version=\"1\">" + body + "</PhoneProfile>\n";
 }
 
+std::string ThirtyThreeMasks()
+{
+    std::string masks;
+    for (int i = 0; i < 33; ++i)
+        masks += "0x1 ";
+    return masks;
+}
+
 TEST(PhoneProfile, TheDemoPhoneRoundTrips)
 {
     const Profile demo = Profile::Demo();
@@ -53,10 +61,6 @@ TEST(PhoneProfile, TextsAreKeptExactly)
     profile.versions.adspSoftware = "<&>\"' \t";
     profile.versions.apeCore = "\u00E9\u20AC\u03A9\U0001F600";
     profile.versions.apeTest = "";  // an empty text, which is not an absent one
-    profile.info.contentPackage = "\n";
-    profile.info.contents = {{0, "zero"}, {65535, "highest"}, {4, "four"}, {4, "again"}};
-    profile.info.rofs = {{6, ""}};
-    profile.info.bands = {{0, 0, 0}, {0x2, 0xFFFFFFFF, 0x80000001}};
     profile.ftdMode = -1;
     EXPECT_EQ(Parsed(Formatted(profile)), profile);
 
@@ -64,6 +68,42 @@ TEST(PhoneProfile, TextsAreKeptExactly)
     absent.ftdMode = 7;
     EXPECT_EQ(Parsed(Formatted(absent)), absent);
     EXPECT_EQ(Parsed(WithBody("")), Profile());  // the defaults
+}
+
+TEST(PhoneProfile, TheInfoServersStateRoundTrips)
+{
+    Profile profile;
+    phone::InfoState& info = profile.info;
+    info.versions = {
+        {0x6A, {}, "\n"},                       // a text of a line feed only
+        {0xA5, {0xFFFF}, "caf\xE9 \xFF"},       // 8-bit characters above 0x7F
+        {0xA5, {4}, "four"},
+        {0xA5, {4}, "again"},                    // a kind and number twice, kept in order
+        {0x75, {1, 2, 0x304}, ""},               // numbers only
+        {0x82, {0xFFFFFFFF, 0, 7}, "extra"},     // more numbers than the layout has
+    };
+    info.productTexts = {{1, "Velmora <6720>"}, {10, ""}};
+    info.productIds = {{11, {0x04, 0x21}}, {12, {}}};
+    phone::InfoState::RatBands zero;
+    phone::InfoState::RatBands bands;
+    bands.technologies = 0x2;
+    bands.bands[0] = 0x1F0;
+    bands.bands[1] = 0x80000001;
+    bands.bands[31] = 0x5;
+    info.ratBands = {zero, bands};
+    info.profile = {{1, {0x00010001, 0xFFFF0000}}, {2, {}}};
+    info.customerDefaults = {{1, {0x00020000}}};
+    info.statuses.ratBands = phone::info_status::kNotSupported;
+    info.statuses.versionRead = 0xFF;
+    profile.infoVersion = {5, 10};
+    EXPECT_EQ(Parsed(Formatted(profile)), profile);
+
+    const std::string xml = Formatted(profile);
+    EXPECT_NE(xml.find("<Info IsiVersion=\"5.10\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Version Kind=\"0xA5\" Numbers=\"0xFFFF\">caf\u00E9 \u00FF</Version>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<RatBands Technologies=\"0x0\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Status Of=\"VersionRead\">0xFF</Status>"), std::string::npos) << xml;
+    EXPECT_EQ(Parsed(WithBody("<Info/>")).infoVersion, phone::InfoServer::kVersion);
 }
 
 TEST(PhoneProfile, ModesAreNamedAndOtherNumbersWritten)
@@ -104,13 +144,24 @@ TEST(PhoneProfile, WhatIsNoProfileOfThisFormIsRefusedWithItsReason)
         {WithBody("<FtdMode>1</FtdMode><FtdMode>2</FtdMode>"), "FtdMode given twice (line 2)"},
         {WithBody("<FtdMode>Operator </FtdMode>"), "FtdMode (line 2): 'Operator ' is no number of its range"},
         {WithBody("<FtdMode>0x100000000</FtdMode>"), "FtdMode (line 2): '0x100000000' is no number of its range"},
-        {WithBody("<Info><Content>x</Content></Info>"), "Content lacks the attribute Code (line 2)"},
-        {WithBody("<Info><Rofs Code=\"65536\">x</Rofs></Info>"), "Rofs Code (line 2): '65536' is no number of its range"},
-        {WithBody("<Info><Content Code=\"-1\">x</Content></Info>"), "Content Code (line 2): '-1' is no number of its range"},
-        {WithBody("<Info><RatBands Technologies=\"1\" Gsm=\"1\"/></Info>"), "RatBands lacks the attribute Wcdma (line 2)"},
-        {WithBody("<Info><RatBands Technologies=\"1\" Gsm=\"1\" Wcdma=\"1\">x</RatBands></Info>"),
-         "unexpected content in RatBands (line 2)"},
-        {WithBody("<Info><Variant/><Variant/></Info>"), "Variant given twice (line 2)"},
+        {WithBody("<Info><Version>x</Version></Info>"), "Version lacks the attribute Kind (line 2)"},
+        {WithBody("<Info><Version Kind=\"256\">x</Version></Info>"), "Version Kind (line 2): '256' is no number of its range"},
+        {WithBody("<Info><Version Kind=\"-1\">x</Version></Info>"), "Version Kind (line 2): '-1' is no number of its range"},
+        {WithBody("<Info><Version Kind=\"1\" Numbers=\"1 x\"/></Info>"),
+         "Version (line 2) Numbers: 'x' is no number of its range"},
+        {WithBody("<Info><Version Kind=\"1\">\u0100</Version></Info>"),
+         "Version holds a character above U+00FF, which its 8-bit text cannot carry (line 2)"},
+        {WithBody("<Info><ProductText Item=\"1\"/><ProductText Item=\"0x1\"/></Info>"), "ProductText Item 1 given twice (line 2)"},
+        {WithBody("<Info><ProductId Item=\"11\">0x100</ProductId></Info>"), "ProductId (line 2): '0x100' is no number of its range"},
+        {WithBody("<Info><RatBands/></Info>"), "RatBands lacks the attribute Technologies (line 2)"},
+        {WithBody("<Info><RatBands Technologies=\"1\">x</RatBands></Info>"), "unexpected content in RatBands (line 2)"},
+        {WithBody("<Info><RatBands Technologies=\"1\" Bands=\"" + ThirtyThreeMasks() + "\"/></Info>"),
+         "RatBands (line 2): more than 32 band masks"},
+        {WithBody("<Info><Profile Customer=\"1\"/><Profile Customer=\"1\"/></Info>"), "Profile Customer 1 given twice (line 2)"},
+        {WithBody("<Info><Status Of=\"Calls\">1</Status></Info>"), "Status of no family: 'Calls' (line 2)"},
+        {WithBody("<Info><Status Of=\"RatBands\">1</Status><Status Of=\"RatBands\">2</Status></Info>"),
+         "Status of RatBands given twice (line 2)"},
+        {WithBody("<Info IsiVersion=\"8\"/>"), "Info IsiVersion (line 2): '8' is no version MAJOR.MINOR"},
         {WithBody("<Info><Bands/></Info>"), "unknown element Bands in Info (line 2)"},
     };
     for (const auto& [xml, reason] : cases) {

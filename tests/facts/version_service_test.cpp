@@ -36,11 +36,11 @@ protected:
 TEST_F(VersionService, EachSelectorReadsItsTextThroughItsOwnMethod)
 {
     const std::tuple<bool, LONG, std::u16string> cases[] = {
-        {false, PHONE_VERSION_MCU_SOFTWARE, u"V 01.00\n20-11-07\nRM-101\n(c) Velmora"},
+        {false, PHONE_VERSION_MCU_SOFTWARE, u"V 21.0.045\n12-03-08\nRM-424\n(c) Velmora"},
         {false, PHONE_VERSION_PPM, u"\u00E9t\u00E9\nII"},
-        {false, PHONE_VERSION_ADSP_SOFTWARE, u"ADSP 02.04.01"},
-        {true, PHONE_VERSION_APE_CORE, u"V 01.00.012\n20-11-07"},
-        {true, PHONE_VERSION_APE_TEST, u"T 01.00.004"},
+        {false, PHONE_VERSION_ADSP_SOFTWARE, u"ADSP 5.0.1"},
+        {true, PHONE_VERSION_APE_CORE, u"APE 21.045"},
+        {true, PHONE_VERSION_APE_TEST, u"APE TEST 21.045.2"},
     };
     for (const auto& [ape, selector, text] : cases) {
         EXPECT_EQ(Read(ape, selector), std::make_pair(S_OK, text)) << selector;

@@ -77,7 +77,7 @@ std::vector<Entry> Stored(const std::string& document, const CItemIdentity& row)
     return Entries(Parsed(document), u"/SettingsData/" + row.name.str() + u"[@Version='" + row.version.str() + u"']", true);
 }
 
-std::vector<Entry> Configured(const CItemIdentity& row, const char16_t* softwareVersion = u"V 01.00")
+std::vector<Entry> Configured(const CItemIdentity& row, const char16_t* softwareVersion = u"V 21.0.045")
 {
     std::ifstream file(host::DemoProductConfigurationPath());
     std::stringstream text;

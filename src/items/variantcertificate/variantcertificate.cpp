@@ -1,0 +1,163 @@
+#include "items/variantcertificate/variantcertificate.h"
+
+#include <string>
+
+#include "comm/stream.h"
+#include "framework/exchangereport.h"
+#include "framework/hostservice.h"
+#include "framework/wholedocument.h"
+#include "serverapi/info.h"
+
+namespace {
+
+using Qel::ServerApi::Info::CProductRatBandReadReq;
+using Qel::ServerApi::Info::CProductRatBandReadResp;
+
+constexpr char16_t kServedName[] = u"VariantCertificateVerifier";
+constexpr char16_t kClassInsert[] = u"CVariantCertificateVerifier";  // the name of 0x841F0005's text
+constexpr char16_t kServedVersion[] = u"1.0";
+
+constexpr DWORD kGsmPresent = 0x1;
+constexpr DWORD kWcdmaPresent = 0x2;
+constexpr std::pair<DWORD, const char16_t*> kGsmBands[] = {
+    {0x1, u"Gsm850"}, {0x2, u"Gsm900"}, {0x4, u"Gsm1800"}, {0x8, u"Gsm1900"}};
+
+CComVariant NullVariant()
+{
+    CComVariant null;
+    null.vt = VT_NULL;
+    return null;
+}
+
+// The DOM steps of the band document; a failing call is reported as 0x841F000E.
+class CBandDocument {
+public:
+    CBandDocument(IXMLDOMDocument2* document, const CItemIdentity& item)
+        : m_document(document), m_steps(item, u"CVariantCertificate::ReadData")
+    {
+    }
+
+    // The declaration as the first child, "SettingsData", and the item element with its version.
+    HRESULT Frame()
+    {
+        CComPtr<IXMLDOMProcessingInstruction> declaration;
+        if (HRESULT hr = m_document->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(platform::to_wide(kWholeDocumentDeclaration)),
+                                                                 &declaration);
+            FAILED(hr))
+            return Failed(hr);
+        CComPtr<IXMLDOMNode> first;
+        if (HRESULT hr = m_document->get_firstChild(&first); FAILED(hr))
+            return Failed(hr);
+        const CComVariant before = first ? CComVariant(static_cast<IUnknown*>(first)) : NullVariant();
+        if (HRESULT hr = m_document->insertBefore(NotNull(declaration.p), before, nullptr); FAILED(hr))
+            return Failed(hr);
+        CComPtr<IXMLDOMElement> settings;
+        if (HRESULT hr = Append(m_document, CComBSTR(platform::to_wide(kSettingsDataRoot)), &settings); FAILED(hr))
+            return hr;
+        CComPtr<IXMLDOMElement> root;
+        if (HRESULT hr = m_document->get_documentElement(&root); FAILED(hr))
+            return Failed(hr);
+        CComPtr<IXMLDOMElement> item;
+        if (HRESULT hr = m_document->createElement(CComBSTR(m_steps.Item().name.view()), &item); FAILED(hr))
+            return Failed(hr);
+        const CComVariant version(static_cast<const OLECHAR*>(m_steps.Item().version));
+        if (HRESULT hr = NotNull(item.p)->setAttribute(CComBSTR(u"Version"), version); FAILED(hr))
+            return Failed(hr);
+        if (HRESULT hr = NotNull(root.p)->appendChild(item, nullptr); FAILED(hr))
+            return Failed(hr);
+        m_item = item;
+        return S_OK;
+    }
+
+    // A new empty element appended to `parent`.
+    HRESULT Append(IXMLDOMNode* parent, const CComBSTR& name, IXMLDOMElement** made = nullptr)
+    {
+        CComPtr<IXMLDOMElement> element;
+        if (HRESULT hr = m_document->createElement(name, &element); FAILED(hr))
+            return Failed(hr);
+        if (HRESULT hr = parent->appendChild(NotNull(element.p), nullptr); FAILED(hr))
+            return Failed(hr);
+        if (made)
+            *made = element.Detach();
+        return S_OK;
+    }
+
+    IXMLDOMElement* ItemElement() const { return m_item; }
+
+private:
+    HRESULT Failed(HRESULT hr) const { return m_steps.Report(DocumentError::NotWritten, hr); }
+
+    IXMLDOMDocument2* m_document;
+    CDocumentSteps m_steps;
+    CComPtr<IXMLDOMElement> m_item;
+};
+
+}  // namespace
+
+HRESULT CVariantCertificate::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CVariantCertificate::BackupDataItem", GetLog());
+    if (HRESULT hr = CheckServedPair(nullptr, kClassInsert, item, {{kServedName, kServedVersion}}); FAILED(hr))
+        return hr;
+    if (!storage)
+        return ReportDataItemsError(E_POINTER, "Null pointer in CVariantCertificateVerifier function.");
+
+    const CDocumentSteps steps(item, u"CVariantCertificate::BackupDataItem");
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = CreateDomDocument(document); FAILED(hr) || !document)
+        return steps.Report(DocumentError::NotCreated, FAILED(hr) ? hr : E_POINTER);
+    // Whatever ReadData answered, the document could not be read from the phone.
+    if (HRESULT hr = ReadData(document, item); FAILED(hr))
+        return steps.Report(DocumentError::NotRead, hr);
+    const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+    return steps.Check(DocumentError::NotSaved, document->save(CComVariant(static_cast<IUnknown*>(stream))));
+}
+
+HRESULT CVariantCertificate::ReadData(IXMLDOMDocument2* document, const CItemIdentity& item)
+{
+    return Guarded([&]() -> HRESULT {
+        CProductRatBandReadReq request;
+        CProductRatBandReadResp response;
+        ThrowIfFailed(GetDefaultStream()->SendAndWait(request, response));
+        if (response.GetField1() != 0) {
+            const CExchangeTexts texts = DescribeExchange(request, response);
+            return ReportDataItemsError(VariantCertificateError::ReadRefused, texts.server, texts.request, texts.response);
+        }
+
+        CBandDocument bands(document, item);
+        if (HRESULT hr = bands.Frame(); FAILED(hr))
+            return hr;
+        // Only the first band block counts; an answer without one raises the message API's error.
+        const auto& info = response.GetSbRatBandInfo_005_001(0);
+        const DWORD technologies = info.GetField1();
+        const DWORD gsm = (technologies & kGsmPresent) ? info.GetBands(0) : 0;
+        const DWORD wcdma = (technologies & kWcdmaPresent) ? info.GetBands(1) : 0;
+        if (gsm == 0 && wcdma == 0)
+            return S_OK;
+
+        CComPtr<IXMLDOMElement> supported;
+        if (HRESULT hr = bands.Append(bands.ItemElement(), CComBSTR(u"SupportedBands"), &supported); FAILED(hr))
+            return hr;
+        for (const auto& [bit, name] : kGsmBands) {
+            if (!(gsm & bit))
+                continue;
+            if (HRESULT hr = bands.Append(supported, CComBSTR(name)); FAILED(hr))
+                return hr;
+        }
+        DWORD bit = 1;
+        for (DWORD band = 0; wcdma != 0 && band < info.GetBandsCount(); ++band, bit <<= 1) {
+            if (!(wcdma & bit))
+                continue;
+            const std::u16string name = u"WcdmaFddBand" + platform::to_wide(std::to_string(band + 1));
+            if (HRESULT hr = bands.Append(supported, CComBSTR(name)); FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CVariantCertificate::RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG)
+{
+    CScopeTracer trace("CVariantCertificate::RestoreDataItem", GetLog());
+    return S_OK;
+}

@@ -1,0 +1,33 @@
+// The VariantCertificate item: records which radio bands the connected phone supports, as
+// its product-information server answers the band read, one empty element per band:
+//
+//     <SettingsData><VariantCertificateVerifier Version="1.0"><SupportedBands><Gsm900/>...
+//         <WcdmaFddBand1/>...</SupportedBands></VariantCertificateVerifier></SettingsData>
+//
+// "SupportedBands" is there only when a GSM or WCDMA band mask is taken. Restore accepts
+// anything and changes nothing.
+#pragma once
+
+#include "framework/dataitembase.h"
+#include "kxapi/registry.h"
+#include "platform/msxml.h"
+
+namespace VariantCertificateError {
+// The phone answered the band read with a status other than 0.
+constexpr HRESULT ReadRefused = hr(0x841F3700);
+}  // namespace VariantCertificateError
+
+class CVariantCertificate : public CComObjectRootEx<CComMultiThreadModel>,
+                            public CComCoClass<CVariantCertificate, &CLSID_VariantCertificate>,
+                            public ISupportErrorInfo,
+                            public IConnectionPointContainerImpl<CVariantCertificate>,
+                            public CDataItemBase<CVariantCertificate> {
+public:
+    DECLARE_DATA_ITEM(CVariantCertificate)
+
+    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+
+    // Exchanges the band read with the phone and fills the empty `document`.
+    HRESULT ReadData(IXMLDOMDocument2* document, const CItemIdentity& item);
+};
