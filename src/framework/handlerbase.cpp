@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "base/exceptions.h"
-#include "base/log.h"
 #include "framework/exchangereport.h"
 #include "framework/garbagehandler.h"
 #include "framework/nvdhandler.h"
