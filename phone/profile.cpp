@@ -1,5 +1,7 @@
 #include "phone/profile.h"
 
+#include "phone/servers/file.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -286,6 +288,49 @@ void ParseInfo(xmlNode* section, Profile& profile)
     }
 }
 
+// Pairs of hex digits, with blanks between pairs.
+std::vector<BYTE> HexBytes(const std::string& text, const std::string& what)
+{
+    std::vector<BYTE> bytes;
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            if (high >= 0)
+                Fail(what + ": a blank inside a byte");
+            continue;
+        }
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            Fail(what + ": '" + std::string(1, c) + "' is no hex digit");
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<BYTE>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        Fail(what + ": an odd number of hex digits");
+    return bytes;
+}
+
+void ParseSettings(xmlNode* section, StoredSettings& settings)
+{
+    for (xmlNode* element : Elements(section)) {
+        const std::string name = Name(element);
+        const std::string what = name + Where(element);
+        bool added = false;
+        if (name == "Nvd")
+            added = settings.nvd.emplace(NumberAttribute<std::uint32_t>(element, "Number"), HexBytes(TextOf(element), what)).second;
+        else if (name == "Garbage")
+            added = settings.garbage.emplace(NumberAttribute<std::uint8_t>(element, "Number"), HexBytes(TextOf(element), what)).second;
+        else
+            Fail("unknown element " + name + " in Settings" + Where(element));
+        if (!added)
+            Fail(what + ": a number given twice");
+    }
+}
+
 std::string Serialize(xmlDoc* doc, xmlNode* node)
 {
     std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
@@ -452,6 +497,17 @@ std::string Utf8Text(const std::string& bytes)
     return text;
 }
 
+std::string HexText(const std::vector<BYTE>& bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (BYTE byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
 std::string FtdModeText(std::int32_t mode)
 {
     for (const auto& [number, name] : kFtdModeNames)
@@ -499,6 +555,14 @@ void WriteProfile(Writer& out, const Profile& profile)
         if (const BYTE status = info.statuses.*member; status != info_status::kOk)
             Writer::Attribute(out.TextElement(section, "Status", Hex(status)), "Of", family);
 
+    if (!profile.settings.nvd.empty() || !profile.settings.garbage.empty()) {
+        xmlNode* settings = out.Element(out.Root(), "Settings");
+        for (const auto& [number, bytes] : profile.settings.nvd)
+            Writer::Attribute(out.TextElement(settings, "Nvd", HexText(bytes)), "Number", Hex(number));
+        for (const auto& [number, bytes] : profile.settings.garbage)
+            Writer::Attribute(out.TextElement(settings, "Garbage", HexText(bytes)), "Number", std::to_string(number));
+    }
+
     for (const std::string& other : profile.otherSections)
         out.Keep(other);
 }
@@ -516,6 +580,7 @@ Profile Profile::Demo()
     demo.versions.apeTest = "APE TEST 21.045.2";
     demo.ftdMode = ftd::kOperator;
     demo.info = DemoInfoState();
+    demo.settings = DemoSettings();
     return demo;
 }
 
@@ -532,7 +597,7 @@ bool ParseProfile(std::string_view xml, Profile& profile, std::string& error)
         std::vector<std::string> seen;
         for (xmlNode* section : Elements(root)) {
             const std::string name = Name(section);
-            if (name == "Versions" || name == "FtdMode" || name == "Info")
+            if (name == "Versions" || name == "FtdMode" || name == "Info" || name == "Settings")
                 TakeOnce(seen, section);
             if (name == "Versions")
                 ParseVersions(section, parsed.versions);
@@ -540,6 +605,8 @@ bool ParseProfile(std::string_view xml, Profile& profile, std::string& error)
                 parsed.ftdMode = ParseFtdMode(section);
             else if (name == "Info")
                 ParseInfo(section, parsed);
+            else if (name == "Settings")
+                ParseSettings(section, parsed.settings);
             else
                 parsed.otherSections.push_back(Serialize(doc.get(), section));
         }
@@ -618,6 +685,11 @@ ProfiledPhone MakePhone(const Profile& profile)
     made.phone->AddServer(std::make_unique<InfoServer>(profile.info)).SetVersion(profile.infoVersion);
     made.facts = std::make_shared<ProductFacts>(profile.versions, profile.ftdMode);
     made.base = profile;
+    LoadSettings(*made.phone, profile.settings);
+    // Profiles hold no files yet: every phone has the files that the demo's settings name.
+    auto files = std::make_unique<FileServer>();
+    AddDemoSettingFiles(files->Store());
+    made.phone->AddServer(std::move(files));
     return made;
 }
 
@@ -630,6 +702,7 @@ Profile CurrentProfile(const ProfiledPhone& phone)
         current.info = info->State();
         current.infoVersion = info->Version();
     }
+    current.settings = ReadSettings(*phone.phone, phone.base.settings);
     return current;
 }
 

@@ -20,6 +20,10 @@
 //         <CustomerDefaults Customer="1">0x10001</CustomerDefaults>
 //         <Status Of="RatBands">0x2</Status>              a family that answers a failure status
 //       </Info>
+//       <Settings>                    what the NVD and garbage-settings servers hold, in hex
+//         <Nvd Number="0x2001">13C42C01</Nvd> ...   one per NVD area
+//         <Garbage Number="10">707400</Garbage> ... one per garbage setting
+//       </Settings>
 //     </PhoneProfile>
 //
 // Texts are element contents, kept exactly (line breaks and blanks included); the Info
@@ -37,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phone/demo_settings.h"
 #include "phone/phone.h"
 #include "phone/product_facts.h"
 #include "phone/servers/info.h"
@@ -48,6 +53,7 @@ struct Profile {
     std::int32_t ftdMode = ftd::kRd;
     InfoState info;
     IsiVersion infoVersion = InfoServer::kVersion;
+    StoredSettings settings;
     // The sections this build does not know, each the XML of its element.
     std::vector<std::string> otherSections;
 

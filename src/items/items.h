@@ -4,6 +4,7 @@
 
 #include "items/contentversion/contentversion.h"
 #include "items/ftdmode/ftdmode.h"
+#include "items/generaldataaccess/generaldataaccess.h"
 #include "items/not_built.h"
 #include "items/variantcertificate/variantcertificate.h"
 #include "items/versionreader/versionreader.h"

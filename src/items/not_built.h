@@ -48,7 +48,6 @@ private:
     X(VoiceMailBoxNumbers)     \
     X(WapBookmarks)            \
     X(LanguageSettings)        \
-    X(GeneralDataAccess)       \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \

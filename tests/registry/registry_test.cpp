@@ -185,8 +185,8 @@ TEST_F(CreateInstanceTest, TheDateTimeUiSettingsTwoRowCreatesTheGeneralDataAcces
     CComPtr<IStorage> storage;
     ASSERT_EQ(StgCreateMemoryStorage(&storage), S_OK);
     HANDLE abortEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    // The item passes on the host's answer: this host has no product configuration.
     EXPECT_EQ(item->Backup(storage, CComBSTR(u"DateTimeUiSettings"), 0, abortEvent), E_NOTIMPL);
-    EXPECT_EQ(TakeErrorDescription(), "CGeneralDataAccess: not available in this build");
     CloseHandle(abortEvent);
 }
 

@@ -1,0 +1,118 @@
+#include "items/generaldataaccess/generaldataaccess.h"
+
+#include "framework/componentregistry.h"
+#include "framework/handlerbase.h"
+#include "kxapi/phoneversion.h"
+
+namespace {
+
+constexpr DWORD kBackupStreamMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+constexpr DWORD kRestoreStreamMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+
+// Thrown for an object the host should have given and did not: outside the standard exception
+// family, it comes back as 0x840E0003.
+struct NotGiven {};
+
+template <class T>
+T* Given(T* object)
+{
+    if (!object)
+        throw NotGiven{};
+    return object;
+}
+
+}  // namespace
+
+bool CGeneralDataAccess::IsServed(const CItemIdentity& item)
+{
+    for (const ComponentRow& row : ComponentTable())
+        if (*row.clsid == CLSID_GeneralDataAccess && item.name == row.name && item.version == row.version)
+            return true;
+    return false;
+}
+
+HRESULT CGeneralDataAccess::RefuseUnserved(const CItemIdentity& item)
+{
+    return ReportItemError(*this, DataItemError::NameVersionNotServed, "CGeneralDataAccess", item.name, item.version);
+}
+
+HRESULT CGeneralDataAccess::GetConfiguration()
+{
+    return Guarded([&]() -> HRESULT {
+        m_configuration.Release();
+        CComPtr<IUnknown> productApi;
+        ThrowIfFailed(GetSubsystemAccess()->GetSubsystem(&IID_IProductApiService, &productApi));
+        CComPtr<IConfigurationService> service;
+        ThrowQueryInterfaceIfFailed(Given(productApi.p)->QueryInterface(IID_IConfigurationService, reinterpret_cast<void**>(&service)),
+                                    IID_IConfigurationService);
+        CComPtr<IConfigurationSet> set;
+        ThrowIfFailed(Given(service.p)->GetConfigurationSet(&set));
+        CComPtr<IProductConfiguration> holder;
+        ThrowIfFailed(Given(set.p)->GetProductConfiguration(&holder));
+        // The holder's two further objects must be there, though only the configuration is used.
+        CComPtr<ISubConfiguration> subConfiguration;
+        ThrowIfFailed(Given(holder.p)->GetSubConfiguration(&subConfiguration));
+        CComPtr<IConfigurationDetail> detail;
+        ThrowIfFailed(Given(subConfiguration.p)->GetDetail(&detail));
+        Given(detail.p);
+        CComPtr<IKxConfigurationOfProduct> configuration;
+        ThrowIfFailed(holder->GetConfigurationOfProduct(&configuration));
+        m_configuration = Given(configuration.p);
+        return S_OK;
+    });
+}
+
+HRESULT CGeneralDataAccess::GetVersionInfo(const CItemIdentity& item, CStringW& softwareVersion)
+{
+    return Guarded([&]() -> HRESULT {
+        CComPtr<IUnknown> service;
+        ThrowIfFailed(GetSubsystemAccess()->GetSubsystem(&SID_PhoneVersionService, &service));
+        CComPtr<IPhoneVersionService> versions;
+        ThrowQueryInterfaceIfFailed(Given(service.p)->QueryInterface(IID_IPhoneVersionService, reinterpret_cast<void**>(&versions)),
+                                    IID_IPhoneVersionService);
+        CComPtr<IPhoneVersionReader> reader;
+        ThrowIfFailed(Given(versions.p)->GetVersionReader(&reader));
+        CComBSTR text;
+        ThrowIfFailed(Given(reader.p)->ReadVersion(PHONE_VERSION_MCU_SOFTWARE, &text));
+        const std::u16string_view version = text.view();
+        const std::size_t lineEnd = version.find(u'\n');
+        if (lineEnd == std::u16string_view::npos)
+            return ReportItemError(*this, SettingsError::NoVersionLine, item.name, item.version,
+                                   "CGeneralDataAccess::GetVersionInfo");
+        softwareVersion = CStringW(version.substr(0, lineEnd));
+        return S_OK;
+    });
+}
+
+// What the hooks throw, the base turns into their HRESULT.
+HRESULT CGeneralDataAccess::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CGeneralDataAccess::BackupDataItem", GetLog());
+    if (!IsServed(item))
+        return RefuseUnserved(item);
+    ThrowIfFailed(GetConfiguration());
+    CStringW softwareVersion;
+    ThrowIfFailed(GetVersionInfo(item, softwareVersion));
+    CHandlerBase handler(GetDefaultStream(), GetLog());
+    ThrowIfFailed(handler.ReadDataFromPhone(m_configuration, softwareVersion, item));
+    CComPtr<IStream> stream;
+    ThrowIfFailed(storage->CreateStream(streamName.GetString(), kBackupStreamMode, 0, 0, &stream));
+    ThrowIfFailed(handler.WriteDataToXml(stream, item));
+    return S_OK;
+}
+
+HRESULT CGeneralDataAccess::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CGeneralDataAccess::RestoreDataItem", GetLog());
+    if (!IsServed(item))
+        return RefuseUnserved(item);
+    ThrowIfFailed(GetConfiguration());
+    CStringW softwareVersion;
+    ThrowIfFailed(GetVersionInfo(item, softwareVersion));
+    CComPtr<IStream> stream;
+    ThrowIfFailed(storage->OpenStream(streamName.GetString(), nullptr, kRestoreStreamMode, 0, &stream));
+    CHandlerBase handler(GetDefaultStream(), GetLog());
+    ThrowIfFailed(handler.ReadDataFromXml(m_configuration, stream, softwareVersion, item));
+    ThrowIfFailed(handler.WriteDataToPhone(item));
+    return S_OK;
+}
