@@ -472,17 +472,6 @@ std::string Hex(std::uint32_t value)
     return text;
 }
 
-std::string HexText(const std::vector<BYTE>& bytes)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (BYTE byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
-    return text;
-}
-
 template <class T>
 std::string HexList(const std::vector<T>& numbers)
 {
@@ -504,6 +493,17 @@ std::string Utf8Text(const std::string& bytes)
             text.push_back(static_cast<char>(0xC0 | c >> 6));
             text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
+    }
+    return text;
+}
+
+std::string HexText(const std::vector<BYTE>& bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (BYTE byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
     }
     return text;
 }
