@@ -5,8 +5,7 @@
 #include <optional>
 
 #include "base/exceptions.h"
-#include "base/log.h"
-#include "comm/messages.h"
+#include "framework/exchangereport.h"
 #include "framework/garbagehandler.h"
 #include "framework/nvdhandler.h"
 #include "framework/pdcodec.h"
@@ -159,12 +158,6 @@ DWORD IdOf(const CInfoBase& record)
 const char* WriterName(const CInfoBase& record)
 {
     return dynamic_cast<const CNvdInfo*>(&record) ? "CNvdHandler::WriteData" : "CGarbageHandler::WriteData";
-}
-
-std::string HexText(Qel::Communication::CMessageInterface& message)
-{
-    const auto bytes = message.GetData();
-    return MessageToHexString(*bytes);
 }
 
 }  // namespace
@@ -409,11 +402,8 @@ HRESULT CHandlerBase::ReportRefused(HRESULT code, DWORD id, DWORD status, Qel::C
 {
     const std::string idText = SettingIdText(id);
     const std::string statusText = platform::format("0x%02X", status);
-    const auto requestBytes = request.GetData();
-    const std::string server = GetServerNameFromMessage(*requestBytes);
-    const std::string requestHex = MessageToHexString(*requestBytes);
-    const std::string responseHex = HexText(response);
-    return ReportDataItemsError(code, idText, statusText, server, requestHex, responseHex);
+    const CExchangeTexts exchange = DescribeExchange(request, response);
+    return ReportDataItemsError(code, idText, statusText, exchange.server, exchange.request, exchange.response);
 }
 
 std::string SettingIdText(DWORD id)

@@ -35,6 +35,7 @@
 #include "base/errortext.h"
 #include "framework/dataitembase.h"
 #include "framework/settinginfo.h"
+#include "framework/wholedocument.h"  // DocumentError
 #include "kxapi/configuration.h"
 #include "platform/msxml.h"
 
@@ -70,12 +71,6 @@ constexpr HRESULT MoreBytesThanSize = hr(0x841F1844);
 constexpr HRESULT WriteRefused = hr(0x841F1845);
 constexpr HRESULT ReadRefused = hr(0x841F1846);
 }  // namespace SettingsError
-
-namespace DocumentError {
-constexpr HRESULT NotCreated = hr(0x841F000B);
-constexpr HRESULT NotWritten = hr(0x841F000E);
-constexpr HRESULT NotRead = hr(0x841F000F);
-}  // namespace DocumentError
 
 class CHandlerBase {
 public:

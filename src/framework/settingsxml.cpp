@@ -84,28 +84,28 @@ HRESULT InsertText(IXMLDOMDocument* document, IXMLDOMNode* parent, IXMLDOMNode* 
 HRESULT Indent(IXMLDOMDocument* document, IXMLDOMNode* element, int level)
 {
     std::vector<CComPtr<IXMLDOMNode>> children;
-    CComPtr<IXMLDOMNode> child;
-    element->get_firstChild(&child);
-    while (child) {
+    CComPtr<IXMLDOMNode> node;
+    element->get_firstChild(&node);
+    while (node) {
         DOMNodeType type = NODE_INVALID;
-        if (SUCCEEDED(child->get_nodeType(&type)) && type == NODE_ELEMENT)
-            children.push_back(child);
+        if (SUCCEEDED(node->get_nodeType(&type)) && type == NODE_ELEMENT)
+            children.push_back(node);
         CComPtr<IXMLDOMNode> next;
-        child->get_nextSibling(&next);
-        child = next;
+        node->get_nextSibling(&next);
+        node = next;
     }
     if (children.empty())
         return S_OK;
-    for (const auto& element_child : children) {
-        if (const HRESULT hr = InsertText(document, element, element_child, level); FAILED(hr))
+    for (const auto& child : children) {
+        if (const HRESULT hr = InsertText(document, element, child, level); FAILED(hr))
             return hr;
-        if (const HRESULT hr = Indent(document, element_child, level + 1); FAILED(hr))
+        if (const HRESULT hr = Indent(document, child, level + 1); FAILED(hr))
             return hr;
     }
     return InsertText(document, element, nullptr, level - 1);
 }
 
-HRESULT ItemElementLayout(IXMLDOMDocument* document, IXMLDOMElement* root, IXMLDOMElement* itemElement)
+HRESULT Layout(IXMLDOMDocument* document, IXMLDOMElement* root, IXMLDOMElement* itemElement)
 {
     if (const HRESULT hr = Indent(document, root, 1); FAILED(hr))
         return hr;
@@ -197,7 +197,7 @@ HRESULT CHandlerBase::WriteDataToXml(CComPtr<IStream> stream, const CItemIdentit
                 return hr;
         }
 
-        if (FAILED(hr = ItemElementLayout(document, root, itemElement)))
+        if (FAILED(hr = Layout(document, root, itemElement)))
             return notWritten(hr);
         if (!stream || FAILED(document->save(CComVariant(static_cast<IUnknown*>(stream.p)))))
             return Report(SettingsError::DocumentNotSaved, item, kWriteDataToXml);

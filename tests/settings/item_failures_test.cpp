@@ -67,7 +67,7 @@ TEST_F(ItemFailures, OnlyTheTwentyPairsAreServed)
 
 TEST_F(ItemFailures, AVersionTextWithoutALineFeedStopsBeforeThePhoneAndTheStorage)
 {
-    Connect(PhoneWith(demo), "V 21.0.045");
+    Connect(PhoneWith(demo), kDemoSoftwareVersion);
     auto storage = NewStorage();
     EXPECT_EQ(Backup(kPushToTalk, storage), SettingsError::NoVersionLine);
     EXPECT_TRUE(Contains(TakeErrorDescription(), "PushToTalkSettings 1.0: CGeneralDataAccess::GetVersionInfo: the phone's "
@@ -79,7 +79,7 @@ TEST_F(ItemFailures, AVersionTextWithoutALineFeedStopsBeforeThePhoneAndTheStorag
 
 TEST_F(ItemFailures, AVersionTextThatBeginsWithALineFeedIsTheEmptyVersion)
 {
-    Connect(PhoneWith(demo), "\nV 21.0.045");
+    Connect(PhoneWith(demo), std::string("\n") + kDemoSoftwareVersion);
     auto storage = NewStorage();
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     EXPECT_TRUE(Contains(StreamBytes(storage, kPushToTalk.name), "<PushToTalkSettings Version=\"1.0\">\n  </PushToTalkSettings>"));
@@ -88,7 +88,7 @@ TEST_F(ItemFailures, AVersionTextThatBeginsWithALineFeedIsTheEmptyVersion)
 
 TEST_F(ItemFailures, TheConfigurationOfTheSoftwareVersionChoosesTheSettings)
 {
-    Connect(PhoneWith(demo), "V 02.00\nlater");
+    Connect(PhoneWith(demo), "V 22.0.010\nlater");
     auto storage = NewStorage();
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     const std::string document = StreamBytes(storage, kPushToTalk.name);
@@ -127,7 +127,7 @@ TEST_F(ItemFailures, TheProductConfigurationIsObtainedAgainForEveryCall)
     EXPECT_TRUE(Contains(StreamBytes(storage, kPushToTalk.name), "<Name>Port</Name>"));
 
     // The host now has another configuration: the next backup follows it.
-    const Configuration other(ItemXml(SettingXml{.name = "Enabled", .id = "0x2001", .offset = "9"}.Xml(), "V 21.0.045",
+    const Configuration other(ItemXml(SettingXml{.name = "Enabled", .id = "0x2001", .offset = "9"}.Xml(), kDemoSoftwareVersion,
                                       "PushToTalkSettings"));
     host::HostOptions options;
     options.communication = setup.service.p;
@@ -265,8 +265,8 @@ TEST_F(ItemFailures, AnEmptyNvdReadIsAnEmptyTextAndNoNumber)
 {
     SettingXml text{.name = "Text", .size = "8", .type = "StringFixed", .stringType = "Ascii", .id = "0x3001"};
     SettingXml number{.name = "Number", .size = "2", .id = "0x3002"};
-    const Configuration texts(ItemXml(text.Xml(), "V 21.0.045", "PushToTalkSettings"));
-    const Configuration numbers(ItemXml(text.Xml() + number.Xml(), "V 21.0.045", "PushToTalkSettings"));
+    const Configuration texts(ItemXml(text.Xml(), kDemoSoftwareVersion, "PushToTalkSettings"));
+    const Configuration numbers(ItemXml(text.Xml() + number.Xml(), kDemoSoftwareVersion, "PushToTalkSettings"));
     auto storage = NewStorage();
 
     configuration = texts.Set();
@@ -324,7 +324,7 @@ TEST_F(ItemFailures, IdentifiersOffsetsAndSizesBeyondTheirFieldsReachNoOtherSett
          "Qel::ServerApi::Nvd::CGetReq::GetData() Field: Field3: the value 65537 does not fit 16 bits"},
     };
     for (const auto& [setting, text] : cases) {
-        const Configuration wide(ItemXml(setting.Xml(), "V 21.0.045", "PushToTalkSettings"));
+        const Configuration wide(ItemXml(setting.Xml(), kDemoSoftwareVersion, "PushToTalkSettings"));
         configuration = wide.Set();
         Connect(PhoneWith(demo));
         auto storage = NewStorage();

@@ -17,6 +17,7 @@
 #include "host/subsystem_access.h"
 #include "kxapi/registry.h"
 #include "phone/demo_settings.h"
+#include "phone/profile.h"
 #include "phone/servers/file.h"
 #include "platform/clock.h"
 #include "platform/handles.h"
@@ -26,7 +27,10 @@
 
 namespace settings_test {
 
-inline constexpr char kDemoVersionText[] = "V 21.0.045\n12-03-08\nRM-424\n(c) Velmora";
+// The demo phone's MCU software version text, and its first line: the software version that
+// the demo configuration describes.
+inline const std::string kDemoVersionText = *phone::Profile::Demo().versions.mcuSoftware;
+inline constexpr char kDemoSoftwareVersion[] = "V 21.0.045";
 
 // The twenty rows of the item, in the component table's order.
 inline const std::vector<CItemIdentity>& TwentyRows()

@@ -2,24 +2,12 @@
 
 #include "framework/componentregistry.h"
 #include "framework/handlerbase.h"
-#include "kxapi/phoneversion.h"
+#include "framework/hostservice.h"
 
 namespace {
 
 constexpr DWORD kBackupStreamMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 constexpr DWORD kRestoreStreamMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-
-// Thrown for an object the host should have given and did not: outside the standard exception
-// family, it comes back as 0x840E0003.
-struct NotGiven {};
-
-template <class T>
-T* Given(T* object)
-{
-    if (!object)
-        throw NotGiven{};
-    return object;
-}
 
 }  // namespace
 
@@ -36,28 +24,25 @@ HRESULT CGeneralDataAccess::RefuseUnserved(const CItemIdentity& item)
     return ReportItemError(*this, DataItemError::NameVersionNotServed, "CGeneralDataAccess", item.name, item.version);
 }
 
+// An object the host answers with success but does not give comes back as 0x840E0003.
 HRESULT CGeneralDataAccess::GetConfiguration()
 {
     return Guarded([&]() -> HRESULT {
         m_configuration.Release();
-        CComPtr<IUnknown> productApi;
-        ThrowIfFailed(GetSubsystemAccess()->GetSubsystem(&IID_IProductApiService, &productApi));
-        CComPtr<IConfigurationService> service;
-        ThrowQueryInterfaceIfFailed(Given(productApi.p)->QueryInterface(IID_IConfigurationService, reinterpret_cast<void**>(&service)),
-                                    IID_IConfigurationService);
+        const auto service = GetHostService<IConfigurationService>(GetSubsystemAccess(), IID_IProductApiService);
         CComPtr<IConfigurationSet> set;
-        ThrowIfFailed(Given(service.p)->GetConfigurationSet(&set));
+        ThrowIfFailed(service->GetConfigurationSet(&set));
         CComPtr<IProductConfiguration> holder;
-        ThrowIfFailed(Given(set.p)->GetProductConfiguration(&holder));
+        ThrowIfFailed(NotNull(set.p)->GetProductConfiguration(&holder));
         // The holder's two further objects must be there, though only the configuration is used.
         CComPtr<ISubConfiguration> subConfiguration;
-        ThrowIfFailed(Given(holder.p)->GetSubConfiguration(&subConfiguration));
+        ThrowIfFailed(NotNull(holder.p)->GetSubConfiguration(&subConfiguration));
         CComPtr<IConfigurationDetail> detail;
-        ThrowIfFailed(Given(subConfiguration.p)->GetDetail(&detail));
-        Given(detail.p);
+        ThrowIfFailed(NotNull(subConfiguration.p)->GetDetail(&detail));
+        NotNull(detail.p);
         CComPtr<IKxConfigurationOfProduct> configuration;
         ThrowIfFailed(holder->GetConfigurationOfProduct(&configuration));
-        m_configuration = Given(configuration.p);
+        m_configuration = NotNull(configuration.p);
         return S_OK;
     });
 }
@@ -65,15 +50,10 @@ HRESULT CGeneralDataAccess::GetConfiguration()
 HRESULT CGeneralDataAccess::GetVersionInfo(const CItemIdentity& item, CStringW& softwareVersion)
 {
     return Guarded([&]() -> HRESULT {
-        CComPtr<IUnknown> service;
-        ThrowIfFailed(GetSubsystemAccess()->GetSubsystem(&SID_PhoneVersionService, &service));
-        CComPtr<IPhoneVersionService> versions;
-        ThrowQueryInterfaceIfFailed(Given(service.p)->QueryInterface(IID_IPhoneVersionService, reinterpret_cast<void**>(&versions)),
-                                    IID_IPhoneVersionService);
         CComPtr<IPhoneVersionReader> reader;
-        ThrowIfFailed(Given(versions.p)->GetVersionReader(&reader));
+        ThrowIfFailed(GetPhoneVersionService(GetSubsystemAccess())->GetVersionReader(&reader));
         CComBSTR text;
-        ThrowIfFailed(Given(reader.p)->ReadVersion(PHONE_VERSION_MCU_SOFTWARE, &text));
+        ThrowIfFailed(NotNull(reader.p)->ReadVersion(PHONE_VERSION_MCU_SOFTWARE, &text));
         const std::u16string_view version = text.view();
         const std::size_t lineEnd = version.find(u'\n');
         if (lineEnd == std::u16string_view::npos)
