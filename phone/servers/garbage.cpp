@@ -54,25 +54,4 @@ Frame GarbageServer::Set(const Frame& request)
     return StatusReply(request, kSetResponse, kOk);
 }
 
-void GarbageServer::SetSetting(BYTE number, std::vector<BYTE> bytes)
-{
-    std::lock_guard lock(m_mutex);
-    m_settings[number] = std::move(bytes);
-}
-
-std::optional<std::vector<BYTE>> GarbageServer::Setting(BYTE number) const
-{
-    std::lock_guard lock(m_mutex);
-    const auto found = m_settings.find(number);
-    if (found == m_settings.end())
-        return std::nullopt;
-    return found->second;
-}
-
-void GarbageServer::ForceStatus(BYTE requestId, std::optional<BYTE> status)
-{
-    std::lock_guard lock(m_mutex);
-    m_forced.Set(requestId, status);
-}
-
 }  // namespace phone

@@ -8,17 +8,13 @@
 // answers status 1 without bytes; a request without its number is refused with status 1.
 #pragma once
 
-#include <map>
-#include <mutex>
-#include <optional>
 #include <vector>
 
-#include "phone/server.h"
-#include "phone/servers/forced_status.h"
+#include "phone/servers/settings_server.h"
 
 namespace phone {
 
-class GarbageServer final : public Server {
+class GarbageServer final : public SettingsServer<BYTE> {
 public:
     static constexpr BYTE kResource = 0x7A;
     static constexpr BYTE kObjectId = 0x01;
@@ -30,23 +26,13 @@ public:
     static constexpr BYTE kOk = 0;
     static constexpr BYTE kFailed = 1;
 
-    GarbageServer() : Server({kResource, {15, 18}, false, kObjectId}) {}
+    GarbageServer() : SettingsServer({kResource, {15, 18}, false, kObjectId}) {}
 
     std::vector<Frame> Handle(const Frame& request) override;
-
-    void SetSetting(BYTE number, std::vector<BYTE> bytes);
-    std::optional<std::vector<BYTE>> Setting(BYTE number) const;
-    // Every later reply to requests of `requestId` (kGetRequest, kSetRequest) carries this
-    // status and changes nothing; none: the server's own status again.
-    void ForceStatus(BYTE requestId, std::optional<BYTE> status);
 
 private:
     Frame Get(const Frame& request);
     Frame Set(const Frame& request);
-
-    mutable std::mutex m_mutex;
-    std::map<BYTE, std::vector<BYTE>> m_settings;
-    ForcedStatus m_forced;
 };
 
 }  // namespace phone

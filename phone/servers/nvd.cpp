@@ -96,25 +96,4 @@ Frame NvdServer::Set(const Frame& request)
     return status(kOk);
 }
 
-void NvdServer::SetSetting(DWORD number, std::vector<BYTE> bytes)
-{
-    std::lock_guard lock(m_mutex);
-    m_settings[number] = std::move(bytes);
-}
-
-std::optional<std::vector<BYTE>> NvdServer::Setting(DWORD number) const
-{
-    std::lock_guard lock(m_mutex);
-    const auto found = m_settings.find(number);
-    if (found == m_settings.end())
-        return std::nullopt;
-    return found->second;
-}
-
-void NvdServer::ForceStatus(BYTE requestId, std::optional<BYTE> status)
-{
-    std::lock_guard lock(m_mutex);
-    m_forced.Set(requestId, status);
-}
-
 }  // namespace phone

@@ -14,17 +14,13 @@
 // claims more bytes than it holds, is refused with status 1 and changes nothing.
 #pragma once
 
-#include <map>
-#include <mutex>
-#include <optional>
 #include <vector>
 
-#include "phone/server.h"
-#include "phone/servers/forced_status.h"
+#include "phone/servers/settings_server.h"
 
 namespace phone {
 
-class NvdServer final : public Server {
+class NvdServer final : public SettingsServer<DWORD> {
 public:
     static constexpr BYTE kResource = 0x43;
     static constexpr BYTE kObjectId = 0x01;
@@ -37,24 +33,13 @@ public:
     static constexpr BYTE kRefused = 1;
     static constexpr BYTE kEmpty = 2;
 
-    NvdServer() : Server({kResource, {1, 17}, false, kObjectId}) {}
+    NvdServer() : SettingsServer({kResource, {1, 17}, false, kObjectId}) {}
 
     std::vector<Frame> Handle(const Frame& request) override;
-
-    void SetSetting(DWORD number, std::vector<BYTE> bytes);
-    // The stored bytes; none when the setting was never written.
-    std::optional<std::vector<BYTE>> Setting(DWORD number) const;
-    // Every later reply to requests of `requestId` (kGetRequest, kSetRequest) carries this
-    // status and changes nothing; none: the server's own status again.
-    void ForceStatus(BYTE requestId, std::optional<BYTE> status);
 
 private:
     Frame Get(const Frame& request);
     Frame Set(const Frame& request);
-
-    mutable std::mutex m_mutex;
-    std::map<DWORD, std::vector<BYTE>> m_settings;
-    ForcedStatus m_forced;
 };
 
 }  // namespace phone
