@@ -67,6 +67,18 @@ void BareEcho(std::vector<BYTE>& request, std::vector<BYTE>& reply, BYTE* buffer
     benchmark::DoNotOptimize(buffer);
 }
 
+// The counters of a run: the time per exchange of the path and of the bare echo, and their ratio.
+void ReportAgainstBare(benchmark::State& state, double pathSeconds, double bareSeconds)
+{
+    const double exchanges = static_cast<double>(state.iterations()) * kBatch;
+    if (exchanges > 0 && bareSeconds > 0) {
+        state.counters["ns_per_exchange"] = benchmark::Counter(pathSeconds * 1e9 / exchanges);
+        state.counters["bare_ns_per_exchange"] = benchmark::Counter(bareSeconds * 1e9 / exchanges);
+        state.counters["path_per_bare"] = benchmark::Counter(pathSeconds / bareSeconds);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(exchanges));
+}
+
 void BM_EchoThroughLibraryLinkAndPhone(benchmark::State& state)
 {
     HMODULE module = LoadLibraryW(u"ostrel_link.dll");
@@ -117,13 +129,7 @@ void BM_EchoThroughLibraryLinkAndPhone(benchmark::State& state)
             bare += std::chrono::duration<double>(end - middle).count();
             state.SetIterationTime(pathSeconds);
         }
-        const double exchanges = static_cast<double>(state.iterations()) * kBatch;
-        if (exchanges > 0 && bare > 0) {
-            state.counters["ns_per_exchange"] = benchmark::Counter(path * 1e9 / exchanges);
-            state.counters["bare_ns_per_exchange"] = benchmark::Counter(bare * 1e9 / exchanges);
-            state.counters["path_per_bare"] = benchmark::Counter(path / bare);
-        }
-        state.SetItemsProcessed(static_cast<int64_t>(exchanges));
+        ReportAgainstBare(state, path, bare);
         olk.Unregister(handle);
     }
     FreeLibrary(module);
@@ -167,13 +173,7 @@ void BM_EchoThroughTheModulesStream(benchmark::State& state)
             bare += std::chrono::duration<double>(end - middle).count();
             state.SetIterationTime(pathSeconds);
         }
-        const double exchanges = static_cast<double>(state.iterations()) * kBatch;
-        if (exchanges > 0 && bare > 0) {
-            state.counters["ns_per_exchange"] = benchmark::Counter(path * 1e9 / exchanges);
-            state.counters["bare_ns_per_exchange"] = benchmark::Counter(bare * 1e9 / exchanges);
-            state.counters["path_per_bare"] = benchmark::Counter(path / bare);
-        }
-        state.SetItemsProcessed(static_cast<int64_t>(exchanges));
+        ReportAgainstBare(state, path, bare);
     } catch (const std::exception&) {
         state.SkipWithError("the stream cannot register");
     }
