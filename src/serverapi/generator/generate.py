@@ -2,9 +2,12 @@
 """Turns the schema of one phone server into its namespace of message classes.
 
     generate.py SCHEMA.isi OUTPUT_DIR
+    generate.py --responses HEADER SCHEMA.isi...
 
 writes OUTPUT_DIR/serverapi/<name>.h and OUTPUT_DIR/serverapi/<name>.cpp, <name> being
-the schema's file name without its extension. The schema format is described in
+the schema's file name without its extension; with --responses, HEADER instead, which
+includes every schema's namespace and lists all their response classes as the type list
+Qel::ServerApi::EveryResponse (a std::tuple, never made), so that a test can take each. The schema format is described in
 src/serverapi/schema/README.md. Each class becomes a thin C++ class over the runtime of
 serverapi/generated.h: a table of its wire items (data that the runtime interprets) and
 one-line accessors.
@@ -598,8 +601,7 @@ def ordered(classes):
     return result
 
 
-def generate(schema_path, output_dir):
-    stem = os.path.splitext(os.path.basename(schema_path))[0]
+def read_schema(schema_path):
     with open(schema_path, encoding="utf-8") as f:
         text = f.read()
     ns = Namespace()
@@ -612,6 +614,26 @@ def generate(schema_path, output_dir):
             parse(VERSION_QUERY.format(v=ns.common), ns)
     elif ns.version_query:
         raise SchemaError("version-query needs common")
+    return ns
+
+
+def generate_response_list(header_path, schema_paths):
+    includes, responses = [], []
+    for schema_path in sorted(schema_paths):
+        ns = read_schema(schema_path)
+        includes.append(f'#include "serverapi/{os.path.splitext(os.path.basename(schema_path))[0]}.h"')
+        responses += [f"{ns.name}::{c.name}" for c in ns.classes if c.kind == "response"]
+    text = "\n".join(["// Generated from the schemas by serverapi/generator/generate.py --responses.", "#pragma once", "",
+                      "#include <tuple>", ""] + includes + ["", "namespace Qel::ServerApi {", "",
+                      "using EveryResponse = std::tuple<", ",\n".join(f"    {r}" for r in responses) + ">;", "",
+                      "}  // namespace Qel::ServerApi", ""])
+    os.makedirs(os.path.dirname(header_path) or ".", exist_ok=True)
+    write_if_changed(header_path, text)
+
+
+def generate(schema_path, output_dir):
+    stem = os.path.splitext(os.path.basename(schema_path))[0]
+    ns = read_schema(schema_path)
     has_common = ns.common is not None
     if not has_common and any(c.kind == "response" for c in ns.classes):
         raise SchemaError("a namespace with responses needs common")
@@ -662,11 +684,15 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: generate.py SCHEMA.isi OUTPUT_DIR\n")
+    listing = len(argv) >= 3 and argv[1] == "--responses"
+    if not listing and len(argv) != 3:
+        sys.stderr.write("usage: generate.py SCHEMA.isi OUTPUT_DIR | --responses HEADER SCHEMA.isi...\n")
         return 2
     try:
-        generate(argv[1], argv[2])
+        if listing:
+            generate_response_list(argv[2], argv[3:])
+        else:
+            generate(argv[1], argv[2])
     except SchemaError as error:
         sys.stderr.write(f"{argv[1]}: {error}\n")
         return 1
