@@ -157,6 +157,7 @@ class Namespace:
         self.header = (8, 0, 8)
         self.imports = []
         self.classes = []
+        self.lines = {}  # statement -> the line it first stands on
 
 
 def scalar_width(text):
@@ -261,11 +262,14 @@ def parse_body(cls, ns, statement, words, children):
         group = []
         total = 0
         for child, child_words, _ in children:
-            child_words.positional.insert(0, child)
-            slot, flag, bits, name = parse_field(cls, child_words, indented_bits=True)
-            child_words.done()
-            if not 1 <= bits < 32:
-                raise SchemaError(f"bit field {name} of {bits} bits")
+            try:
+                child_words.positional.insert(0, child)
+                slot, flag, bits, name = parse_field(cls, child_words, indented_bits=True)
+                child_words.done()
+                if not 1 <= bits < 32:
+                    raise SchemaError(f"bit field {name} of {bits} bits")
+            except (SchemaError, IndexError) as error:
+                raise at_line(child_words.line, error)
             total += bits
             group.append(Member("Bit", width=bits, slot=slot, flag=flag, name=name))
         if not group or total > width:
@@ -280,12 +284,15 @@ def parse_body(cls, ns, statement, words, children):
         id_width = number(words.option("id", str(ns.header[0])), "id width")
         entries = []
         for child, child_words, _ in children:
-            when = window(child_words)
-            child_words.done()
-            list_name = child.split("::")[-1][1:]
-            if list_name in [name for name, _ in cls.block_lists]:
-                raise SchemaError(f"{child} is listed twice in {cls.name}")
-            cls.declare(list_name, "blocks")
+            try:
+                when = window(child_words)
+                child_words.done()
+                list_name = child.split("::")[-1][1:]
+                if list_name in [name for name, _ in cls.block_lists]:
+                    raise SchemaError(f"{child} is listed twice in {cls.name}")
+                cls.declare(list_name, "blocks")
+            except (SchemaError, IndexError) as error:
+                raise at_line(child_words.line, error)
             cls.accessors.append(("blocks", list_name, len(cls.block_lists), child))
             entries.append((len(cls.block_lists), child, when))
             cls.block_lists.append((list_name, child))
@@ -314,7 +321,7 @@ def parse_body(cls, ns, statement, words, children):
     else:
         raise SchemaError(f"unknown statement '{statement}'")
     if children:
-        raise SchemaError(f"'{statement}' takes no indented lines")
+        raise at_line(children[0][1].line, SchemaError(f"'{statement}' takes no indented lines"))
     words.done()
 
 
@@ -366,11 +373,12 @@ def parse(text, ns):
 
 
 def parse_top(keyword, words, children, ns):
+    ns.lines.setdefault(keyword, words.line)
     if keyword in ("request", "response", "subblock", "datablock"):
         parse_class(keyword, words, children, ns)
         return
     if children:
-        raise SchemaError(f"'{keyword}' takes no indented lines")
+        raise at_line(children[0][1].line, SchemaError(f"'{keyword}' takes no indented lines"))
     if keyword == "namespace":
         ns.name = words.positional.pop(0)
     elif keyword == "resource":
@@ -400,6 +408,7 @@ def parse_class(kind, words, children, ns):
     if any(c.name == name for c in ns.classes):
         raise SchemaError(f"class {name} is declared twice")
     cls = Class(kind, name, ns)
+    cls.line = words.line
     cls.version = version(words.option("version")) if words.option("version") else ns.version
     cls.accepts = window(words)
     cls.common = words.flag("common")
@@ -583,14 +592,14 @@ def ordered(classes):
         if cls.name in done:
             return
         if cls.name in visiting:
-            raise SchemaError(f"{cls.name} holds itself")
+            raise LineError(f"line {cls.line}: {cls.name} holds itself")
         visiting.add(cls.name)
         for element in referenced(cls):
             if "::" not in element:
                 if element not in by_name:
-                    raise SchemaError(f"{cls.name} holds {element}, which is not declared")
+                    raise LineError(f"line {cls.line}: {cls.name} holds {element}, which is not declared")
                 if by_name[element].kind not in ("subblock", "datablock"):
-                    raise SchemaError(f"{cls.name} holds {element}, which is no sub-block or data block")
+                    raise LineError(f"line {cls.line}: {cls.name} holds {element}, which is no sub-block or data block")
                 visit(by_name[element])
         visiting.discard(cls.name)
         done.add(cls.name)
@@ -607,13 +616,13 @@ def read_schema(schema_path):
     ns = Namespace()
     parse(text, ns)
     if ns.name is None:
-        raise SchemaError("no namespace")
+        raise LineError("line 1: no namespace")
     if ns.common:
         parse(COMMON_RESPONSES.format(v=ns.common), ns)
         if ns.version_query:
             parse(VERSION_QUERY.format(v=ns.common), ns)
     elif ns.version_query:
-        raise SchemaError("version-query needs common")
+        raise LineError(f"line {ns.lines['version-query']}: version-query needs common")
     return ns
 
 
@@ -635,8 +644,9 @@ def generate(schema_path, output_dir):
     stem = os.path.splitext(os.path.basename(schema_path))[0]
     ns = read_schema(schema_path)
     has_common = ns.common is not None
-    if not has_common and any(c.kind == "response" for c in ns.classes):
-        raise SchemaError("a namespace with responses needs common")
+    responses = [c for c in ns.classes if c.kind == "response"]
+    if not has_common and responses:
+        raise LineError(f"line {responses[0].line}: a namespace with responses needs common")
     classes = ordered(ns.classes)
     source = os.path.basename(schema_path)
     banner = f"// Generated from {source} by serverapi/generator/generate.py; edit the schema, not this file."
