@@ -83,16 +83,21 @@ CASES = [
 ]
 
 
+def generate(folder, schema, output):
+    """Runs the generator on `schema`, written to FOLDER/test.isi; answers its path and result."""
+    path = os.path.join(folder, "test.isi")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(schema)
+    return path, subprocess.run([sys.executable, GENERATOR, path, output], capture_output=True, text=True)
+
+
 class BadSchemas(unittest.TestCase):
     def test_each_is_refused_with_its_line(self):
         with tempfile.TemporaryDirectory() as folder:
+            output = os.path.join(folder, "out")
             for what, schema, line, text in CASES:
                 with self.subTest(what):
-                    path = os.path.join(folder, "test.isi")
-                    with open(path, "w", encoding="utf-8") as f:
-                        f.write(schema)
-                    output = os.path.join(folder, "out")
-                    result = subprocess.run([sys.executable, GENERATOR, path, output], capture_output=True, text=True)
+                    path, result = generate(folder, schema, output)
                     self.assertEqual(result.returncode, 1, result.stderr)
                     self.assertTrue(result.stderr.startswith(f"{path}: line {line}: "), result.stderr)
                     self.assertIn(text, result.stderr)
@@ -101,16 +106,13 @@ class BadSchemas(unittest.TestCase):
     def test_a_good_schema_passes(self):
         # The frame of the cases is sound: with a sound class it generates.
         with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "test.isi")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(HEAD + textwrap.dedent("""\
-                    request CReq id=1
-                      field A 8
-                    response CResp id=2
-                      count n 8
-                      list Data 8 count=n
-                    """))
-            result = subprocess.run([sys.executable, GENERATOR, path, folder], capture_output=True, text=True)
+            _, result = generate(folder, HEAD + textwrap.dedent("""\
+                request CReq id=1
+                  field A 8
+                response CResp id=2
+                  count n 8
+                  list Data 8 count=n
+                """), folder)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertTrue(os.path.exists(os.path.join(folder, "serverapi", "test.h")))
 
