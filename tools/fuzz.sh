@@ -5,6 +5,7 @@
 #   tools/fuzz.sh BUILD_DIR SECONDS [JOBS] [TARGET...]      fuzz (all targets by default)
 #   tools/fuzz.sh --merge BUILD_DIR [TARGET...]             fold what the runs found into the
 #                                                           corpora of the tree, minimised
+#                                                           (named files always stay)
 #
 # New inputs go to BUILD_DIR/fuzz_corpus/NAME, findings (crash-, leak-, timeout-, oom-) to
 # BUILD_DIR/fuzz_findings/NAME, the log to BUILD_DIR/fuzz_logs/NAME.log. The corpora in the
@@ -27,12 +28,18 @@ if [ $merge -eq 0 ]; then
   shift $(($# < 2 ? $# : 2))
 fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || mapfile -t targets < "$build/fuzz_targets.txt"
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(cut -d' ' -f1 "$build/fuzz_targets.txt")
 
-# The suppressions name library functions, so the allocation stacks are full (the libraries
-# have no frame pointers) and symbolised by clang's own symboliser.
+# The suppressions name library functions: the targets that reach such a leak take full
+# allocation stacks (the libraries have no frame pointers), symbolised by clang's own
+# symboliser.
 symbolizer=$(dirname "$(readlink -f "$(command -v clang++-16)")")/llvm-symbolizer
-export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=30
+asan_options() {
+  local options=detect_leaks=1:malloc_context_size=30
+  grep -qx "$1 full-stacks" "$2/fuzz_targets.txt" && options+=:fast_unwind_on_malloc=0
+  echo "$options"
+}
+export -f asan_options
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
@@ -42,7 +49,12 @@ if [ $merge -eq 1 ]; then
     found=$build/fuzz_corpus/$name
     minimised=$build/fuzz_merged/$name
     rm -rf "$minimised" && mkdir -p "$minimised" "$found"
-    "$build/bin/fuzz_$name" -merge=1 "$minimised" "$corpora/$name" "$found" > "$build/fuzz_merge_$name.log" 2>&1
+    # The named inputs (seeds and reproducers) are kept as they are; of the rest (named by
+    # their hash) and the runs' finds, those that reach something more.
+    find "$corpora/$name" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$minimised" \;
+    ASAN_OPTIONS=$(asan_options "$name" "$build") "$build/bin/fuzz_$name" -merge=1 "$minimised" "$corpora/$name" "$found" > "$build/fuzz_merge_$name.log" 2>&1
+    # A merge that kept nothing failed; the corpus stays as it was.
+    [ -n "$(ls "$minimised")" ] || { echo "$name: the merge kept nothing, see $build/fuzz_merge_$name.log" >&2; exit 1; }
     rm -rf "${corpora:?}/$name" && cp -r "$minimised" "$corpora/$name"
     echo "$name: $(ls "$corpora/$name" | wc -l) inputs, $(du -sk "$corpora/$name" | cut -f1) KB"
   done
@@ -53,7 +65,7 @@ run() {
   local name=$1 seconds=$2 build=$3 corpora=$4
   rm -rf "$build/fuzz_findings/$name"
   mkdir -p "$build/fuzz_corpus/$name" "$build/fuzz_findings/$name" "$build/fuzz_logs"
-  "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+  ASAN_OPTIONS=$(asan_options "$name" "$build") "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz_findings/$name/" "$build/fuzz_corpus/$name" "$corpora/$name" \
     > "$build/fuzz_logs/$name.log" 2>&1 || true
 }

@@ -1,6 +1,8 @@
-// ISI frames from the phone: every generated response class of every server decodes the
-// bytes, at the version it is made with and at the version the frame's last two bytes
-// name (major, minor), which selects the class's other sub-block and member variants.
+// ISI frames from the phone, decoded as generated responses of every server: by each class
+// the frame is addressed to (its resource and message id), or by every class when it is
+// addressed to none, which all refuse it. Each decodes at the version it is made with and
+// at the version the frame's last two bytes name (major, minor), which selects the class's
+// other sub-block and member variants.
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -12,6 +14,16 @@ namespace {
 
 using Qel::ServerApi::CIsiVersion;
 using Qel::ServerApi::MessageBytes;
+
+constexpr std::size_t kResource = 3;
+constexpr std::size_t kMessageId = 9;
+
+template <class Response>
+bool AddressedTo(const MessageBytes& frame)
+{
+    return frame.size() > kMessageId && frame[kResource] == Response::kInfo.resource &&
+           frame[kMessageId] == Response::kInfo.id;
+}
 
 template <class Response>
 void DecodeAs(const MessageBytes& frame)
@@ -32,7 +44,8 @@ void DecodeAs(const MessageBytes& frame)
 template <class... Responses>
 void DecodeAsEach(const MessageBytes& frame, std::tuple<Responses...>*)
 {
-    (DecodeAs<Responses>(frame), ...);
+    const bool addressed = (AddressedTo<Responses>(frame) || ...);
+    ((addressed && !AddressedTo<Responses>(frame) ? void() : DecodeAs<Responses>(frame)), ...);
 }
 
 }  // namespace
