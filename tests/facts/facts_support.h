@@ -16,6 +16,7 @@
 #include "kxapi/phoneversion.h"
 #include "kxapi/registry.h"
 #include "phone/profile.h"
+#include "phone/servers/info.h"
 #include "kxapi/configuration.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -352,7 +353,7 @@ protected:
     void ConnectPhoneWithInfo(Change change)
     {
         phone::Profile profile = phone::Profile::Demo();
-        change(profile.info);
+        change(profile.Section<phone::InfoSection>().state);
         ConnectPhone(profile);
     }
 

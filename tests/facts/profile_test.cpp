@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/simulated_phone.h"
 #include "phone/profile.h"
+#include "phone/servers/info.h"
 #include "platform/test_support.h"
 
 namespace {
@@ -73,7 +75,7 @@ TEST(PhoneProfile, TextsAreKeptExactly)
 TEST(PhoneProfile, TheInfoServersStateRoundTrips)
 {
     Profile profile;
-    phone::InfoState& info = profile.info;
+    phone::InfoState& info = profile.Section<phone::InfoSection>().state;
     info.versions = {
         {0x6A, {}, "\n"},                       // a text of a line feed only
         {0xA5, {0xFFFF}, "caf\xE9 \xFF"},       // 8-bit characters above 0x7F
@@ -95,7 +97,7 @@ TEST(PhoneProfile, TheInfoServersStateRoundTrips)
     info.customerDefaults = {{1, {0x00020000}}};
     info.statuses.ratBands = phone::info_status::kNotSupported;
     info.statuses.versionRead = 0xFF;
-    profile.infoVersion = {5, 10};
+    profile.Section<phone::InfoSection>().version = {5, 10};
     EXPECT_EQ(Parsed(Formatted(profile)), profile);
 
     const std::string xml = Formatted(profile);
@@ -103,7 +105,7 @@ TEST(PhoneProfile, TheInfoServersStateRoundTrips)
     EXPECT_NE(xml.find("<Version Kind=\"0xA5\" Numbers=\"0xFFFF\">caf\u00E9 \u00FF</Version>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<RatBands Technologies=\"0x0\"/>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<Status Of=\"VersionRead\">0xFF</Status>"), std::string::npos) << xml;
-    EXPECT_EQ(Parsed(WithBody("<Info/>")).infoVersion, phone::InfoServer::kVersion);
+    EXPECT_EQ(Parsed(WithBody("<Info/>")).Section<phone::InfoSection>().version, phone::InfoServer::kVersion);
 }
 
 TEST(PhoneProfile, ModesAreNamedAndOtherNumbersWritten)
@@ -198,18 +200,18 @@ TEST(PhoneProfile, FilesAreWrittenWholeAndReadBack)
     test_support::TempFolder folder;
     const std::string path = (folder.path() / "phone.xml").string();
     std::string error;
-    ASSERT_TRUE(phone::SaveProfile(path, Profile::Demo(), error)) << error;
+    ASSERT_TRUE(host::SaveProfile(path, Profile::Demo(), error)) << error;
     Profile loaded;
-    ASSERT_TRUE(phone::LoadProfile(path, loaded, error)) << error;
+    ASSERT_TRUE(host::LoadProfile(path, loaded, error)) << error;
     EXPECT_EQ(loaded, Profile::Demo());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);  // no file left beside it
 
-    EXPECT_FALSE(phone::SaveProfile((folder.path() / "none" / "phone.xml").string(), Profile::Demo(), error));
+    EXPECT_FALSE(host::SaveProfile((folder.path() / "none" / "phone.xml").string(), Profile::Demo(), error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-    EXPECT_FALSE(phone::LoadProfile((folder.path() / "missing.xml").string(), loaded, error));
+    EXPECT_FALSE(host::LoadProfile((folder.path() / "missing.xml").string(), loaded, error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
     std::ofstream(path) << "<PhoneProfile Version=\"1\"><FtdMode>x</FtdMode></PhoneProfile>";
-    EXPECT_FALSE(phone::LoadProfile(path, loaded, error));
+    EXPECT_FALSE(host::LoadProfile(path, loaded, error));
     EXPECT_EQ(error, path + ": FtdMode (line 1): 'x' is no number of its range");
     EXPECT_EQ(loaded, Profile::Demo());  // untouched by the refused file
 }
