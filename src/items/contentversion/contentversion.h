@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
 #include "kxapi/registry.h"
 
@@ -27,6 +27,8 @@ class CVersionReadResp;
 namespace Qel::Communication {
 class CStream;
 }
+
+namespace items::contentversion {
 
 // A slot of the multiple form: the code a sub-block carries, and the label it is stored under.
 struct ContentSlot {
@@ -73,32 +75,30 @@ HRESULT BackupContentVersion(const ContentVersionRow& row, const ContentVersionC
                              IStorage* storage, const CStringW& streamName);
 HRESULT RestoreContentVersion(const ContentVersionRow& row, IDLogInterface* log);
 
-template <class X, const CLSID* pclsid, const ContentVersionRow& row>
-class CContentVersionItem : public CComObjectRootEx<CComMultiThreadModel>,
-                            public CComCoClass<X, pclsid>,
-                            public ISupportErrorInfo,
-                            public IConnectionPointContainerImpl<X>,
-                            public CDataItemBase<X> {
+}  // namespace items::contentversion
+
+template <class X, const CLSID* pclsid, const items::contentversion::ContentVersionRow& row>
+class CContentVersionItem : public CDataItemClass<X, pclsid> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
     {
-        const ContentVersionContext context{this->GetLog(), this->m_pSubsystemAccess, m_configuration,
-                                            [this]() -> Qel::Communication::CStream& { return *this->GetDefaultStream(); }};
-        return BackupContentVersion(row, context, item, storage, streamName);
+        const items::contentversion::ContentVersionContext context{
+            this->GetLog(), this->m_pSubsystemAccess, m_configuration,
+            [this]() -> Qel::Communication::CStream& { return *this->GetDefaultStream(); }};
+        return items::contentversion::BackupContentVersion(row, context, item, storage, streamName);
     }
-    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return RestoreContentVersion(row, this->GetLog()); }
+    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG)
+    {
+        return items::contentversion::RestoreContentVersion(row, this->GetLog());
+    }
 
 private:
     CProductConfigurationAccess m_configuration;  // the service and set kept between calls
 };
 
 class CContentPackageVersion
-    : public CContentVersionItem<CContentPackageVersion, &CLSID_ContentPackageVersion, kContentPackageVersionRow> {
-public:
-    DECLARE_DATA_ITEM(CContentPackageVersion)
-};
+    : public CContentVersionItem<CContentPackageVersion, &CLSID_ContentPackageVersion,
+                                 items::contentversion::kContentPackageVersionRow> {};
 
-class CVariantVersion : public CContentVersionItem<CVariantVersion, &CLSID_VariantVersion, kVariantVersionRow> {
-public:
-    DECLARE_DATA_ITEM(CVariantVersion)
-};
+class CVariantVersion
+    : public CContentVersionItem<CVariantVersion, &CLSID_VariantVersion, items::contentversion::kVariantVersionRow> {};

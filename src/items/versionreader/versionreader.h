@@ -8,8 +8,10 @@
 // cannot be written back.
 #pragma once
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "kxapi/registry.h"
+
+namespace items::versionreader {
 
 // What sets one version reader apart from the others.
 struct VersionReaderRow {
@@ -37,25 +39,23 @@ HRESULT BackupVersion(const VersionReaderRow& row, ISetSubsystemAccessImpl& acce
                       const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
 HRESULT RestoreVersion(const VersionReaderRow& row, IDLogInterface* log);
 
-template <class X, const CLSID* pclsid, const VersionReaderRow& row>
-class CVersionReaderItem : public CComObjectRootEx<CComMultiThreadModel>,
-                           public CComCoClass<X, pclsid>,
-                           public ISupportErrorInfo,
-                           public IConnectionPointContainerImpl<X>,
-                           public CDataItemBase<X> {
+}  // namespace items::versionreader
+
+template <class X, const CLSID* pclsid, const items::versionreader::VersionReaderRow& row>
+class CVersionReaderItem : public CDataItemClass<X, pclsid> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
     {
-        return BackupVersion(row, *this, this->GetLog(), item, storage, streamName);
+        return items::versionreader::BackupVersion(row, *this, this->GetLog(), item, storage, streamName);
     }
-    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return RestoreVersion(row, this->GetLog()); }
+    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG)
+    {
+        return items::versionreader::RestoreVersion(row, this->GetLog());
+    }
 };
 
-#define KX_DECLARE_VERSION_READER(name)                                                        \
-    class C##name : public CVersionReaderItem<C##name, &CLSID_##name, k##name##Row> {          \
-    public:                                                                                    \
-        DECLARE_DATA_ITEM(C##name)                                                             \
-    };
+#define KX_DECLARE_VERSION_READER(name) \
+    class C##name : public CVersionReaderItem<C##name, &CLSID_##name, items::versionreader::k##name##Row> {};
 KX_DECLARE_VERSION_READER(McuSwVersion)
 KX_DECLARE_VERSION_READER(PpmInfo)
 KX_DECLARE_VERSION_READER(AdspSwVersion)
