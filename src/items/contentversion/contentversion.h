@@ -75,30 +75,27 @@ HRESULT BackupContentVersion(const ContentVersionRow& row, const ContentVersionC
                              IStorage* storage, const CStringW& streamName);
 HRESULT RestoreContentVersion(const ContentVersionRow& row, IDLogInterface* log);
 
-}  // namespace items::contentversion
-
-template <class X, const CLSID* pclsid, const items::contentversion::ContentVersionRow& row>
+// The class of one twin.
+template <class X, const CLSID* pclsid, const ContentVersionRow& row>
 class CContentVersionItem : public CDataItemClass<X, pclsid> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
     {
-        const items::contentversion::ContentVersionContext context{
-            this->GetLog(), this->m_pSubsystemAccess, m_configuration,
-            [this]() -> Qel::Communication::CStream& { return *this->GetDefaultStream(); }};
-        return items::contentversion::BackupContentVersion(row, context, item, storage, streamName);
+        const ContentVersionContext context{this->GetLog(), this->m_pSubsystemAccess, m_configuration,
+                                            [this]() -> Qel::Communication::CStream& { return *this->GetDefaultStream(); }};
+        return BackupContentVersion(row, context, item, storage, streamName);
     }
-    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG)
-    {
-        return items::contentversion::RestoreContentVersion(row, this->GetLog());
-    }
+    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return RestoreContentVersion(row, this->GetLog()); }
 
 private:
     CProductConfigurationAccess m_configuration;  // the service and set kept between calls
 };
 
-class CContentPackageVersion
-    : public CContentVersionItem<CContentPackageVersion, &CLSID_ContentPackageVersion,
-                                 items::contentversion::kContentPackageVersionRow> {};
+}  // namespace items::contentversion
 
-class CVariantVersion
-    : public CContentVersionItem<CVariantVersion, &CLSID_VariantVersion, items::contentversion::kVariantVersionRow> {};
+class CContentPackageVersion
+    : public items::contentversion::CContentVersionItem<CContentPackageVersion, &CLSID_ContentPackageVersion,
+                                                        items::contentversion::kContentPackageVersionRow> {};
+
+class CVariantVersion : public items::contentversion::CContentVersionItem<CVariantVersion, &CLSID_VariantVersion,
+                                                                          items::contentversion::kVariantVersionRow> {};

@@ -39,23 +39,21 @@ HRESULT BackupVersion(const VersionReaderRow& row, ISetSubsystemAccessImpl& acce
                       const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
 HRESULT RestoreVersion(const VersionReaderRow& row, IDLogInterface* log);
 
-}  // namespace items::versionreader
-
-template <class X, const CLSID* pclsid, const items::versionreader::VersionReaderRow& row>
+// The class of one row.
+template <class X, const CLSID* pclsid, const VersionReaderRow& row>
 class CVersionReaderItem : public CDataItemClass<X, pclsid> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
     {
-        return items::versionreader::BackupVersion(row, *this, this->GetLog(), item, storage, streamName);
+        return BackupVersion(row, *this, this->GetLog(), item, storage, streamName);
     }
-    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG)
-    {
-        return items::versionreader::RestoreVersion(row, this->GetLog());
-    }
+    HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return RestoreVersion(row, this->GetLog()); }
 };
 
+}  // namespace items::versionreader
+
 #define KX_DECLARE_VERSION_READER(name) \
-    class C##name : public CVersionReaderItem<C##name, &CLSID_##name, items::versionreader::k##name##Row> {};
+    class C##name : public items::versionreader::CVersionReaderItem<C##name, &CLSID_##name, items::versionreader::k##name##Row> {};
 KX_DECLARE_VERSION_READER(McuSwVersion)
 KX_DECLARE_VERSION_READER(PpmInfo)
 KX_DECLARE_VERSION_READER(AdspSwVersion)
