@@ -305,19 +305,15 @@ TEST(CldrBlocks, AnEntryWhoseCountDisagreesWithItsBlocksIsRefused)
 
 TEST(CldrBlocks, EveryPrefixOfEveryGoldenBlockIsRefused)
 {
-    const std::pair<Decode, Bytes> blocks[] = {
-        {IntoBlock<CSbEntry>(), Hex(SampleEntryHex("C8"))},
-        {At<CSbEntry>({3, 9}), Hex(SampleEntryHex("00"))},
-        {At<CSbEntry>({5, 6}), Hex("00 01 00 18 00 00 00 01, 00 04 00 10 00 00 00 01, 01 20 00 08 00 00 00 07")},
-        {IntoBlock<CSbSummaryText>(), Hex("02 01 00 0C 00 02 00 48 00 69 00 00")},
-        {IntoBlock<CSbEntryIdValue>(), Hex("01 01 00 0C 00 00 01 00 00 00 00 00")},
-        {IntoBlock<CSbExdateDateTime_000_000>(), Hex("03 06 00 0C 07 D9 0C 1F 17 3B 3A 00")},
-        {IntoBlock<CSbExdateDateTime_004_000>(), Hex("03 06 00 0C 07 D9 0C 1F 17 3B 3A 45")},
-    };
-    for (const auto& [decode, bytes] : blocks) {
-        SCOPED_TRACE(ToHex(bytes));
-        ExpectEveryPrefixRefused(decode, bytes, false);
-    }
+    ExpectEveryPrefixRefused(
+        {{IntoBlock<CSbEntry>(), Hex(SampleEntryHex("C8"))},
+         {At<CSbEntry>({3, 9}), Hex(SampleEntryHex("00"))},
+         {At<CSbEntry>({5, 6}), Hex("00 01 00 18 00 00 00 01, 00 04 00 10 00 00 00 01, 01 20 00 08 00 00 00 07")},
+         {IntoBlock<CSbSummaryText>(), Hex("02 01 00 0C 00 02 00 48 00 69 00 00")},
+         {IntoBlock<CSbEntryIdValue>(), Hex("01 01 00 0C 00 00 01 00 00 00 00 00")},
+         {IntoBlock<CSbExdateDateTime_000_000>(), Hex("03 06 00 0C 07 D9 0C 1F 17 3B 3A 00")},
+         {IntoBlock<CSbExdateDateTime_004_000>(), Hex("03 06 00 0C 07 D9 0C 1F 17 3B 3A 45")}},
+        false);
 }
 
 }  // namespace

@@ -21,15 +21,13 @@ TEST(CldrMessages, RequestsEncodeToTheirGoldenFrames)
     read.AddSbEntryTypeValue(CSbEntryTypeValue(1));
     CEntryReadReq noSelector;
     CCommIsiVersionGetReq version;
-    const std::pair<Bytes, std::string> golden[] = {
+    ExpectGoldenFrames({
         {Encoded(version), "00 00 10 13 00 06 00 00 00 F0 12 00"},
         {Encoded(deleteAll), "00 00 10 13 00 0B 00 00 00 A6 FF FF 00 00 00 00 02"},
         {Encoded(usedIds), "00 00 10 13 00 0B 00 00 00 9E FF FF 12 34 56 78 01"},
         {Encoded(read), "00 00 10 13 00 16 00 00 00 B5 00 02 01 02 00 08 00 00 00 01 01 06 00 08 00 00 00 07"},
         {Encoded(noSelector), "00 00 10 13 00 06 00 00 00 B5 00 00"},
-    };
-    for (const auto& [bytes, expected] : golden)
-        EXPECT_EQ(ToHex(bytes), expected);
+    });
 }
 
 TEST(CldrMessages, TheUsedIdsRequestNeedsItsStartId)
@@ -121,12 +119,7 @@ TEST(CldrMessages, EntryRepliesDecodeTheirBlocks)
 
 TEST(CldrMessages, CommonRepliesAndForeignFramesAreRefused)
 {
-    const struct {
-        const char* what;
-        Decode decode;
-        Bytes frame;
-        HRESULT code;
-    } cases[] = {
+    ExpectRefusals({
         {"service not identified", Into<CEntryReadResp>(), Frame(kResource, "01 F0 01 B5 00 00 00 00"), Error::ServiceNotIdentified},
         {"entity not reachable", Into<CGetUsedNoteIdsResp>(), Frame(kResource, "01 F0 14 9E 00 00 00 00"), Error::EntityNotReachable},
         {"not authenticated", Into<CDeleteAllNotesResp>(), Frame(kResource, "01 F0 17 00"), Error::ServiceNotAuthenticated},
@@ -135,11 +128,7 @@ TEST(CldrMessages, CommonRepliesAndForeignFramesAreRefused)
         {"another version answer", Into<CCommIsiVersionGetResp>(), Frame(kResource, "01 F0 55 05 07 00 00 00"),
          Error::WrongSubMessageId},
         {"another server's frame", Into<CEntryReadResp>(), Frame(0x39, "01 B6 00 00"), Error::WrongResource},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(CodeOf([&] { c.decode(c.frame); }), c.code);
-    }
+    });
     const Failure notIdentified = FailureOf([] { CEntryReadResp().SetData(Frame(kResource, "01 F0 01 B5 00 00 00 00")); });
     EXPECT_NE(notIdentified.text.find("0x13 does not know the message 0xB5"), std::string::npos) << notIdentified.text;
 
@@ -151,18 +140,13 @@ TEST(CldrMessages, CommonRepliesAndForeignFramesAreRefused)
 
 TEST(CldrMessages, EveryPrefixOfEveryGoldenReplyIsRefused)
 {
-    const std::pair<Decode, Bytes> replies[] = {
-        {Into<CGetUsedNoteIdsResp>(), kUsedIds},
-        {Into<CDeleteAllNotesResp>(), kDeleted},
-        {Into<CEntryReadResp>(), kEntryRead},
-        {Into<CEntryWriteResp>(), kEntryWritten},
-        {At<CEntryReadResp>({3, 9}), kEntryReadOld},
-    };
-    for (const auto& [decode, frame] : replies) {
-        SCOPED_TRACE(ToHex(frame));
-        ExpectEveryPrefixRefused(decode, frame, true);
-    }
-    ExpectEveryPrefixRefused(Into<CCommIsiVersionGetResp>(), kVersion, true, {13, 14, 15});
+    ExpectEveryPrefixRefused({{Into<CGetUsedNoteIdsResp>(), kUsedIds},
+                              {Into<CDeleteAllNotesResp>(), kDeleted},
+                              {Into<CEntryReadResp>(), kEntryRead},
+                              {Into<CEntryWriteResp>(), kEntryWritten},
+                              {At<CEntryReadResp>({3, 9}), kEntryReadOld},
+                              {Into<CCommIsiVersionGetResp>(), kVersion, {13, 14, 15}}},
+                             true);
 }
 
 }  // namespace

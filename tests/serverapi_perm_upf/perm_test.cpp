@@ -27,7 +27,7 @@ TEST(Perm, RequestsEncodeToTheirGoldenFrames)
     CPmReservationQueryReq reservation(kT9Group);
     CPmRecordReallocateReq reallocate(kT9Group, 1, 0x2000);
     CPmPreallocatedCommitReq commit(kT9Group, 1);
-    const std::pair<Bytes, std::string> golden[] = {
+    ExpectGoldenFrames({
         {Encoded(usage), "00 00 10 23 00 06 00 00 00 10 00 5B"},
         {Encoded(read), "00 00 10 23 00 12 00 00 00 04 00 5B 00 00 00 00 00 00 00 00 00 00 01 00"},
         {Encoded(append), "00 00 10 23 00 11 00 00 00 2E 00 5B 00 00 00 00 00 00 00 03 01 02 03"},
@@ -35,9 +35,7 @@ TEST(Perm, RequestsEncodeToTheirGoldenFrames)
         {Encoded(reservation), "00 00 10 23 00 06 00 00 00 26 00 5B"},
         {Encoded(reallocate), "00 00 10 23 00 0E 00 00 00 2A 00 5B 00 01 00 00 00 00 20 00"},
         {Encoded(commit), "00 00 10 23 00 0A 00 00 00 30 00 5B 00 01 00 00"},
-    };
-    for (const auto& [bytes, expected] : golden)
-        EXPECT_EQ(ToHex(bytes), expected);
+    });
 }
 
 TEST(Perm, ClassesTakeTheServersVersionsAndAnyOther)
@@ -108,12 +106,7 @@ TEST(Perm, TheRecordBlockCannotBeEncoded)
 
 TEST(Perm, BadRepliesAreRefused)
 {
-    const struct {
-        const char* what;
-        Decode decode;
-        Bytes frame;
-        HRESULT code;
-    } cases[] = {
+    ExpectRefusals({
         {"a size block in the read reply", Into<CPmRecordReadResp>(), Frame(kResource, "01 05 00 01, 06 08 00 00 00 00 10 00"), Error::UnexpectedSubBlock},
         {"a request-id block in a size reply", Into<CPmRecordSizeQueryResp>(), Frame(kResource, "01 0D 00 01, 05 04 07 00"), Error::UnexpectedSubBlock},
         {"a data count above 65535", Into<CPmRecordReadResp>(), Frame(kResource, "01 05 00 01, 00 00 00 00 00 00 00 10 00 01 00 00 AA BB 00 00"), Error::CountTooLarge},
@@ -124,24 +117,15 @@ TEST(Perm, BadRepliesAreRefused)
          Error::ReadPastEnd},
         {"another server's frame", Into<CPmRecordSizeQueryResp>(), Frame(0x39, "01 0D 00 00"), Error::WrongResource},
         {"service not identified", Into<CPmRecordSizeQueryResp>(), Frame(kResource, "01 F0 01 0D 00 00 00 00"), Error::ServiceNotIdentified},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(CodeOf([&] { c.decode(c.frame); }), c.code);
-    }
+    });
 }
 
 TEST(Perm, EveryPrefixOfEveryGoldenReplyIsRefused)
 {
-    const std::pair<Decode, Bytes> replies[] = {
-        {Into<CPmRecordReadResp>(), kRecordRead},
-        {Into<CPmRecordSizeQueryResp>(), kSizeQuery},
-        {Into<CPmPreallocatedAppendResp>(), Frame(kResource, "01 2F 00 01, 05 04 07 00")},
-    };
-    for (const auto& [decode, frame] : replies) {
-        SCOPED_TRACE(ToHex(frame));
-        ExpectEveryPrefixRefused(decode, frame, true);
-    }
+    ExpectEveryPrefixRefused({{Into<CPmRecordReadResp>(), kRecordRead},
+                              {Into<CPmRecordSizeQueryResp>(), kSizeQuery},
+                              {Into<CPmPreallocatedAppendResp>(), Frame(kResource, "01 2F 00 01, 05 04 07 00")}},
+                             true);
     ExpectEveryPrefixRefused(IntoBlock<CSbPmData>(), Hex("00 00 00 00 00 00 00 10 00 00 00 02 AA BB 00 00"), false);
 }
 

@@ -34,15 +34,13 @@ TEST(Upf, RequestsAndBlocksEncodeToTheirGoldenFrames)
     CSettingsWriteReq write;
     write.AddSbSettingValueInfo(value);
     CActiveModeChangeReq change(2, 0, 0, 0);
-    const std::pair<Bytes, std::string> golden[] = {
+    ExpectGoldenFrames({
         {Encoded(mode), "00 00 10 39 00 06 00 00 00 05 00 00"},
         {Encoded(read), "00 00 10 39 00 0A 00 00 00 01 01 01 01 04 07 02"},
         {Encoded(value), "03 10 03 00 00 00 00 05 11 22 33 44 55 00 00 00"},
         {Encoded(write), "00 00 10 39 00 16 00 00 00 03 01 01 03 10 03 00 00 00 00 05 11 22 33 44 55 00 00 00"},
         {Encoded(change), "00 00 10 39 00 0A 00 00 00 07 02 00 00 00 00 00"},
-    };
-    for (const auto& [bytes, expected] : golden)
-        EXPECT_EQ(ToHex(bytes), expected);
+    });
 }
 
 TEST(Upf, DefaultsAndFlagsAreThoseOfTheServer)
@@ -97,12 +95,7 @@ TEST(Upf, ASettingBlockTakesZeroBytesInsideItsLengthAndRefusesOthers)
 
 TEST(Upf, BadRepliesAreRefused)
 {
-    const struct {
-        const char* what;
-        Decode decode;
-        Bytes frame;
-        HRESULT code;
-    } cases[] = {
+    ExpectRefusals({
         {"a written block in the read reply", Into<CSettingsReadResp>(),
          Frame(kResource, "01 02 00 02, 02 08 06 01 03 00 00 00, 04 08 05 03 01 00 00 00"), Error::UnexpectedSubBlock},
         {"a read block in the write reply", Into<CSettingsWriteResp>(), Frame(kResource, "01 04 00 01, 02 08 06 01 03 00 00 00"),
@@ -115,26 +108,17 @@ TEST(Upf, BadRepliesAreRefused)
          Error::NoSubBlockId},
         {"entity not reachable", Into<CActiveModeReadResp>(), Frame(kResource, "01 F0 14 05 00 00 00 00"), Error::EntityNotReachable},
         {"not authenticated", Into<CSettingsReadResp>(), Frame(kResource, "01 F0 17 00"), Error::ServiceNotAuthenticated},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(CodeOf([&] { c.decode(c.frame); }), c.code);
-    }
+    });
 }
 
 TEST(Upf, EveryPrefixOfEveryGoldenReplyIsRefused)
 {
-    const std::pair<Decode, Bytes> replies[] = {
-        {Into<CSettingsReadResp>(), kSettingsRead},
-        {Into<CSettingsWriteResp>(), kSettingsWritten},
-    };
-    for (const auto& [decode, frame] : replies) {
-        SCOPED_TRACE(ToHex(frame));
-        ExpectEveryPrefixRefused(decode, frame, true);
-    }
     // The mode replies end in a filler: cut there with their length they are whole.
-    ExpectEveryPrefixRefused(Into<CActiveModeReadResp>(), kActiveMode, true, {15});
-    ExpectEveryPrefixRefused(Into<CActiveModeChangeResp>(), kModeChanged, true, {11});
+    ExpectEveryPrefixRefused({{Into<CSettingsReadResp>(), kSettingsRead},
+                              {Into<CSettingsWriteResp>(), kSettingsWritten},
+                              {Into<CActiveModeReadResp>(), kActiveMode, {15}},
+                              {Into<CActiveModeChangeResp>(), kModeChanged, {11}}},
+                             true);
     ExpectEveryPrefixRefused(IntoBlock<CSbSettingInfo>(), Hex("02 0C 05 01 03 00 00 02 AA BB 00 00"), false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -140,6 +141,49 @@ inline void ExpectEveryPrefixRefused(const Decode& decode, const Bytes& reply, b
             EXPECT_EQ(fitted, S_OK) << "cut to " << size << " with its length";
         else
             EXPECT_TRUE(IsMessageApiError(fitted)) << "cut to " << size << " with its length: " << std::hex << fitted;
+    }
+}
+
+// The bytes an object encoded and the hex text they must read.
+struct GoldenFrame {
+    Bytes encoded;
+    std::string_view hex;
+};
+
+inline void ExpectGoldenFrames(std::initializer_list<GoldenFrame> frames)
+{
+    for (const GoldenFrame& frame : frames)
+        EXPECT_EQ(ToHex(frame.encoded), ToHex(Hex(frame.hex)));
+}
+
+// A reply that decoding must refuse with `code`.
+struct Refusal {
+    const char* what;
+    Decode decode;
+    Bytes reply;
+    HRESULT code;
+};
+
+inline void ExpectRefusals(std::initializer_list<Refusal> refusals)
+{
+    for (const Refusal& refusal : refusals) {
+        const Failure failure = FailureOf([&] { refusal.decode(refusal.reply); });
+        EXPECT_EQ(failure.code, refusal.code) << refusal.what << ": " << failure.text;
+    }
+}
+
+// Golden replies, each refused at every prefix as ExpectEveryPrefixRefused says.
+struct CutReply {
+    Decode decode;
+    Bytes reply;
+    std::set<std::size_t> decodesAt = {};
+};
+
+inline void ExpectEveryPrefixRefused(std::initializer_list<CutReply> replies, bool frames)
+{
+    for (const CutReply& reply : replies) {
+        SCOPED_TRACE(ToHex(reply.reply));
+        ExpectEveryPrefixRefused(reply.decode, reply.reply, frames, reply.decodesAt);
     }
 }
 
