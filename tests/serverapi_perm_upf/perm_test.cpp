@@ -106,17 +106,18 @@ TEST(Perm, TheRecordBlockCannotBeEncoded)
 
 TEST(Perm, BadRepliesAreRefused)
 {
+    const auto read = Into<CPmRecordReadResp>();
+    const auto size = Into<CPmRecordSizeQueryResp>();
+    const std::string record = "01 05 00 01, 00 00 00 00 00 00 ";  // up to the record's length
     ExpectRefusals({
-        {"a size block in the read reply", Into<CPmRecordReadResp>(), Frame(kResource, "01 05 00 01, 06 08 00 00 00 00 10 00"), Error::UnexpectedSubBlock},
-        {"a request-id block in a size reply", Into<CPmRecordSizeQueryResp>(), Frame(kResource, "01 0D 00 01, 05 04 07 00"), Error::UnexpectedSubBlock},
-        {"a data count above 65535", Into<CPmRecordReadResp>(), Frame(kResource, "01 05 00 01, 00 00 00 00 00 00 00 10 00 01 00 00 AA BB 00 00"), Error::CountTooLarge},
-        {"a record length beyond the frame", Into<CPmRecordReadResp>(), Frame(kResource, "01 05 00 01, 00 00 00 00 00 00 01 10 00 00 00 02 AA BB 00 00"),
-         Error::SubBlockTooLong},
-        {"non-zero record padding", Into<CPmRecordReadResp>(), Frame(kResource, "01 05 00 01, 00 00 00 00 00 00 00 10 00 00 00 02 AA BB 00 01"), Error::SubBlockEnd},
-        {"a data count beyond the record", Into<CPmRecordReadResp>(), Frame(kResource, "01 05 00 01, 00 00 00 00 00 00 00 10 00 00 00 09 AA BB 00 00"),
-         Error::ReadPastEnd},
-        {"another server's frame", Into<CPmRecordSizeQueryResp>(), Frame(0x39, "01 0D 00 00"), Error::WrongResource},
-        {"service not identified", Into<CPmRecordSizeQueryResp>(), Frame(kResource, "01 F0 01 0D 00 00 00 00"), Error::ServiceNotIdentified},
+        {"a size block in the read reply", read, Frame(kResource, "01 05 00 01, 06 08 00 00 00 00 10 00"), Error::UnexpectedSubBlock},
+        {"a request-id block in a size reply", size, Frame(kResource, "01 0D 00 01, 05 04 07 00"), Error::UnexpectedSubBlock},
+        {"a data count above 65535", read, Frame(kResource, record + "00 10 00 01 00 00 AA BB 00 00"), Error::CountTooLarge},
+        {"a record length beyond the frame", read, Frame(kResource, record + "01 10 00 00 00 02 AA BB 00 00"), Error::SubBlockTooLong},
+        {"non-zero record padding", read, Frame(kResource, record + "00 10 00 00 00 02 AA BB 00 01"), Error::SubBlockEnd},
+        {"a data count beyond the record", read, Frame(kResource, record + "00 10 00 00 00 09 AA BB 00 00"), Error::ReadPastEnd},
+        {"another server's frame", size, Frame(0x39, "01 0D 00 00"), Error::WrongResource},
+        {"service not identified", size, Frame(kResource, "01 F0 01 0D 00 00 00 00"), Error::ServiceNotIdentified},
     });
 }
 
