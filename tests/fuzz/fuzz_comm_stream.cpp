@@ -1,18 +1,17 @@
 // Frames from the phone's side of the link, through the communication library as the build
 // makes it and the stream the items receive with. The first byte chooses the object-id
-// filter and the receive buffer's size; the rest is cut into frames by their PhoNet length
-// fields, which the link hands out in order while a request waits for its reply and then
-// while the stream waits for more.
-#include <algorithm>
+// filter, the receive buffer's size and the request's resource; the link hands out the
+// frames of the rest in order while the request waits for its reply and then while the
+// stream waits for more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <span>
 
 #include "base/exceptions.h"
 #include "comm/messages.h"
 #include "comm/stream.h"
 #include "commlib/test_link.h"
+#include "fuzz/frames.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/test_support.h"
@@ -43,12 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
     const BYTE choice = data[0];
     auto link = olktest::TestLink::Create();
-    for (std::span<const BYTE> rest(data + 1, size - 1); !rest.empty();) {
-        const std::size_t stated = rest.size() >= 6 ? std::size_t{rest[4]} << 8 | rest[5] : 0;
-        const std::size_t length = std::min(rest.size(), 6 + stated);
-        link->Deliver(olktest::Bytes(rest.begin(), rest.begin() + static_cast<long>(length)));
-        rest = rest.subspan(length);
-    }
+    for (auto frame : fuzz::Frames({data + 1, size - 1}))
+        link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
     try {
         CStream stream(link->GetUnknown(), u"fuzz", (choice & 1) ? 16 : 0x10000, nullptr, 1);
         stream.EnableObjectIdFilter(choice & 2 ? 1 : 0);
