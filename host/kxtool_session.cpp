@@ -136,11 +136,11 @@ bool LoadPhoneProfile(const std::string& path, phone::Profile& profile, std::str
     if (!ReadRegularFile(path, kMaxProfileSize, text, error))
         return false;
     if (text.empty()) {
-        error = path + " is no phone profile: the file is empty";
+        error = "not a phone profile: " + path + ": the file is empty";
         return false;
     }
     if (!phone::ParseProfile(text, profile, error)) {
-        error = path + " is no phone profile: " + error;
+        error = "not a phone profile: " + path + ": " + error;
         return false;
     }
     return true;

@@ -232,9 +232,11 @@ TEST_F(KxtoolTest, InstallWritesTheRegistryFileOfAFolder)
     const std::string bin = test_support::program_folder().string();
     const auto run = RunKxtool({"install", "--dir", bin, "--registry", registry.string()});
     EXPECT_EQ(run.status, 0) << run.err;
+    // The paths are relative to the registry file, so that a moved tree still works.
     const std::string text = ReadFile(registry);
-    EXPECT_NE(text.find("\"StreamsDll\"=\"" + bin + "\"\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("@=\"" + bin + "/libkx_productdata_dataitems.so\"\n"), std::string::npos);
+    const std::string relative = fs::relative(bin, folder.path()).string();
+    EXPECT_NE(text.find("\"StreamsDll\"=path:\"" + relative + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("@=path:\"" + relative + "/libkx_productdata_dataitems.so\"\n"), std::string::npos);
     // The registry that kxtool writes lets it find the classes.
     EXPECT_EQ(Lines(RunKxtool({"list"}, registry.string()).out).size(), 70u);
 

@@ -254,13 +254,13 @@ TEST_F(KxtoolSafety, BrokenProfilesNameTheFileAndExitOne)
 
     const ToolRun empty = RunKxtool({"backup", "--phone", At("empty.xml"), "--out", At("b.kxb")});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.err, "kxtool: " + At("empty.xml") + " is no phone profile: the file is empty\n");
+    EXPECT_EQ(empty.err, "kxtool: not a phone profile: " + At("empty.xml") + ": the file is empty\n");
     const ToolRun missing = RunKxtool({"backup", "--phone", At("none.xml"), "--out", At("b.kxb")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "kxtool: cannot read " + At("none.xml") + ": No such file or directory\n");
     const ToolRun corrupt = RunKxtool({"backup", "--phone", At("text.xml"), "--out", At("b.kxb")});
     EXPECT_EQ(corrupt.status, 1);
-    EXPECT_TRUE(Has(corrupt.err, "kxtool: " + At("text.xml") + " is no phone profile: ")) << corrupt.err;
+    EXPECT_TRUE(Has(corrupt.err, "kxtool: not a phone profile: " + At("text.xml") + ": ")) << corrupt.err;
     EXPECT_FALSE(Has(corrupt.err, "Usage:"));
     // A phone without product information: the items that read it say what the phone answered.
     const ToolRun noInfo = RunKxtool({"backup", "--phone", At("noinfo.xml"), "--out", At("b.kxb"), "--items",
