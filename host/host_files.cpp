@@ -30,6 +30,13 @@ std::string Kind(const struct stat& st)
     return "it is not a regular file";
 }
 
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
 class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
@@ -57,7 +64,7 @@ bool ReplacingFile::Fail(const std::string& what, int error, std::string& text)
     return false;
 }
 
-bool ReplacingFile::Open(const std::string& target, std::string& error)
+bool ReplacingFile::Open(const std::string& target, std::string& error, mode_t newMode)
 {
     Discard();
     m_target = target;
@@ -77,7 +84,7 @@ bool ReplacingFile::Open(const std::string& target, std::string& error)
         m_temporary.clear();
         return Fail("cannot create a file in its folder", failure, error);
     }
-    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::fchmod(fd, exists ? old.st_mode & 07777 : newMode & ~CurrentUmask()) != 0) {
         const int failure = errno;
         ::close(fd);
         return Fail("cannot keep its mode", failure, error);
@@ -136,10 +143,10 @@ void ReplacingFile::Discard()
     }
 }
 
-bool ReplaceFile(const std::string& target, std::string_view bytes, std::string& error)
+bool ReplaceFile(const std::string& target, std::string_view bytes, std::string& error, mode_t newMode)
 {
     ReplacingFile file;
-    return file.Open(target, error) && file.Write(bytes, error) && file.Commit(error);
+    return file.Open(target, error, newMode) && file.Write(bytes, error) && file.Commit(error);
 }
 
 bool ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)

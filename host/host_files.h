@@ -4,6 +4,8 @@
 // only from a regular file and only up to a bound.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -23,8 +25,9 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // False with the reason in `error` ("PATH: it is a folder", "PATH: cannot create a file
-    // in its folder: Permission denied" ...).
-    bool Open(const std::string& target, std::string& error);
+    // in its folder: Permission denied" ...). `newMode` is the mode of a new file, under the
+    // umask: 0600 for what holds phone data.
+    bool Open(const std::string& target, std::string& error, mode_t newMode = 0600);
     // The temporary as a stream, for a writer that writes as it goes; its errors show at Commit.
     std::FILE* Stream() const { return m_stream; }
     bool Write(std::string_view bytes, std::string& error);
@@ -45,7 +48,7 @@ private:
 };
 
 // Writes `bytes` as the whole of `target`, through a ReplacingFile.
-bool ReplaceFile(const std::string& target, std::string_view bytes, std::string& error);
+bool ReplaceFile(const std::string& target, std::string_view bytes, std::string& error, mode_t newMode = 0600);
 
 // The whole of a regular file, at most `limit` bytes. False with the reason in `error`
 // ("PATH: it is a folder", "PATH: larger than 256 MiB", "PATH: Input/output error" ...).

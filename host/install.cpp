@@ -52,7 +52,8 @@ bool Install(const std::string& folder, const std::string& registryFile, std::st
     platform::registry::SetPathValue(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Brimo", u"InstPath", libraries);
     platform::registry::SetPathValue(u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\QEL Server API", u"Message DLL",
                                      FromRegistry(fs::path(folder) / kServerMessagesFile, registryFile));
-    return ReplaceFile(registryFile, platform::registry::Text(), error);
+    // Every user of the installation reads it; it holds no phone data.
+    return ReplaceFile(registryFile, platform::registry::Text(), error, 0644);
 }
 
 }  // namespace host

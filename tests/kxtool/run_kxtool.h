@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ struct ToolSetup {
     std::string program;       // another kxtool than the one beside the test program
     std::string standardOut;   // a file or device for standard output instead of a capture
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::optional<mode_t> umask;  // the test's own by default
 };
 
 inline std::string ReadFile(const std::filesystem::path& path)
@@ -90,6 +92,8 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
         const struct rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
         if (setup.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(127);
+        if (setup.umask)
+            ::umask(*setup.umask);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -195,6 +195,11 @@ TEST_F(KxtoolSafety, NewFilesAre0600UnderTheUmaskAndRewrittenOnesKeepTheirMode)
     EXPECT_EQ(ModeOf(Path("t.txt")), 0600u);
     ASSERT_EQ(RunKxtool({"backup", "--phone", "demo", "--out", At("b.kxb"), "--items", "ScreenSaver"}).status, 0);
     EXPECT_EQ(ModeOf(Path("b.kxb")), 0604u);
+
+    ToolSetup strict;
+    strict.umask = 0277;
+    ASSERT_EQ(RunKxtool({"backup", "--phone", "demo", "--out", At("new.kxb"), "--items", "ScreenSaver"}, strict).status, 0);
+    EXPECT_EQ(ModeOf(Path("new.kxb")), 0400u);
 }
 
 TEST_F(KxtoolSafety, AWritePastTheFileSizeLimitEndsCleanlyWithTheTemporaryRemoved)
