@@ -30,7 +30,7 @@ bench: deps
 # include/kx, kxapi.pc to lib/pkgconfig); the install step itself runs `kxtool install` there,
 # which writes the registry file with paths relative to it, so the tree may be moved.
 install: build
-	cmake --install build/default --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

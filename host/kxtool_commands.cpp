@@ -472,6 +472,8 @@ int Install(const ToolOptions& options)
     std::error_code failure;
     const fs::path folder = options.folder.empty() ? fs::path(ProgramFolder()) : fs::absolute(options.folder, failure);
     const fs::path registry = options.registry.empty() ? folder / kRegistryFile : fs::path(options.registry);
+    // What the file holds already is kept; no other registry (KX_REGISTRY's) goes into it.
+    ::setenv("KX_REGISTRY", registry.c_str(), 1);
     std::string error;
     if (failure || !host::Install(folder.lexically_normal().string(), registry.string(), error))
         return RunError("install", failure ? failure.message() : error);
@@ -572,7 +574,7 @@ int Main(std::span<const std::string> args)
     if (!ParseArguments(args, options, error))
         return UsageError(error);
     // The installation beside kxtool, unless the environment names another registry. The
-    // installer writes a registry; it reads none but the one named.
+    // installer reads only the registry it writes.
     if (options.command != Command::Install && !std::getenv("KX_REGISTRY"))
         ::setenv("KX_REGISTRY", (fs::path(ProgramFolder()) / kRegistryFile).c_str(), 1);
     int status = Run(options);
