@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
 #include "host/kxtool_options.h"
 #include "kxtool/run_kxtool.h"
 

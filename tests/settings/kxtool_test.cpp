@@ -2,7 +2,7 @@
 // profiles.
 #include <gtest/gtest.h>
 
-#include "item_support.h"
+#include "settings_support.h"
 #include "kxtool/run_kxtool.h"
 #include "phone/profile.h"
 

@@ -43,8 +43,7 @@ HRESULT ReportParseError(IDLogInterface* log, IXMLDOMDocument2* document, const 
     return ReportStreamError(log, StreamError::NotWellFormed, streamName, reason.view(), source.view(), line, position, code);
 }
 
-}  // namespace
-
+// "RD" 0, "Infra" 1, "Operator" 2, "Idle" 3, in any letter case; -1 for any other text.
 LONG FtdModeFromText(const CStringA& text)
 {
     for (const ModeName& name : kModeNames)
@@ -53,6 +52,7 @@ LONG FtdModeFromText(const CStringA& text)
     return kUnknownMode;
 }
 
+// The text of a mode number: -1 "Unknown", empty outside the table.
 CStringA FtdModeText(LONG mode)
 {
     if (mode == kUnknownMode)
@@ -62,6 +62,8 @@ CStringA FtdModeText(LONG mode)
             return name.text;
     return CStringA();
 }
+
+}  // namespace
 
 CComPtr<IFtdModeAccess> CFtdMode::GetFtdModeAccess()
 {
