@@ -6,8 +6,6 @@
 
 #include "base/exceptions.h"
 #include "framework/exchangereport.h"
-#include "framework/garbagehandler.h"
-#include "framework/nvdhandler.h"
 #include "framework/pdcodec.h"
 #include "framework/settingvalue.h"
 #include "platform/codepage.h"
@@ -146,20 +144,6 @@ bool IsNvdServer(std::u16string_view serverName)
     return upper.Find("NVD") >= 0;
 }
 
-DWORD IdOf(const CInfoBase& record)
-{
-    if (const auto* nvd = dynamic_cast<const CNvdInfo*>(&record))
-        return nvd->GetId();
-    if (const auto* garbage = dynamic_cast<const CGarbageInfo*>(&record))
-        return garbage->GetId();
-    return 0;
-}
-
-const char* WriterName(const CInfoBase& record)
-{
-    return dynamic_cast<const CNvdInfo*>(&record) ? "CNvdHandler::WriteData" : "CGarbageHandler::WriteData";
-}
-
 }  // namespace
 
 std::u16string XPathLiteral(std::u16string_view text)
@@ -295,7 +279,7 @@ HRESULT CHandlerBase::ReadConfigurationInfoForSingleSetting(CComPtr<IKxConfigura
         record->SetGroupNames(std::move(groupNames));
 
         if (readFromPhone) {
-            if (const HRESULT hr = ReadFromPhone(*record); FAILED(hr))
+            if (const HRESULT hr = record->ReadFromPhone(m_pStream, m_log); FAILED(hr))
                 return hr;
         } else {
             record->SetValueText(valueText);
@@ -315,11 +299,11 @@ HRESULT CHandlerBase::WriteDataToPhone(const CItemIdentity& item)
             if (const HRESULT hr = DataOf(*record, item, data); FAILED(hr))
                 return hr;
             if (data.size() > record->GetSize())
-                return ReportTooManyBytes(IdOf(*record), data.size(), WriterName(*record));
+                return ReportTooManyBytes(record->GetId(), data.size(), record->WriterName());
             record->SetData(std::move(data));
         }
         for (const auto& record : m_settings)
-            if (const HRESULT hr = WriteToPhone(*record); FAILED(hr))
+            if (const HRESULT hr = record->WriteToPhone(m_pStream, m_log); FAILED(hr))
                 return hr;
         return S_OK;
     });
@@ -371,24 +355,6 @@ HRESULT CHandlerBase::ValueTextOf(const CInfoBase& record, const CItemIdentity& 
                       "CHandlerBase::WriteDataToXml: unable to translate file id to file path and name");
     }
     return S_OK;
-}
-
-HRESULT CHandlerBase::ReadFromPhone(CInfoBase& record)
-{
-    if (auto* nvd = dynamic_cast<CNvdInfo*>(&record))
-        return CNvdHandler(m_pStream, m_log).ReadData(*nvd);
-    if (auto* garbage = dynamic_cast<CGarbageInfo*>(&record))
-        return CGarbageHandler(m_pStream, m_log).ReadData(*garbage);
-    return E_UNEXPECTED;
-}
-
-HRESULT CHandlerBase::WriteToPhone(CInfoBase& record)
-{
-    if (auto* nvd = dynamic_cast<CNvdInfo*>(&record))
-        return CNvdHandler(m_pStream, m_log).WriteData(*nvd);
-    if (auto* garbage = dynamic_cast<CGarbageInfo*>(&record))
-        return CGarbageHandler(m_pStream, m_log).WriteData(*garbage);
-    return E_UNEXPECTED;
 }
 
 HRESULT CHandlerBase::ReportTooManyBytes(DWORD id, std::size_t count, const char* operation)
