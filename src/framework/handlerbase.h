@@ -37,6 +37,7 @@
 #include "framework/settinginfo.h"
 #include "framework/wholedocument.h"  // DocumentError
 #include "kxapi/configuration.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
 
 struct IDLogInterface;
@@ -45,32 +46,7 @@ class CStream;
 class CMessageInterface;
 }  // namespace Qel::Communication
 
-namespace SettingsError {
-constexpr HRESULT NoVersionLine = hr(0x841F1800);
-constexpr HRESULT NullArgument = hr(0x841F1830);
-constexpr HRESULT QueryFailed = hr(0x841F1831);
-constexpr HRESULT ListLengthUnreadable = hr(0x841F1832);
-constexpr HRESULT ListNodeUnreadable = hr(0x841F1833);
-constexpr HRESULT FieldMissing = hr(0x841F1834);
-constexpr HRESULT SizeNotAllowed = hr(0x841F1835);
-constexpr HRESULT UnknownType = hr(0x841F1836);
-constexpr HRESULT UnknownByteOrder = hr(0x841F1837);
-constexpr HRESULT UnknownStringType = hr(0x841F1838);
-constexpr HRESULT NotANumber = hr(0x841F1839);
-constexpr HRESULT NotSelectable = hr(0x841F183A);
-constexpr HRESULT ElementNotCreated = hr(0x841F183B);
-constexpr HRESULT ElementNotAppended = hr(0x841F183C);
-constexpr HRESULT TextNotSet = hr(0x841F183D);
-constexpr HRESULT TextUnreadable = hr(0x841F183E);
-constexpr HRESULT NodeNotTaken = hr(0x841F183F);
-constexpr HRESULT DocumentNotSaved = hr(0x841F1840);
-constexpr HRESULT DocumentNotLoaded = hr(0x841F1841);
-constexpr HRESULT UnknownTypeCode = hr(0x841F1842);
-constexpr HRESULT NotExactlyOne = hr(0x841F1843);
-constexpr HRESULT MoreBytesThanSize = hr(0x841F1844);
-constexpr HRESULT WriteRefused = hr(0x841F1845);
-constexpr HRESULT ReadRefused = hr(0x841F1846);
-}  // namespace SettingsError
+// SettingsError (0x841F1800, 0x841F1830 ... 0x841F1846) is generated from messages/.
 
 class CHandlerBase {
 public:
@@ -131,9 +107,6 @@ protected:
 private:
     // /ProductConfiguration/ProductData/DataItems/N[@Version="V"]/Configuration[SWVersion="S"]
     static std::u16string ConfigurationPath(const CItemIdentity& item, const CStringW& softwareVersion);
-    // The record's data read from, or written to, its server.
-    HRESULT ReadFromPhone(CInfoBase& record);
-    HRESULT WriteToPhone(CInfoBase& record);
     // The value text of a record read from the phone; the data of a record's value text.
     HRESULT ValueTextOf(const CInfoBase& record, const CItemIdentity& item, std::u16string& text);
     HRESULT DataOf(const CInfoBase& record, const CItemIdentity& item, std::vector<unsigned char>& data);

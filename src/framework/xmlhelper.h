@@ -11,14 +11,13 @@
 #pragma once
 
 #include "base/log.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/cstringt.h"
 #include "platform/msxml.h"
 
-namespace XmlHelperError {
-// The narrow GetAttributeNode could not read the node's attributes (a code of the file-backup
-// item's block, which that item expects).
-constexpr HRESULT AttributesUnreadable = hr(0x841F2C27);
-}  // namespace XmlHelperError
+// XmlHelperError::AttributesUnreadable (generated from messages/): the narrow GetAttributeNode
+// could not read the node's attributes, a code of the file-backup item's block, which that
+// item expects.
 
 class CXmlHelper {
 public:
