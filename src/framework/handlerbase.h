@@ -29,7 +29,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/errortext.h"
@@ -107,6 +109,19 @@ protected:
 private:
     // /ProductConfiguration/ProductData/DataItems/N[@Version="V"]/Configuration[SWVersion="S"]
     static std::u16string ConfigurationPath(const CItemIdentity& item, const CStringW& softwareVersion);
+    // The names at `path` ("Name", "../Name", ...) of the node and its ancestors, the nearest
+    // first, up to the first level without a name.
+    static std::vector<std::u16string> NamesFrom(IKxConfiguration* node, std::u16string path);
+    static bool IsSetting(IKxConfiguration* node);
+    // Backup: every setting below `node` in document order; `names` are the group names of
+    // the node's children, the nearest first. Failing queries are reported with `query`.
+    HRESULT ReadSettingsBelow(IKxConfiguration* node, const std::vector<std::u16string>& names,
+                              const CItemIdentity& item, const std::u16string& query);
+    // One record from a setting node whose group names are known (and its name, when read
+    // already): each configuration look-up of the setting is made once, here.
+    HRESULT ReadSetting(IKxConfiguration* node, std::vector<std::u16string> groupNames,
+                        std::optional<std::u16string> name, bool readFromPhone, const std::u16string& valueText,
+                        const CItemIdentity& item);
     // The value text of a record read from the phone; the data of a record's value text.
     HRESULT ValueTextOf(const CInfoBase& record, const CItemIdentity& item, std::u16string& text);
     HRESULT DataOf(const CInfoBase& record, const CItemIdentity& item, std::vector<unsigned char>& data);
@@ -116,12 +131,17 @@ private:
     // A Setting element of the document, with its Name and Value children.
     HRESULT AddSettingElement(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMNode* parent,
                               const CItemIdentity& item);
+    // The group elements made so far by the names of their groups from the outermost (joined
+    // by a zero unit), so that each record finds its group without a query.
+    using GroupElements = std::unordered_map<std::u16string, CComPtr<IXMLDOMNode>>;
     // The element of the record's innermost group under `itemElement`, created where missing.
-    HRESULT FindOrAddGroups(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMElement* root,
-                            IXMLDOMElement* itemElement, CComPtr<IXMLDOMNode>& parent, const CItemIdentity& item);
+    HRESULT FindOrAddGroups(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMElement* itemElement,
+                            GroupElements& groups, CComPtr<IXMLDOMNode>& parent, const CItemIdentity& item);
+    class ConfiguredSettings;
+    class StoredGroupNames;
     // One stored setting: its name, value text and group names, and its configuration node.
-    HRESULT ReadStoredSetting(IKxConfigurationOfProduct* configuration, IXMLDOMNode* setting,
-                              const CStringW& softwareVersion, const CItemIdentity& item, const std::u16string& query);
+    HRESULT ReadStoredSetting(ConfiguredSettings& configured, StoredGroupNames& groupNames, IXMLDOMNode* setting,
+                              const CItemIdentity& item, const std::u16string& query);
 };
 
 // An identifier as the reports write it: 0x%02X%02X%02X%02X, the most significant byte first.
