@@ -121,7 +121,7 @@ private:
     CComPtr<IDataItemComponent> m_item;
 };
 
-// The fastest per-setting time in seconds of each operation and N, for the closing ratios.
+// The mean per-setting time in seconds of each operation and N, for the closing ratios.
 std::map<std::string, std::map<int, double>>& PerSetting()
 {
     static std::map<std::string, std::map<int, double>> seconds;
@@ -132,15 +132,15 @@ template <class Run>
 void Measure(benchmark::State& state, const char* operation, Run&& run)
 {
     const int count = static_cast<int>(state.range(0));
+    double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         run();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
-        double& best = PerSetting()[operation][count];
-        if (best == 0 || seconds / count < best)
-            best = seconds / count;
+        total += seconds;
     }
+    PerSetting()[operation][count] = total / static_cast<double>(state.iterations()) / count;
     state.counters["per_setting"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -10,6 +10,7 @@
 #include "framework/settingvalue.h"
 #include "platform/codepage.h"
 #include "platform/format.h"
+#include "platform/numbertext.h"
 
 namespace {
 
@@ -113,27 +114,11 @@ bool IsText(DWORD type)
 // bits is refused rather than wrapped onto another setting's identifier.
 std::optional<DWORD> IdentifierOf(std::u16string_view text)
 {
-    const std::string ansi = platform::to_narrow(text);
-    if (ansi.empty())
-        return std::nullopt;
-    const bool hex = ansi.size() >= 2 && ansi[0] == '0' && (ansi[1] == 'x' || ansi[1] == 'X');
-    const unsigned base = hex ? 16 : 10;
+    if (text == u"0x" || text == u"0X")
+        return 0;
     ULONGLONG value = 0;
-    for (std::size_t i = hex ? 2 : 0; i < ansi.size(); ++i) {
-        const char c = ansi[i];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFull)
-            return std::nullopt;
-    }
+    if (platform::ParseNumberText(text, 0xFFFFFFFFull, value) != platform::NumberTextStatus::Ok)
+        return std::nullopt;
     return static_cast<DWORD>(value);
 }
 

@@ -143,6 +143,9 @@ public:
     {
     }
 
+    // ".../DataItems/N[@Version=V]/Configuration[SWVersion=S]", the start of each query.
+    const std::u16string& Path() const { return m_path; }
+
     // The settings of the key; on a failed configuration query the code of the failed step:
     // 0x841F1831 (the query), 0x841F1832 (the list's length) or 0x841F1833 (a node).
     HRESULT Find(const std::u16string& key, const std::vector<Entry>*& found)
@@ -235,11 +238,6 @@ private:
 
     IKxConfigurationOfProduct* m_configuration;
     std::u16string m_path;
-
-public:
-    const std::u16string& Path() const { return m_path; }
-
-private:
     bool m_filled = false;
     std::unordered_map<std::u16string, std::vector<Entry>> m_settings;
 };
