@@ -19,7 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "serverapi/errors.h"
-#include "serverapi/isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "support/error_info.h"
 
 namespace {
