@@ -43,6 +43,7 @@
 #include "platform/msxml.h"
 
 struct IDLogInterface;
+struct SettingsFrame;
 namespace Qel::Communication {
 class CStream;
 class CMessageInterface;
@@ -128,6 +129,9 @@ private:
     // The path of a phone file, and a phone file's identifier; failures are thrown.
     std::u16string FilePathOfId(DWORD id);
     DWORD FileIdOfPath(const std::u16string& path);
+    // The report of a failed step of the document's frame; answers the code to wrap.
+    static HRESULT ReportFrameStep(const SettingsFrame& frame, IXMLDOMDocument* document, HRESULT hr,
+                                   const CItemIdentity& item);
     // A Setting element of the document, with its Name and Value children.
     HRESULT AddSettingElement(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMNode* parent,
                               const CItemIdentity& item);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/exceptions.h"
+#include "framework/settingsdocument.h"
 #include "platform/com.h"
 #include "platform/format.h"
 
@@ -301,6 +302,27 @@ HRESULT CHandlerBase::CreateAndAddElementToXml(const CComBSTR& name, const CComB
     });
 }
 
+// An element of the frame is reported as CreateAndAddElementToXml reports its own: the
+// element that was not made, or the node it was not appended to.
+HRESULT CHandlerBase::ReportFrameStep(const SettingsFrame& frame, IXMLDOMDocument* document, HRESULT hr,
+                                      const CItemIdentity& item)
+{
+    const bool root = frame.failed == SettingsFrameStep::CreateRoot || frame.failed == SettingsFrameStep::AppendRoot;
+    const std::u16string_view name = root ? std::u16string_view(kSettingsDataName) : item.name.view();
+    switch (frame.failed) {
+    case SettingsFrameStep::CreateRoot:
+    case SettingsFrameStep::CreateItem:
+        return Report(SettingsError::ElementNotCreated, item, name, kCreateAndAdd);
+    case SettingsFrameStep::AppendRoot:
+    case SettingsFrameStep::AppendItem: {
+        IXMLDOMNode* parent = root ? static_cast<IXMLDOMNode*>(document) : frame.root.p;
+        return Report(SettingsError::ElementNotAppended, item, GetNodePath(parent), name, kCreateAndAdd);
+    }
+    default:
+        return hr;
+    }
+}
+
 HRESULT CHandlerBase::WriteDataToXml(CComPtr<IStream> stream, const CItemIdentity& item)
 {
     return GuardedCall(m_log, [&]() -> HRESULT {
@@ -311,20 +333,12 @@ HRESULT CHandlerBase::WriteDataToXml(CComPtr<IStream> stream, const CItemIdentit
         if (const HRESULT hr = CreateDocument(document); FAILED(hr))
             return Report(DocumentError::NotCreated, item, kWriteDataToXml, static_cast<DWORD>(hr));
 
-        CComPtr<IXMLDOMProcessingInstruction> declaration;
-        HRESULT hr = document->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(kDeclaration), &declaration);
-        if (SUCCEEDED(hr))
-            hr = declaration ? document->appendChild(declaration, nullptr) : E_POINTER;
+        SettingsFrame frame;
+        HRESULT hr = AddSettingsFrame(document, kDeclaration, item, frame);
         if (FAILED(hr))
-            return notWritten(hr);
-        CComPtr<IXMLDOMElement> root;
-        if (FAILED(hr = CreateAndAddElementToXml(CComBSTR(u"SettingsData"), nullptr, document, document, root, item)))
-            return notWritten(hr);
-        CComPtr<IXMLDOMElement> itemElement;
-        if (FAILED(hr = CreateAndAddElementToXml(CComBSTR(item.name.view()), nullptr, document, root, itemElement, item)))
-            return notWritten(hr);
-        if (FAILED(hr = itemElement->setAttribute(CComBSTR(u"Version"), CComVariant(item.version.GetString()))))
-            return notWritten(hr);
+            return notWritten(ReportFrameStep(frame, document, hr, item));
+        IXMLDOMElement* root = frame.root;
+        IXMLDOMElement* itemElement = frame.item;
 
         GroupElements groups;
         for (const auto& record : m_settings) {
