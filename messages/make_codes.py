@@ -75,22 +75,14 @@ def unknown_codes(codes, directories):
     return found
 
 
-def write_if_changed(path, text):
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as old:
-            if old.read() == text:
-                return
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text)
-
-
 def main(argv):
     try:
         if len(argv) >= 4 and argv[1] == "header":
             _, names = load(argv[3:])
             for catalog, named in names.items():
                 stem = os.path.splitext(os.path.basename(catalog))[0]
-                write_if_changed(os.path.join(argv[2], stem + ".h"), header(catalog, named))
+                with open(os.path.join(argv[2], stem + ".h"), "w", encoding="utf-8") as out:
+                    out.write(header(catalog, named))
             return 0
         if len(argv) >= 5 and argv[1] == "check" and "--" in argv:
             split = argv.index("--")

@@ -205,16 +205,8 @@ std::vector<std::u16string> CHandlerBase::NamesFrom(IKxConfiguration* node, std:
 HRESULT CHandlerBase::ReadSettingsBelow(IKxConfiguration* node, const std::vector<std::u16string>& names,
                                         const CItemIdentity& item, const std::u16string& query)
 {
-    CComPtr<IKxConfigurationNodeList> children;
-    if (FAILED(node->SelectNodes(CComBSTR(u"*[descendant-or-self::Setting]"), &children)) || !children)
-        return Report(SettingsError::QueryFailed, item, query, kReadDataFromPhone);
-    LONG count = 0;
-    if (FAILED(children->GetCount(&count)))
-        return Report(SettingsError::ListLengthUnreadable, item, query, kReadDataFromPhone);
-    for (LONG index = 0; index < count; ++index) {
-        CComPtr<IKxConfiguration> child;
-        if (FAILED(children->GetItem(index, &child)) || !child)
-            return Report(SettingsError::ListNodeUnreadable, item, query, kReadDataFromPhone);
+    bool listFailed = false;
+    const HRESULT hr = ForEachNode(node, u"*[descendant-or-self::Setting]", listFailed, [&](IKxConfiguration* child) {
         // The child's own name heads the group names of what lies below it; a level without
         // a name ends them.
         std::optional<std::u16string> name = TextAt(child, u"Name");
@@ -229,10 +221,9 @@ HRESULT CHandlerBase::ReadSettingsBelow(IKxConfiguration* node, const std::vecto
             below.push_back(std::move(*name));
             below.insert(below.end(), names.begin(), names.end());
         }
-        if (const HRESULT hr = ReadSettingsBelow(child, below, item, query); FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+        return ReadSettingsBelow(child, below, item, query);
+    });
+    return listFailed ? Report(hr, item, query, kReadDataFromPhone) : hr;
 }
 
 bool CHandlerBase::IsSetting(IKxConfiguration* node)

@@ -114,6 +114,31 @@ private:
     // first, up to the first level without a name.
     static std::vector<std::u16string> NamesFrom(IKxConfiguration* node, std::u16string path);
     static bool IsSetting(IKxConfiguration* node);
+    // Calls `visit` with each node that `path` selects below `node`, until one fails. S_OK, the
+    // failure of `visit`, or with `listFailed` set the code of the list's step that failed:
+    // 0x841F1831 (the query), 0x841F1832 (its length) or 0x841F1833 (a node).
+    template <class Visit>
+    static HRESULT ForEachNode(IKxConfiguration* node, const std::u16string& path, bool& listFailed, Visit&& visit)
+    {
+        listFailed = true;
+        CComPtr<IKxConfigurationNodeList> nodes;
+        if (FAILED(node->SelectNodes(CComBSTR(path), &nodes)) || !nodes)
+            return SettingsError::QueryFailed;
+        LONG count = 0;
+        if (FAILED(nodes->GetCount(&count)))
+            return SettingsError::ListLengthUnreadable;
+        for (LONG index = 0; index < count; ++index) {
+            CComPtr<IKxConfiguration> child;
+            if (FAILED(nodes->GetItem(index, &child)) || !child)
+                return SettingsError::ListNodeUnreadable;
+            if (const HRESULT hr = visit(child.p); FAILED(hr)) {
+                listFailed = false;
+                return hr;
+            }
+        }
+        listFailed = false;
+        return S_OK;
+    }
     // Backup: every setting below `node` in document order; `names` are the group names of
     // the node's children, the nearest first. Failing queries are reported with `query`.
     HRESULT ReadSettingsBelow(IKxConfiguration* node, const std::vector<std::u16string>& names,

@@ -152,18 +152,11 @@ public:
     HRESULT Find(const std::u16string& key, const std::vector<Entry>*& found)
     {
         if (!m_filled) {
-            CComPtr<IKxConfigurationNodeList> configurations;
-            if (const HRESULT hr = Select(m_configuration, m_path, configurations); FAILED(hr))
+            const HRESULT hr = ForEachNode(m_configuration, m_path, m_listFailed, [&](IKxConfiguration* node) {
+                return Collect(node, {}, NamesFrom(node, u"Name"));
+            });
+            if (FAILED(hr))
                 return hr;
-            LONG count = 0;
-            configurations->GetCount(&count);
-            for (LONG index = 0; index < count; ++index) {
-                CComPtr<IKxConfiguration> node;
-                if (FAILED(configurations->GetItem(index, &node)) || !node)
-                    return SettingsError::ListNodeUnreadable;
-                if (const HRESULT hr = Collect(node, {}, NamesFrom(node, u"Name")); FAILED(hr))
-                    return hr;
-            }
             m_filled = true;
         }
         static const std::vector<Entry> kNone;
@@ -173,73 +166,51 @@ public:
     }
 
 private:
-    static HRESULT Select(IKxConfiguration* node, const std::u16string& path, CComPtr<IKxConfigurationNodeList>& nodes)
-    {
-        LONG count = 0;
-        if (FAILED(node->SelectNodes(CComBSTR(path), &nodes)) || !nodes)
-            return SettingsError::QueryFailed;
-        return FAILED(nodes->GetCount(&count)) ? SettingsError::ListLengthUnreadable : S_OK;
-    }
-
     // The texts of the node's Name children, each once, in document order: a predicate
     // [Name=X] holds for any of them.
-    static HRESULT NamesOf(IKxConfiguration* node, std::vector<std::u16string>& names)
+    HRESULT NamesOf(IKxConfiguration* node, std::vector<std::u16string>& names)
     {
         names.clear();
-        CComPtr<IKxConfigurationNodeList> nodes;
-        if (const HRESULT hr = Select(node, u"Name", nodes); FAILED(hr))
-            return hr;
-        LONG count = 0;
-        nodes->GetCount(&count);
-        for (LONG index = 0; index < count; ++index) {
-            CComPtr<IKxConfiguration> name;
-            if (FAILED(nodes->GetItem(index, &name)) || !name)
-                return SettingsError::ListNodeUnreadable;
+        return ForEachNode(node, u"Name", m_listFailed, [&](IKxConfiguration* name) {
             CComBSTR text;
             if (SUCCEEDED(name->GetText(CComBSTR(u"."), &text)) &&
                 std::find(names.begin(), names.end(), text.view()) == names.end())
                 names.emplace_back(text.view());
-        }
-        return S_OK;
+            return S_OK;
+        });
     }
 
     // The settings and groups below `node`, whose key starts with `prefix`; `groupNames` are
     // the group names of its children, the nearest first.
     HRESULT Collect(IKxConfiguration* node, const std::u16string& prefix, const std::vector<std::u16string>& groupNames)
     {
-        for (const bool settings : {true, false}) {
-            CComPtr<IKxConfigurationNodeList> children;
-            if (const HRESULT hr = Select(node, settings ? u"Setting" : u"Group", children); FAILED(hr))
+        const auto collectSetting = [&](IKxConfiguration* setting) {
+            std::vector<std::u16string> names;
+            const HRESULT hr = NamesOf(setting, names);
+            for (const std::u16string& name : names)  // none: no [Name=...] finds it
+                m_settings[prefix + name].push_back({setting, groupNames, names.front()});
+            return hr;
+        };
+        const auto collectGroup = [&](IKxConfiguration* group) {
+            std::vector<std::u16string> names;
+            if (const HRESULT hr = NamesOf(group, names); FAILED(hr) || names.empty())
                 return hr;
-            LONG count = 0;
-            children->GetCount(&count);
-            for (LONG index = 0; index < count; ++index) {
-                CComPtr<IKxConfiguration> child;
-                if (FAILED(children->GetItem(index, &child)) || !child)
-                    return SettingsError::ListNodeUnreadable;
-                std::vector<std::u16string> names;
-                if (const HRESULT hr = NamesOf(child, names); FAILED(hr))
+            std::vector<std::u16string> below{names.front()};
+            below.insert(below.end(), groupNames.begin(), groupNames.end());
+            for (const std::u16string& name : names)
+                if (const HRESULT hr = Collect(group, prefix + name + u'\0', below); FAILED(hr))
                     return hr;
-                if (names.empty())
-                    continue;  // no [Name=...] finds it
-                if (settings) {
-                    for (const std::u16string& name : names)
-                        m_settings[prefix + name].push_back({child, groupNames, names.front()});
-                    continue;
-                }
-                std::vector<std::u16string> below{names.front()};
-                below.insert(below.end(), groupNames.begin(), groupNames.end());
-                for (const std::u16string& name : names)
-                    if (const HRESULT hr = Collect(child, prefix + name + u'\0', below); FAILED(hr))
-                        return hr;
-            }
-        }
-        return S_OK;
+            return S_OK;
+        };
+        if (const HRESULT hr = ForEachNode(node, u"Setting", m_listFailed, collectSetting); FAILED(hr))
+            return hr;
+        return ForEachNode(node, u"Group", m_listFailed, collectGroup);
     }
 
     IKxConfigurationOfProduct* m_configuration;
     std::u16string m_path;
     bool m_filled = false;
+    bool m_listFailed = false;  // every failure here is one of a list's steps
     std::unordered_map<std::u16string, std::vector<Entry>> m_settings;
 };
 
