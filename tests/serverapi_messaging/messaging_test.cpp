@@ -3,6 +3,7 @@
 // version chooses, the version windows and every prefix of every golden reply refused.
 #include "serverapi/errors.h"
 #include "serverapi/messaging.h"
+#include "shortcut_entry.h"
 #include "support/serverapi_golden.h"
 
 namespace {
@@ -17,15 +18,6 @@ constexpr std::string_view kPostcard = "09 0C 00 00 00 2A 00 00 00 00 00 00";
 
 const Bytes kReadAnswer = Frame(kResource, "01 14 00 02, " + std::string(kShortcut) + ", " + std::string(kPostcard));
 const Bytes kFontAnswer = Frame(kResource, "01 14 00 01, 02 04 01 00");
-
-template <class Block>
-Block Entry(std::u16string_view address, std::u16string_view title)
-{
-    Block block;
-    block.SetAddress(address);
-    block.SetAlphaTag(title);
-    return block;
-}
 
 TEST(Messaging, RequestsEncodeToTheirGoldenFrames)
 {

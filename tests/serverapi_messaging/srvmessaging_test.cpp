@@ -4,6 +4,7 @@
 #include "serverapi/errors.h"
 #include "serverapi/messaging.h"
 #include "serverapi/srvmessaging.h"
+#include "shortcut_entry.h"
 #include "support/serverapi_golden.h"
 
 namespace {
@@ -21,15 +22,6 @@ constexpr std::string_view kPostcard = "00 42 00 10 00 00 00 00 00 2A 00 00 00 5
 
 const Bytes kShortcutAnswer = Frame(kResource, "01 54 01 02, " + std::string(kShortcut) + ", " + std::string(kPostcard));
 const Bytes kSetAnswer = Frame(kResource, "01 52 01 00");
-
-template <class Block>
-Block Entry(std::u16string_view address, std::u16string_view title)
-{
-    Block block;
-    block.SetAddress(address);
-    block.SetAlphaTag(title);
-    return block;
-}
 
 TEST(SrvMessaging, RequestsEncodeToTheirGoldenFrames)
 {
@@ -92,10 +84,7 @@ TEST(SrvMessaging, EachVersionRangeHasItsReadAndItsAnswer)
         std::string_view frame;
     };
     Messaging::CReadSettingsReq settings;
-    Messaging::CSbMmsShortcut empty;
-    empty.SetAddress(u"");
-    empty.SetAlphaTag(u"");
-    settings.AddSbMmsShortcut(empty);
+    settings.AddSbMmsShortcut(Entry<Messaging::CSbMmsShortcut>(u"", u""));
     CMessagingGetShortcutReq_000_000 read14;
     read14.SetField1(kShortcuts);
     CMessagingGetShortcutReq_015_000 read15;
