@@ -14,6 +14,7 @@
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
 #include "phone/frame.h"
+#include "phone/phone.h"
 #include "platform/clock.h"
 
 KX_DEFINE_GUID(CLSID_PhoneTestItem, "5D0A3E71-2C4B-4F96-8E1A-7B3C9D2F4E61");

@@ -204,10 +204,10 @@ TEST_F(GeneralDataAccess, ARestoreIntoAPhoneOfOtherSettingsMakesThemTheBackedUpO
         ASSERT_EQ(Backup(row, storage), S_OK) << platform::wide_to_utf8(row.name.view()) << ": " << TakeErrorDescription();
 
     Connect(PhoneWith(Differing(demo)));
-    ASSERT_NE(phone::ReadSettings(*simulated.phone, demo), demo);
+    ASSERT_NE(phone::ReadSettings(*router, demo), demo);
     for (const CItemIdentity& row : TwentyRows())
         ASSERT_EQ(Restore(row, storage), S_OK) << platform::wide_to_utf8(row.name.view()) << ": " << TakeErrorDescription();
-    const phone::StoredSettings restored = phone::ReadSettings(*simulated.phone, demo);
+    const phone::StoredSettings restored = phone::ReadSettings(*router, demo);
     for (const auto& [number, bytes] : demo.nvd)
         EXPECT_EQ(restored.nvd.at(number), bytes) << "NVD " << number;
     for (const auto& [number, bytes] : demo.garbage)

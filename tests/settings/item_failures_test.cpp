@@ -41,7 +41,7 @@ protected:
         StoreStream(storage, row.name, document);
         return Restore(row, storage);
     }
-    bool PhoneUntouched() { return phone::ReadSettings(*simulated.phone, demo) == Differing(demo); }
+    bool PhoneUntouched() { return phone::ReadSettings(*router, demo) == Differing(demo); }
 
     const phone::StoredSettings demo = phone::DemoSettings();
 };

@@ -228,7 +228,7 @@ private:
     template <class Server>
     Server& ServerOf()
     {
-        return dynamic_cast<Server&>(*simulated.phone->FindServer(Server::kResource));
+        return dynamic_cast<Server&>(*router->FindServer(Server::kResource));
     }
 
     void Name(const CItemIdentity& row)

@@ -96,6 +96,7 @@ ItemTest::~ItemTest()
 void ItemTest::ConnectPhone(const phone::Profile& profile)
 {
     device = phone::MakePhone(profile);
+    router = std::dynamic_pointer_cast<phone::Phone>(device.phone);
     simulated = host::ConnectSimulatedPhone({host::LinkKind::Plain, m_tracePath.string()}, device);
     versions = simulated.versions;
     BuildAccess();
@@ -104,6 +105,7 @@ void ItemTest::ConnectPhone(const phone::Profile& profile)
 void ItemTest::ConnectPhone(std::shared_ptr<phone::Phone> phone, CComPtr<IPhoneVersionService> service)
 {
     device = {};
+    router = phone;
     simulated = host::ConnectSimulatedPhone({host::LinkKind::Plain, m_tracePath.string()}, std::move(phone));
     versions = std::move(service);
     BuildAccess();

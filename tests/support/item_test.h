@@ -13,7 +13,7 @@
 //     }
 //
 // A test that starts on another phone passes its profile to the constructor (the blank
-// phone, once phone/ makes one, goes there).
+// phone: phone::MakeBlankProfile()).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,7 +31,9 @@
 #include "kxapi/dataitem.h"
 #include "kxapi/phoneversion.h"
 #include "kxapi/registry.h"
+#include "phone/phone.h"
 #include "phone/profile.h"
+#include "phone/servers/info.h"
 #include "platform/clock.h"
 #include "platform/test_support.h"
 #include "support/error_info.h"
@@ -64,7 +66,7 @@ protected:
     void ConnectPhoneWithInfo(Change change)
     {
         phone::Profile profile = phone::Profile::Demo();
-        change(profile.info);
+        change(profile.Section<phone::InfoSection>().state);
         ConnectPhone(profile);
     }
     // A phone put together by the test, and the version service the host offers with it.
@@ -100,6 +102,7 @@ protected:
     HANDLE abortEvent = nullptr;
     phone::ProfiledPhone device;   // the phone made from a profile, if it was
     host::SimulatedPhone simulated;
+    std::shared_ptr<phone::Phone> router;  // the connected phone's servers
     CComPtr<IPhoneVersionService> versions;  // what the host offers as its phone version service
     CComPtr<CComObject<host::SubsystemAccess>> access;
 
