@@ -7,6 +7,7 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/wholedocument.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/info.h"
 
 namespace items::contentversion {
@@ -133,7 +134,7 @@ const ContentVersionRow kContentPackageVersionRow{
     },
     kLocations,
     u"Location",
-    hr(0x841F3C00),
+    PackageReadRefused,
     true,
 };
 
@@ -150,7 +151,7 @@ const ContentVersionRow kVariantVersionRow{
     },
     kVariantImages,
     u"Id",
-    hr(0x841F1500),
+    VariantReadRefused,
     false,
 };
 
