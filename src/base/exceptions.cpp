@@ -5,22 +5,6 @@
 
 #include "base/errorcodes.h"
 #include "base/errortext.h"
-#include "platform/comptr.h"
-#include "platform/errorinfo.h"
-
-namespace {
-
-// Whether the thread has error information (left in place).
-bool HasErrorInfo()
-{
-    CComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return false;
-    SetErrorInfo(0, info);
-    return true;
-}
-
-}  // namespace
 
 SourcePosition::SourcePosition(std::source_location where)
     : text(std::string(where.file_name()) + "(" + std::to_string(where.line()) + ") : Warning: ")
@@ -30,12 +14,8 @@ SourcePosition::SourcePosition(std::source_location where)
 HRESULT TranslateException(IDLogInterface* log, const std::exception& e)
 {
     try {
-        if (const auto* hrException = dynamic_cast<const Qel::CHrException*>(&e)) {
-            // Its error information was set where it was raised; a platform call (a storage, a
-            // stream, an allocation) sets none, and its failure gets the HRESULT's own text.
-            const HRESULT hr = hrException->GetHResult();
-            return HasErrorInfo() ? hr : FormatErrorInfo(hr, 0, GetDataItemsMessageDllPath().c_str(), {}, log);
-        }
+        if (const auto* hrException = dynamic_cast<const Qel::CHrException*>(&e))
+            return hrException->GetHResult();  // its error information was set where it was raised
         if (const auto* unhandled = dynamic_cast<const Qel::CHrUnhandledException*>(&e)) {
             const HRESULT hr = unhandled->GetHResult();
             if (IsFrameworkCode(hr))

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/typename.h"
 #include "host/diagnostic_log.h"
+#include "platform/errorinfo.h"
 
 class CT9Dictionary {};
 template <class X>
@@ -87,18 +88,46 @@ TEST(LogClient, FirstObjectOfAClassIsOneAndCountsUp)
 TEST(LogClient, UnattachedOrWithoutRecordWriterWritesNothingAndFailsNothing)
 {
     struct Item : CDiagnosticLogClient<Item> {};
+    using R = host::LoggedRecord;
+    // The thread's error information is the caller's: logging leaves it alone.
+    CComPtr<ICreateErrorInfo> created;
+    ASSERT_EQ(CreateErrorInfo(&created), S_OK);
+    CComQIPtr<IErrorInfo> callers(created);
+
+    auto log = host::RecordingLog::Create();
     {
-        Item unattached;
-        unattached.AttachLog(nullptr);
-        unattached.GetLog()->Write(1, CLogRecord("x"));
-        CScopeTracer scope("Item::Method", unattached.GetLog());
+        Item item;
+        item.AttachLog(nullptr);  // stays unattached
+        SetErrorInfo(0, callers);
+        item.GetLog()->Write(1, CLogRecord("before"));
+        { CScopeTracer scope("Item::Method", item.GetLog()); }
+        CComPtr<IErrorInfo> after;
+        EXPECT_EQ(GetErrorInfo(0, &after), S_OK);
+        EXPECT_EQ(after.p, callers.p);
+        item.AttachLog(log);
+        item.GetLog()->Write(1, CLogRecord("after"));
     }
+    // Of what was written unattached, nothing was kept for later.
+    std::vector<std::string> texts;
+    for (const R& record : log->Records())
+        texts.push_back(record.text);
+    const std::string type = TypeNameOf<Item>();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Constructing object " + type, "after", "Destroying object " + type}));
+
+    // A log object without a record writer takes nothing, fails nothing, and is let go.
     auto mute = host::MuteLog::Create();
     {
         Item item;
         item.AttachLog(mute);
+        SetErrorInfo(0, callers);
         item.GetLog()->Write(1, CLogRecord("x"));
+        { CScopeTracer scope("Item::Method", item.GetLog()); }
+        CComPtr<IErrorInfo> after;
+        EXPECT_EQ(GetErrorInfo(0, &after), S_OK);
+        EXPECT_EQ(after.p, callers.p);
     }
+    mute.p->AddRef();
+    EXPECT_EQ(mute.p->Release(), 1u);  // the item held it, and released it
 }
 
 TEST(ScopeTracer, LeavingRecordIsWrittenWhenAnExceptionLeavesTheScope)

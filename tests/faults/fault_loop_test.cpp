@@ -1,9 +1,10 @@
 // Every built item of the component table, backed up and restored with the n-th counted platform
 // call failing, for n = 1, 2, ... until a run goes through without the fault firing. At each n
-// the call must fail cleanly (a failure HRESULT with a description in the error information) or
-// give exactly what the run without a fault gives; it must release what it took (the item and
-// the storage are back at their reference counts, no element is left open, and LeakSanitizer
-// finds nothing at exit); and a restore that fails must say so. An item joins the loop by being
+// the call must fail cleanly (a failure HRESULT with a description in the error information, or
+// the failed call's own HRESULT passed on) or give exactly what the run without a fault gives;
+// it must release what it took (the item and the storage are back at their reference counts, no
+// element is left open, and LeakSanitizer finds nothing at exit); and a restore that fails must
+// say so. An item joins the loop by being
 // built: the rows come from the module's component registry, and a row whose item answers
 // E_NOTIMPL "not available in this build" is passed over.
 #include <gtest/gtest.h>
@@ -144,10 +145,15 @@ protected:
 };
 
 // Checks the outcome of a run whose fault fired; `same` tells whether it left what the run
-// without a fault leaves.
+// without a fault leaves. A clean failure is the item's own report, with its description, or
+// the failed call's own HRESULT passed on as it came (a platform call sets no error
+// information; the system's texts describe these codes).
 void ExpectCleanFailureOrSameResult(const Outcome& run, bool same, const std::string& where)
 {
+    const HRESULT passedOn[] = {STG_E_READFAULT, STG_E_WRITEFAULT, STG_E_INSUFFICIENTMEMORY, STG_E_MEDIUMFULL, E_OUTOFMEMORY};
     if (FAILED(run.hr)) {
+        if (std::ranges::find(passedOn, run.hr) != std::end(passedOn))
+            return;
         EXPECT_FALSE(run.description.empty()) << where << ": " << std::hex << run.hr << " without a description";
     } else {
         EXPECT_TRUE(same) << where << ": the failure was taken for success, and the result differs";
