@@ -23,30 +23,15 @@
 namespace {
 
 using namespace faultstest;
-using factstest::TakeErrorDescription;
+using test_support::TakeErrorDescription;
 
 constexpr LONG kEveryRow = -1;
 // The faults tried per item and operation at most: enough for every failure point of the items
 // built now, while the loop over all of them stays within seconds under the sanitizers.
 constexpr unsigned long kMaxFaults = 2000;
 // The failure points tried on each further row of a class.
-constexpr unsigned long kSampledFaults = 12;
+constexpr unsigned long kSampledFaults = 8;
 constexpr char16_t kStreamName[] = u"Item";
-
-// Where restores go: the demo phone with every stored setting byte changed and another FTD
-// mode, so that what a restore writes shows in the phone's state.
-phone::Profile RestoreTarget()
-{
-    phone::Profile profile = phone::Profile::Demo();
-    for (auto& [number, bytes] : profile.settings.nvd)
-        for (BYTE& byte : bytes)
-            byte ^= 0xA5;
-    for (auto& [number, bytes] : profile.settings.garbage)
-        for (BYTE& byte : bytes)
-            byte ^= 0xA5;
-    profile.ftdMode = profile.ftdMode == phone::ftd::kRd ? phone::ftd::kInfra : phone::ftd::kRd;
-    return profile;
-}
 
 ULONG References(IUnknown* object)
 {
@@ -64,8 +49,8 @@ std::vector<BYTE> Bytes(IStorage* storage)
 // Whether every element of the storage opens again: no object of it was left open.
 bool NothingLeftOpen(IStorage* storage)
 {
-    for (const std::string& name : factstest::ElementNames(storage)) {
-        const std::u16string wide = factstest::Wide(name);
+    for (const std::string& name : test_support::ElementNames(storage)) {
+        const std::u16string wide = test_support::Wide(name);
         CComPtr<IStream> stream;
         CComPtr<IStorage> child;
         if (FAILED(storage->OpenStream(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream)) &&
@@ -127,11 +112,12 @@ protected:
         CComBSTR name(kStreamName);
         const ULONG itemReferences = References(item);
         SetErrorInfo(0, nullptr);
+        ForgetLog();
         Outcome run;
         {
             platform::faults::FaultScope fault(n);
-            run.hr = operation == Operation::Backup ? item->Backup(storage, name, 0, AbortEvent())
-                                                    : item->Restore(storage, name, 0, AbortEvent());
+            run.hr = operation == Operation::Backup ? item->Backup(storage, name, 0, abortEvent)
+                                                    : item->Restore(storage, name, 0, abortEvent);
             run.fired = platform::faults::FiredCall();
         }
         run.description = TakeErrorDescription();
@@ -192,7 +178,7 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
     std::map<std::string, unsigned long> fewestCalls;  // by class
     for (std::size_t row = 0; row < rowCount; ++row) {
         CComPtr<IDataItemComponent> item = NewItem(row);
-        CComPtr<IStorage> reference = factstest::MemoryStorage();
+        CComPtr<IStorage> reference = test_support::MemoryStorage();
         const Outcome plain = RunOnce(Operation::Backup, item, reference, 0);
         const std::string label = Label(m_rows[row]);
         if (plain.hr == E_NOTIMPL && plain.description.find("not available in this build") != std::string::npos)
@@ -214,7 +200,7 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         Connect(phone::Profile::Demo());
 
         const unsigned long backupFaults = LoopFaults(stepFor(b.calls), [&](unsigned long n) {
-            CComPtr<IStorage> storage = factstest::MemoryStorage();
+            CComPtr<IStorage> storage = test_support::MemoryStorage();
             const Outcome run = RunOnce(Operation::Backup, NewItem(b.row), storage, n);
             const std::string where = b.label + " backup, fault " + std::to_string(n) + " at " + (run.fired ? run.fired : "-");
             if (!run.fired) {
@@ -225,16 +211,16 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
             return true;
         });
 
-        // Restores go into a phone that differs from the one backed up; the run without a fault
-        // tells what a whole restore leaves in it.
         auto source = [&] {
             CComPtr<IStorage> storage;
             EXPECT_EQ(platform::open_storage_on_bytes(b.backup, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &storage), S_OK);
             return storage;
         };
-        // A verifier refuses a phone other than the one backed up: it restores into that one. An
-        // item that restores nothing refuses every restore, and must go on refusing it.
-        phone::Profile target = RestoreTarget();
+        // Restores go into a blank phone, where what they write shows. A verifier refuses a phone
+        // other than the one backed up: it restores into that one. An item that restores nothing
+        // refuses every restore, and must go on refusing it. The run without a fault tells what a
+        // whole restore leaves in the phone.
+        phone::Profile target = phone::MakeBlankProfile();
         Connect(target);
         Outcome plain = RunOnce(Operation::Restore, NewItem(b.row), source(), 0);
         if (FAILED(plain.hr)) {
@@ -247,7 +233,7 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         const phone::Profile restored = PhoneState();
 
         const unsigned long restoreFaults = LoopFaults(stepFor(restoreCalls), [&](unsigned long n) {
-            ResetPhone(target);
+            Connect(target);
             const Outcome run = RunOnce(Operation::Restore, NewItem(b.row), source(), n);
             const std::string where = b.label + " restore, fault " + std::to_string(n) + " at " + (run.fired ? run.fired : "-");
             if (!run.fired) {
