@@ -88,28 +88,31 @@ TEST(LogClient, FirstObjectOfAClassIsOneAndCountsUp)
 TEST(LogClient, UnattachedOrWithoutRecordWriterWritesNothingAndFailsNothing)
 {
     struct Item : CDiagnosticLogClient<Item> {};
-    using R = host::LoggedRecord;
-    // The thread's error information is the caller's: logging leaves it alone.
+    // A record and a traced scope through the item's log, which leave the thread's error
+    // information (the caller's) alone.
     CComPtr<ICreateErrorInfo> created;
     ASSERT_EQ(CreateErrorInfo(&created), S_OK);
     CComQIPtr<IErrorInfo> callers(created);
+    const auto writeThrough = [&](Item& item, const char* text) {
+        SetErrorInfo(0, callers);
+        item.GetLog()->Write(1, CLogRecord(text));
+        { CScopeTracer scope("Item::Method", item.GetLog()); }
+        CComPtr<IErrorInfo> after;
+        EXPECT_EQ(GetErrorInfo(0, &after), S_OK);
+        EXPECT_EQ(after.p, callers.p);
+    };
 
     auto log = host::RecordingLog::Create();
     {
         Item item;
         item.AttachLog(nullptr);  // stays unattached
-        SetErrorInfo(0, callers);
-        item.GetLog()->Write(1, CLogRecord("before"));
-        { CScopeTracer scope("Item::Method", item.GetLog()); }
-        CComPtr<IErrorInfo> after;
-        EXPECT_EQ(GetErrorInfo(0, &after), S_OK);
-        EXPECT_EQ(after.p, callers.p);
+        writeThrough(item, "before");
         item.AttachLog(log);
         item.GetLog()->Write(1, CLogRecord("after"));
     }
     // Of what was written unattached, nothing was kept for later.
     std::vector<std::string> texts;
-    for (const R& record : log->Records())
+    for (const host::LoggedRecord& record : log->Records())
         texts.push_back(record.text);
     const std::string type = TypeNameOf<Item>();
     EXPECT_EQ(texts, (std::vector<std::string>{"Constructing object " + type, "after", "Destroying object " + type}));
@@ -119,12 +122,7 @@ TEST(LogClient, UnattachedOrWithoutRecordWriterWritesNothingAndFailsNothing)
     {
         Item item;
         item.AttachLog(mute);
-        SetErrorInfo(0, callers);
-        item.GetLog()->Write(1, CLogRecord("x"));
-        { CScopeTracer scope("Item::Method", item.GetLog()); }
-        CComPtr<IErrorInfo> after;
-        EXPECT_EQ(GetErrorInfo(0, &after), S_OK);
-        EXPECT_EQ(after.p, callers.p);
+        writeThrough(item, "x");
     }
     mute.p->AddRef();
     EXPECT_EQ(mute.p->Release(), 1u);  // the item held it, and released it
