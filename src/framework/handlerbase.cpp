@@ -237,7 +237,7 @@ bool CHandlerBase::IsSetting(IKxConfiguration* node)
 {
     CComPtr<IKxConfigurationNodeList> self;
     LONG count = 0;
-    return SUCCEEDED(node->SelectNodes(CComBSTR(u"self::Setting"), &self)) && self && SUCCEEDED(self->GetCount(&count)) &&
+    return !GivesNoValue(node->SelectNodes(CComBSTR(u"self::Setting"), &self)) && self && SUCCEEDED(self->GetCount(&count)) &&
            count == 1;
 }
 
