@@ -164,6 +164,10 @@ HRESULT BackupContentVersion(const ContentVersionRow& row, const ContentVersionC
     context.configuration.Refresh(context.access);
     CComBSTR method;
     const HRESULT found = context.configuration.GetText(ItemConfigurationPath(row.componentName, u"Method"), method);
+    if (found == E_OUTOFMEMORY) {  // no answer about the configuration
+        ItemLog log{context.log};
+        return ReportItemError(log, found);
+    }
     // Only the query's plain success counts: a missing key (0x840E0702), S_FALSE or another
     // text select the single form.
     if (found == S_OK && method.view() == kMultipleContents)
