@@ -77,6 +77,8 @@ CASES = [
      "no field or text"),
     ("a response with only a field constructor", HEAD + "response CResp id=1\n  field A 8\n  constructor A only\n", 5,
      "only a request"),
+    ("an unsupported item decoded neither way", HEAD + "response CResp id=1\n  unsupported rest decode=guess\n", 6,
+     "decode=guess is not stop or skip"),
     ("a sub-block header of no form", "namespace Test\nversion 1.0\nsubblock-header 12/8\n", 3, "ID/LENGTH"),
     ("a comment does not hide the fault", HEAD + "# the request\nrequest CReq id=1  # comment\n  field A 7\n", 7,
      "not 8, 16 or 32"),
