@@ -6,9 +6,9 @@
 #include "base/errorcodes.h"
 #include "base/errortext.h"
 
-SourcePosition::SourcePosition(std::source_location where)
-    : text(std::string(where.file_name()) + "(" + std::to_string(where.line()) + ") : Warning: ")
+std::string SourcePosition::Text() const
 {
+    return std::string(where.file_name()) + "(" + std::to_string(where.line()) + ") : Warning: ";
 }
 
 HRESULT TranslateException(IDLogInterface* log, const std::exception& e)
