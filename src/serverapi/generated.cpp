@@ -20,17 +20,18 @@ counting_ptr<MessageBytes> CGeneratedImpl::GetData()
     if (info.kind == ClassKind::Response)
         return CBaseImpl::GetData();
     if (info.kind == ClassKind::Request) {
+        const FieldsView fields = Fields();
         CIsiEncoder encoder({info.name, "GetData()"}, m_version, CoderKind::Message, info.resource);
-        CheckFlags(encoder);
+        CheckFlags(info, fields, encoder);
         encoder.WriteTransactionId();
         encoder.WriteId(kBigEndian, 8, info.id);
         if (info.subId >= 0)
             encoder.WriteId(kBigEndian, 8, static_cast<DWORD>(info.subId));
-        EncodeItems(encoder);
+        EncodeItems(info, fields, encoder);
         return encoder.Finish();
     }
     CIsiEncoder encoder({info.name, "Encode()"}, m_version, CoderOf(info.kind));
-    EncodeBlock(encoder);
+    EncodeBlock(info, Fields(), encoder);
     return encoder.Finish();
 }
 
@@ -50,25 +51,48 @@ void CGeneratedImpl::SetData(const MessageBytes& data)
 
 void CGeneratedImpl::SetIsiVersion(const CIsiVersion& version)
 {
-    const ClassInfo& info = Info();
+    CheckVersion(Info(), version);
+    CBaseImpl::SetIsiVersion(version);
+}
+
+void CGeneratedImpl::CheckVersion(const ClassInfo& info, const CIsiVersion& version) const
+{
     if (!info.accepts.Contains(version))
         Raise(Error::VersionOutOfRange, Named(info, "SetIsiVersion()"), DWORD{version.GetMajor()}, DWORD{version.GetMinor()});
-    CBaseImpl::SetIsiVersion(version);
 }
 
 void CGeneratedImpl::Encode(CIsiEncoder& enclosing)
 {
     const ClassInfo& info = Info();
     CIsiEncoder encoder({info.name, "Encode()"}, m_version, CoderOf(info.kind), 0, &enclosing);
-    EncodeBlock(encoder);
+    EncodeBlock(info, Fields(), encoder);
     encoder.Complete();
+}
+
+void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing)
+{
+    SetIsiVersion(version);
+    Encode(enclosing);
 }
 
 std::size_t CGeneratedImpl::Decode(std::span<const BYTE> bytes, const CIsiDecoder* enclosing)
 {
     const ClassInfo& info = Info();
     CIsiDecoder decoder({info.name, "Decode()"}, m_version, CoderOf(info.kind), bytes, 0, enclosing);
-    return DecodeBlock(decoder);
+    const FieldsView fields = Fields();
+    Reset();
+    m_rawData.clear();
+    return DecodeBlock(info, fields, decoder);
+}
+
+void CGeneratedImpl::DecodeAppended(const CIsiVersion& version, CIsiDecoder& enclosing)
+{
+    // What Decode does, but the object is in its default state already.
+    const ClassInfo& info = Info();
+    CheckVersion(info, version);
+    m_version = version;
+    CIsiDecoder decoder({info.name, "Decode()"}, m_version, CoderOf(info.kind), enclosing.Rest(), 0, &enclosing);
+    enclosing.Advance(DecodeBlock(info, Fields(), decoder));
 }
 
 BlockListRef CGeneratedImpl::BlockList(std::size_t) { throw std::logic_error("a class without sub-block lists was asked for one"); }
@@ -85,24 +109,22 @@ void CGeneratedImpl::CheckIndex(const char* getter, DWORD index, std::size_t cou
         Raise(Error::IndexPastEnd, Named(Info(), getter), index, static_cast<DWORD>(count - 1));
 }
 
-void CGeneratedImpl::EncodeBlock(CIsiEncoder& encoder)
+void CGeneratedImpl::EncodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder)
 {
-    const ClassInfo& info = Info();
-    CheckFlags(encoder);
+    CheckFlags(info, fields, encoder);
     if (info.kind == ClassKind::SubBlock) {
         encoder.WriteId(kBigEndian, info.idWidth, info.id);
         encoder.WriteFiller(info.headerFiller);
         encoder.BeginLength(kBigEndian, info.lengthWidth);
     }
-    EncodeItems(encoder);
+    EncodeItems(info, fields, encoder);
     if (info.kind == ClassKind::SubBlock)
         encoder.AlignTo(32);
 }
 
-void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
+void CGeneratedImpl::EncodeItems(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder)
 {
-    const std::span<const Item> items = Info().items;
-    const FieldsView fields = Fields();
+    const std::span<const Item> items = info.items;
     std::array<CFieldRef, kMaxCounts> counts;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
@@ -160,20 +182,14 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
             counts[item.size].SetValue(static_cast<LONGLONG>(total));
             for (const BlockEntry& entry : item.entries) {
                 const BlockListRef list = BlockList(entry.list);
-                for (std::size_t n = 0; n < list.Size(); ++n) {
-                    CGeneratedImpl& element = list.At(n);
-                    element.SetIsiVersion(m_version);
-                    element.Encode(encoder);
-                }
+                for (std::size_t n = 0, size = list.Size(); n < size; ++n)
+                    list.At(n).EncodeInside(m_version, encoder);
             }
             break;
         }
-        case Op::Member: {
-            CGeneratedImpl& member = MemberBlock(static_cast<std::size_t>(item.slot));
-            member.SetIsiVersion(m_version);
-            member.Encode(encoder);
+        case Op::Member:
+            MemberBlock(static_cast<std::size_t>(item.slot)).EncodeInside(m_version, encoder);
             break;
-        }
         case Op::Unsupported:
             Raise(Error::EncodeUnsupported, encoder.Name().Text(), item.name);
         }
@@ -192,30 +208,27 @@ void CGeneratedImpl::DecodeMessage(const MessageBytes& data)
     decoder.ExpectMessageId(kBigEndian, 8, info.id);
     if (info.subId >= 0)
         decoder.ExpectSubMessageId(kBigEndian, 8, static_cast<DWORD>(info.subId));
-    DecodeItems(decoder);
-    SetFlags();
+    const FieldsView fields = Fields();
+    DecodeItems(info, fields, decoder);
+    SetFlags(info, fields);
     decoder.EndSubBlock();
 }
 
-std::size_t CGeneratedImpl::DecodeBlock(CIsiDecoder& decoder)
+std::size_t CGeneratedImpl::DecodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder)
 {
-    const ClassInfo& info = Info();
-    Reset();
-    m_rawData.clear();
     if (info.kind == ClassKind::SubBlock) {
         decoder.ExpectSubBlockId(kBigEndian, info.idWidth, info.id);
         decoder.SkipFiller(info.headerFiller);
         decoder.ReadSubBlockLength(kBigEndian, info.lengthWidth);
     }
-    DecodeItems(decoder);
-    SetFlags();
+    DecodeItems(info, fields, decoder);
+    SetFlags(info, fields);
     return decoder.EndSubBlock();
 }
 
-void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
+void CGeneratedImpl::DecodeItems(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder)
 {
-    const std::span<const Item> items = Info().items;
-    const FieldsView fields = Fields();
+    const std::span<const Item> items = info.items;
     std::array<DWORD, kMaxCounts> counts{};
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
@@ -277,9 +290,7 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
                     }
                 if (!chosen)
                     Raise(Error::UnexpectedSubBlock, decoder.Name().Text(), id);
-                CGeneratedImpl& element = BlockList(chosen->list).Append();
-                element.SetIsiVersion(m_version);
-                decoder.Advance(element.Decode(decoder.Rest(), &decoder));
+                BlockList(chosen->list).Append().DecodeAppended(m_version, decoder);
             }
             break;
         case Op::Member: {
@@ -294,18 +305,16 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
     }
 }
 
-void CGeneratedImpl::CheckFlags(const CIsiEncoder& encoder)
+void CGeneratedImpl::CheckFlags(const ClassInfo& info, const FieldsView& fields, const CIsiEncoder& encoder) const
 {
-    const FieldsView fields = Fields();
-    for (const Item& item : Info().items)
-        if (item.flag >= 0 && Present(item) && !fields.flags[item.flag])
+    for (const Item& item : info.items)
+        if (item.flag >= 0 && !fields.flags[item.flag] && Present(item))
             Raise(Error::FieldNotSet, encoder.Name().Text());
 }
 
-void CGeneratedImpl::SetFlags()
+void CGeneratedImpl::SetFlags(const ClassInfo& info, const FieldsView& fields) const
 {
-    const FieldsView fields = Fields();
-    for (const Item& item : Info().items)
+    for (const Item& item : info.items)
         if (item.flag >= 0 && Present(item))
             fields.flags[item.flag] = 1;
 }
