@@ -4,7 +4,7 @@
 
 #include "serverapi/errors.h"
 #include "serverapi/file.h"
-#include "serverapi/isi_test_support.h"
+#include "support/serverapi_golden.h"
 
 namespace {
 

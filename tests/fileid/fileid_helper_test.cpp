@@ -14,12 +14,13 @@
 #include "comm/stream.h"
 #include "framework/fileidhelper.h"
 #include "host/simulated_phone.h"
+#include "phone/phone.h"
 #include "phone/servers/file.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "serverapi/errors.h"
-#include "serverapi/isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "support/error_info.h"
 
 namespace {

@@ -341,21 +341,10 @@ TEST(InfoDecoding, EveryGoldenReplyDecodesWholeAndEveryTruncationOfItIsRefused)
     for (const Reply& reply : GoldenReplies()) {
         SCOPED_TRACE(reply.name);
         EXPECT_EQ(FailureOf([&] { reply.decode(reply.frame); }).code, S_OK) << FailureOf([&] { reply.decode(reply.frame); }).text;
-        for (std::size_t size = 0; size < reply.frame.size(); ++size) {
-            Bytes prefix(reply.frame.begin(), reply.frame.begin() + static_cast<std::ptrdiff_t>(size));
-            const HRESULT code = CodeOf([&] { reply.decode(prefix); });
-            EXPECT_EQ(static_cast<DWORD>(code) & 0xFFFF0000u, 0x84030000u) << "cut to " << size;
-            // With its length field telling the truth, the cut reaches the fields and blocks.
-            if (reply.whole && size >= 6) {
-                prefix[4] = static_cast<BYTE>((size - 6) >> 8);
-                prefix[5] = static_cast<BYTE>(size - 6);
-                const HRESULT fixed = CodeOf([&] { reply.decode(prefix); });
-                if (reply.decodes && size >= reply.decodes)
-                    EXPECT_EQ(fixed, S_OK) << "cut to " << size << " with its length";
-                else
-                    EXPECT_EQ(static_cast<DWORD>(fixed) & 0xFFFF0000u, 0x84030000u) << "cut to " << size << " with its length";
-            }
-        }
+        std::set<std::size_t> decodesAt;
+        for (std::size_t size = reply.decodes; reply.decodes && size < reply.frame.size(); ++size)
+            decodesAt.insert(size);
+        ExpectEveryPrefixRefused(reply.decode, reply.frame, reply.whole, decodesAt);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "serverapi/errors.h"
 #include "serverapi/info.h"
 #include "serverapi/infoshared.h"
-#include "serverapi/isi_test_support.h"
+#include "support/serverapi_golden.h"
 
 namespace info_test {
 

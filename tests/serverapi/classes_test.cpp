@@ -1,6 +1,6 @@
 // The generated classes over the runtime, on the test namespace: flags, lists, versions and
 // their bounds, sub-blocks taking their message's version, data blocks, bit fields, texts.
-#include "isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "serverapi/nvd.h"
 #include "serverapi/probe.h"
 

@@ -1,6 +1,6 @@
 // The common responses: any response of a server meets them first and reports them with
 // their own codes; other 0xF0 frames go on to the response's own decoding.
-#include "isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "serverapi/nvd.h"
 #include "serverapi/probe.h"
 #include "serverapi/srvgarbage.h"

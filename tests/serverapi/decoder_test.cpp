@@ -1,6 +1,6 @@
 // The decoder on its own: the frame check, fields, fillers, sub-block ends and texts, and
 // that no length or count from the phone leads it past the bytes.
-#include "isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "serverapi/decoder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The encoder on its own: field widths and byte orders, deferred fields, sub-block lengths
 // and alignment, and the text encodings.
-#include "isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "serverapi/encoder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The NVD server's classes: golden frames, decoding of the replies, their failures.
-#include "isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "serverapi/errors.h"
 #include "serverapi/nvd.h"
 

@@ -1,6 +1,6 @@
 // The garbage-settings server's classes: golden frames and the values that run to the end
 // of the frame.
-#include "isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "serverapi/srvgarbage.h"
 
 namespace {

@@ -2,10 +2,7 @@
 // with its length field made to fit, so that decoding runs out of bytes at every field.
 // Each gives an error of the message API, or decodes only where the prefix is itself a
 // whole message; none reads past the bytes (the sanitizers watch).
-#include <functional>
-#include <set>
-
-#include "isi_test_support.h"
+#include "support/serverapi_golden.h"
 #include "serverapi/nvd.h"
 #include "serverapi/probe.h"
 #include "serverapi/srvgarbage.h"
@@ -17,42 +14,12 @@ using namespace Qel::ServerApi;
 
 struct GoldenReply {
     const char* name;
-    std::function<void(const Bytes&)> decode;
+    Decode decode;
     Bytes frame;
     std::set<std::size_t> wholeAt;  // shorter sizes at which a fitted prefix still decodes
     HRESULT whole = S_OK;           // what the whole reply gives
     bool block = false;             // a sub-block, without a length field to fit
 };
-
-template <class Response>
-std::function<void(const Bytes&)> Into()
-{
-    return [](const Bytes& bytes) {
-        Response response;
-        response.SetData(bytes);
-    };
-}
-
-template <class Block>
-std::function<void(const Bytes&)> IntoBlock()
-{
-    return [](const Bytes& bytes) {
-        Block block;
-        block.Decode(bytes);
-    };
-}
-
-Bytes Fitted(Bytes prefix)
-{
-    if (prefix.size() >= 6) {
-        const std::size_t length = prefix.size() - 6;
-        prefix[4] = static_cast<BYTE>(length >> 8);
-        prefix[5] = static_cast<BYTE>(length);
-    }
-    return prefix;
-}
-
-bool IsMessageApiError(HRESULT code) { return (static_cast<DWORD>(code) & 0xFFFF0000u) == 0x84030000u; }
 
 std::vector<GoldenReply> GoldenReplies()
 {
@@ -86,18 +53,7 @@ TEST_P(Truncation, TheWholeReplyDecodes)
 TEST_P(Truncation, EveryPrefixFailsWithTheMessageApisError)
 {
     const GoldenReply& reply = GetParam();
-    for (std::size_t size = 0; size < reply.frame.size(); ++size) {
-        const Bytes prefix(reply.frame.begin(), reply.frame.begin() + static_cast<std::ptrdiff_t>(size));
-        const std::vector<Bytes> forms = reply.block ? std::vector<Bytes>{prefix} : std::vector<Bytes>{prefix, Fitted(prefix)};
-        for (std::size_t form = 0; form < forms.size(); ++form) {
-            SCOPED_TRACE("size " + std::to_string(size) + (form ? ", length fitted" : ", as cut"));
-            const HRESULT code = CodeOf([&] { reply.decode(forms[form]); });
-            if (form == 1 && reply.wholeAt.count(size))
-                EXPECT_EQ(code, S_OK);
-            else
-                EXPECT_TRUE(IsMessageApiError(code)) << std::hex << code;
-        }
-    }
+    ExpectEveryPrefixRefused(reply.decode, reply.frame, !reply.block, reply.wholeAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(GoldenReplies, Truncation, ::testing::ValuesIn(GoldenReplies()),

@@ -468,6 +468,20 @@ def param(name):
     return name[0].lower() + name[1:]
 
 
+# The protected helpers of CGenerated that the accessors call.
+RUNTIME_HELPERS = {"Value", "SetValue", "Text", "SetText", "Element", "Count", "Add", "MemberValue", "SetMember"}
+
+
+def accessor_names(cls):
+    for kind, name, _, _ in cls.accessors:
+        yield f"Get{name}"
+        if kind in ("value", "text", "member"):
+            yield f"Set{name}"
+        else:
+            yield f"Get{name}Count"
+            yield f"Add{name}"
+
+
 def class_declaration(cls):
     base = f"CGenerated<{cls.name}, {len(cls.values)}, {cls.flags}, {len(cls.texts)}, {len(cls.lists)}>"
     out = [f"class {cls.name} final : public {base} {{", "public:", "    static const ClassInfo kInfo;", ""]
@@ -512,6 +526,11 @@ def class_declaration(cls):
             flag, element = extra
             out.append(f'    const {element}& Get{name}() const {{ return MemberValue(m_{name}, {flag}, "Get{name}"); }}')
             out.append(f"    void Set{name}(const {element}& block) {{ SetMember(m_{name}, {flag}, block); }}")
+    shadowed = sorted(set(accessor_names(cls)) & RUNTIME_HELPERS)
+    if shadowed:  # an accessor as SetValue of a field "Value" would hide the runtime's own
+        out.append("")
+        out.append("private:")
+        out.extend(f"    using CGenerated::{name};" for name in shadowed)
     if cls.block_lists or cls.members:
         out.append("")
         out.append("protected:")
