@@ -108,9 +108,9 @@ void CIsiEncoder::Expand(std::size_t count)
     m_out->bytes.resize(std::max(m_out->bytes.size() * 2, m_out->used + count));
 }
 
-void CIsiEncoder::ValueTooLarge(BYTE width, DWORD value, const char* field) const
+void CIsiEncoder::RaiseValueTooLarge(const OperationName& name, BYTE width, DWORD value, const char* field)
 {
-    std::string where = m_name.Text();
+    std::string where = name.Text();
     if (field)
         where += std::string(" Field: ") + field;
     Raise(Error::ValueTooLarge, where, value, DWORD{width});

@@ -88,6 +88,27 @@ public:
     void EncodeValueList(BYTE order, BYTE width, const std::vector<DWORD>& values, std::size_t count);
 
     DWORD& BitAccumulator() { return m_bits; }
+    // Room for `count` bytes written in place (zeros until then), for a block of known size.
+    BYTE* Room(std::size_t count) { return Grow(count); }
+    // The value in `width` bits (8, 16, else 32) in `order` at `at`.
+    static void Store(BYTE* at, BYTE order, BYTE width, DWORD value)
+    {
+        const bool big = order == kBigEndian;
+        switch (width) {
+        case 8:
+            at[0] = static_cast<BYTE>(value);
+            break;
+        case 16:
+            at[big ? 0 : 1] = static_cast<BYTE>(value >> 8);
+            at[big ? 1 : 0] = static_cast<BYTE>(value);
+            break;
+        default:
+            for (int i = 0; i < 4; ++i)
+                at[i] = static_cast<BYTE>(value >> (8 * (big ? 3 - i : i)));
+        }
+    }
+    // 0x84030024 for `value` in `width` bits, naming `field` when given.
+    [[noreturn]] static void RaiseValueTooLarge(const OperationName& name, BYTE width, DWORD value, const char* field);
     std::size_t GetSize() const { return m_out->used - m_start; }
 
     // Completes the message length or the sub-block length field.
@@ -116,23 +137,7 @@ private:
     void Expand(std::size_t count);
     void Put(BYTE order, BYTE width, DWORD value) { Store(Grow(width == 8 ? 1 : width == 16 ? 2 : 4), order, width, value); }
     void PutAt(std::size_t position, BYTE order, BYTE width, DWORD value) { Store(m_out->bytes.data() + m_start + position, order, width, value); }
-    static void Store(BYTE* at, BYTE order, BYTE width, DWORD value)
-    {
-        const bool big = order == kBigEndian;
-        switch (width) {
-        case 8:
-            at[0] = static_cast<BYTE>(value);
-            break;
-        case 16:
-            at[big ? 0 : 1] = static_cast<BYTE>(value >> 8);
-            at[big ? 1 : 0] = static_cast<BYTE>(value);
-            break;
-        default:
-            for (int i = 0; i < 4; ++i)
-                at[i] = static_cast<BYTE>(value >> (8 * (big ? 3 - i : i)));
-        }
-    }
-    [[noreturn]] void ValueTooLarge(BYTE width, DWORD value, const char* field) const;
+    [[noreturn]] void ValueTooLarge(BYTE width, DWORD value, const char* field) const { RaiseValueTooLarge(m_name, width, value, field); }
     // Writes the code units of a text one at a time (BCD: two digits a byte).
     class UnitWriter {
     public:

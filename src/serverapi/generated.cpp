@@ -10,6 +10,37 @@ constexpr std::size_t kMaxCounts = 8;
 
 CoderKind CoderOf(ClassKind kind) { return kind == ClassKind::DataBlock ? CoderKind::DataBlock : CoderKind::SubBlock; }
 DWORD Mask(BYTE bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+std::size_t BytesOf(BYTE width) { return width == 8 ? 1 : width == 16 ? 2 : 4; }
+std::size_t AlignedTo4(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
+
+// The size of a sub-block of `info` at `version` when it is fixed: only fields, fillers and
+// alignments, on the wire at every version, fitting its length field; 0 otherwise. Such a
+// block is written at once into room of that size.
+std::size_t FixedSubBlockSize(const ClassInfo& info)
+{
+    if (info.kind != ClassKind::SubBlock || info.lengthWidth > 16)
+        return 0;
+    std::size_t size = BytesOf(info.idWidth) + info.headerFiller / 8 + BytesOf(info.lengthWidth);
+    for (const Item& item : info.items) {
+        if (item.when.from != CIsiVersion{} || item.when.below)
+            return 0;
+        switch (item.op) {
+        case Op::Field:
+            size += BytesOf(item.width);
+            break;
+        case Op::Filler:
+            size += item.width / 8;
+            break;
+        case Op::Align:
+            size = AlignedTo4(size);
+            break;
+        default:
+            return 0;
+        }
+    }
+    size = AlignedTo4(size);
+    return size <= (info.lengthWidth == 8 ? 0xFFu : 0xFFFFu) ? size : 0;
+}
 std::string Named(const ClassInfo& info, const char* member) { return std::string(info.name) + "::" + member; }
 
 }  // namespace
@@ -71,8 +102,43 @@ void CGeneratedImpl::Encode(CIsiEncoder& enclosing)
 
 void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing)
 {
-    SetIsiVersion(version);
-    Encode(enclosing);
+    const ClassInfo& info = Info();
+    CheckVersion(info, version);
+    m_version = version;
+    const std::size_t size = FixedSubBlockSize(info);
+    if (size == 0) {
+        Encode(enclosing);
+        return;
+    }
+    // What EncodeBlock writes, with every check it makes, but straight into its room.
+    const FieldsView fields = Fields();
+    const OperationName name{info.name, "Encode()"};
+    for (const Item& item : info.items)
+        if (item.flag >= 0 && !fields.flags[item.flag])
+            Raise(Error::FieldNotSet, name.Text());
+    BYTE* const block = enclosing.Room(size);
+    std::size_t at = 0;
+    CIsiEncoder::Store(block, kBigEndian, info.idWidth, info.id);
+    at += BytesOf(info.idWidth) + info.headerFiller / 8;
+    CIsiEncoder::Store(block + at, kBigEndian, info.lengthWidth, static_cast<DWORD>(size));
+    at += BytesOf(info.lengthWidth);
+    for (const Item& item : info.items) {
+        switch (item.op) {
+        case Op::Field: {
+            const DWORD value = fields.values[item.slot];
+            if ((item.width == 8 && value > 0xFF) || (item.width == 16 && value > 0xFFFF))
+                CIsiEncoder::RaiseValueTooLarge(name, item.width, value, item.name);
+            CIsiEncoder::Store(block + at, item.order, item.width, value);
+            at += BytesOf(item.width);
+            break;
+        }
+        case Op::Filler:
+            at += item.width / 8;
+            break;
+        default:  // Align
+            at = AlignedTo4(at);
+        }
+    }
 }
 
 std::size_t CGeneratedImpl::Decode(std::span<const BYTE> bytes, const CIsiDecoder* enclosing)
