@@ -1,5 +1,6 @@
 #include "serverapi/generated.h"
 
+#include <algorithm>
 #include <ranges>
 
 namespace Qel::ServerApi {
@@ -13,13 +14,15 @@ DWORD Mask(BYTE bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 std::size_t BytesOf(BYTE width) { return width == 8 ? 1 : width == 16 ? 2 : 4; }
 std::size_t AlignedTo4(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
 
-// The size of a sub-block of `info` at `version` when it is fixed: only fields, fillers and
-// alignments, on the wire at every version, fitting its length field; 0 otherwise. Such a
-// block is written at once into room of that size.
-std::size_t FixedSubBlockSize(const ClassInfo& info)
+// The size of a sub-block whose size its values tell at once: only fields, fillers,
+// alignments and counted 8-bit texts, on the wire at every version, with values that raise
+// no error on the way; 0 otherwise. Such a block is written straight into room of that size;
+// any other takes the item-by-item way, which raises what there is to raise.
+std::size_t DirectSubBlockSize(const ClassInfo& info, const FieldsView& fields)
 {
     if (info.kind != ClassKind::SubBlock || info.lengthWidth > 16)
         return 0;
+    std::array<BYTE, kMaxCounts> countWidths{};
     std::size_t size = BytesOf(info.idWidth) + info.headerFiller / 8 + BytesOf(info.lengthWidth);
     for (const Item& item : info.items) {
         if (item.when.from != CIsiVersion{} || item.when.below)
@@ -28,6 +31,23 @@ std::size_t FixedSubBlockSize(const ClassInfo& info)
         case Op::Field:
             size += BytesOf(item.width);
             break;
+        case Op::Count:
+            countWidths[item.slot] = item.width;
+            size += BytesOf(item.width);
+            break;
+        case Op::Text: {
+            if (item.length != Length::Count || item.type != CharType::Bit8)
+                return 0;
+            const std::u16string& text = fields.texts[item.slot];
+            if (std::ranges::any_of(text, [](char16_t c) { return c > 0xFF; }))
+                return 0;
+            const std::size_t units = text.size() + (item.terminator ? 1 : 0);
+            const BYTE width = countWidths[item.size];
+            if (width == 0 || (width == 8 && units > 0xFF) || (width == 16 && units > 0xFFFF))
+                return 0;
+            size += units;
+            break;
+        }
         case Op::Filler:
             size += item.width / 8;
             break;
@@ -105,13 +125,13 @@ void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclo
     const ClassInfo& info = Info();
     CheckVersion(info, version);
     m_version = version;
-    const std::size_t size = FixedSubBlockSize(info);
+    const FieldsView fields = Fields();
+    const std::size_t size = DirectSubBlockSize(info, fields);
     if (size == 0) {
         Encode(enclosing);
         return;
     }
     // What EncodeBlock writes, with every check it makes, but straight into its room.
-    const FieldsView fields = Fields();
     const OperationName name{info.name, "Encode()"};
     for (const Item& item : info.items)
         if (item.flag >= 0 && !fields.flags[item.flag])
@@ -122,8 +142,25 @@ void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclo
     at += BytesOf(info.idWidth) + info.headerFiller / 8;
     CIsiEncoder::Store(block + at, kBigEndian, info.lengthWidth, static_cast<DWORD>(size));
     at += BytesOf(info.lengthWidth);
+    std::array<const Item*, kMaxCounts> countItems{};
+    std::array<std::size_t, kMaxCounts> countPositions{};
     for (const Item& item : info.items) {
         switch (item.op) {
+        case Op::Count:
+            countItems[item.slot] = &item;
+            countPositions[item.slot] = at;
+            at += BytesOf(item.width);
+            break;
+        case Op::Text: {
+            const std::u16string& text = fields.texts[item.slot];
+            for (std::size_t i = 0; i < text.size(); ++i)
+                block[at + i] = static_cast<BYTE>(text[i]);
+            const std::size_t units = text.size() + (item.terminator ? 1 : 0);
+            const Item& count = *countItems[item.size];
+            CIsiEncoder::Store(block + countPositions[item.size], count.order, count.width, static_cast<DWORD>(units));
+            at += units;
+            break;
+        }
         case Op::Field: {
             const DWORD value = fields.values[item.slot];
             if ((item.width == 8 && value > 0xFF) || (item.width == 16 && value > 0xFFFF))
