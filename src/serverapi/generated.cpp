@@ -63,6 +63,14 @@ std::size_t DirectSubBlockSize(const ClassInfo& info, const FieldsView& fields)
 }
 std::string Named(const ClassInfo& info, const char* member) { return std::string(info.name) + "::" + member; }
 
+void ExpectZerosToEnd(CIsiDecoder& decoder)
+{
+    const auto end = static_cast<DWORD>(decoder.Position() + decoder.Remaining());
+    while (decoder.Remaining() > 0)
+        if (decoder.ReadFieldValue(kBigEndian, 8) != 0)
+            Raise(Error::SubBlockEnd, decoder.Name().Text(), static_cast<DWORD>(decoder.Position() - 1), end);
+}
+
 }  // namespace
 
 counting_ptr<MessageBytes> CGeneratedImpl::GetData()
@@ -295,6 +303,8 @@ void CGeneratedImpl::EncodeItems(const ClassInfo& info, const FieldsView& fields
             break;
         case Op::Unsupported:
             Raise(Error::EncodeUnsupported, encoder.Name().Text(), item.name);
+        case Op::Zeros:
+            break;
         }
     }
 }
@@ -403,7 +413,13 @@ void CGeneratedImpl::DecodeItems(const ClassInfo& info, const FieldsView& fields
             break;
         }
         case Op::Unsupported:
-            Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
+            if (item.length != Length::ToEnd)
+                Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
+            decoder.Advance(decoder.Remaining());
+            return;
+        case Op::Zeros:
+            ExpectZerosToEnd(decoder);
+            break;
         }
     }
 }
