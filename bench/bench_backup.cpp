@@ -58,12 +58,19 @@ struct Session {
     explicit Session(const std::string& trace = {})
     {
         std::string error;
-        if (!host::tool::ConnectPhone("demo", trace, phone, error))
+        if (!host::tool::ConnectPhone({.phone = "demo", .trace = trace}, phone, error))
             throw std::runtime_error("no demo phone: " + error);
         host::tool::Failure failure;
         if (!host::tool::LoadCatalog(phone.access->GetUnknown(), catalog, failure))
             throw std::runtime_error("no component table: " + failure.Describe());
     }
+    // Puts the frame trace's file in place.
+    void FinishTrace()
+    {
+        if (std::string error; !host::tool::FinishTrace(phone, error))
+            throw std::runtime_error("no frame trace: " + error);
+    }
+
     host::tool::ConnectedPhone phone;
     std::vector<host::tool::Component> catalog;
 };
@@ -156,6 +163,7 @@ void BM_BackupOfTheDemoPhone(benchmark::State& state)
             Session session(trace);
             std::vector<IndexEntry> index;
             Backup(session, NewStorage(), index);
+            session.FinishTrace();
         });
         double cpu = 0;
         for (auto _ : state) {
@@ -190,6 +198,7 @@ void BM_RestoreIntoTheDemoPhone(benchmark::State& state)
         const double exchanges = ExchangesOf([&](const std::string& trace) {
             Session session(trace);
             refused = Restore(session, root, index);
+            session.FinishTrace();
         });
         double cpu = 0;
         for (auto _ : state) {
