@@ -147,8 +147,18 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void ReportPerExchange(benchmark::State& state, const char* what, double cpuSeconds, double exchangesPerRun)
+// Runs `run` (true when it went as expected) once per iteration and reports the process's
+// CPU time per exchange.
+template <class Run>
+void MeasurePerExchange(benchmark::State& state, const char* what, double exchangesPerRun, Run&& run)
 {
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
+        if (!run())
+            state.SkipWithError("the run went otherwise than the first one");
+        cpuSeconds += ProcessCpuSeconds() - start;
+    }
     const double exchanges = exchangesPerRun * static_cast<double>(state.iterations());
     state.counters["exchanges"] = exchangesPerRun;
     if (exchanges > 0)
@@ -165,17 +175,12 @@ void BM_BackupOfTheDemoPhone(benchmark::State& state)
             Backup(session, NewStorage(), index);
             session.FinishTrace();
         });
-        double cpu = 0;
-        for (auto _ : state) {
-            const double start = ProcessCpuSeconds();
+        MeasurePerExchange(state, "backup", exchanges, [] {
             Session session;
             std::vector<IndexEntry> index;
             Backup(session, NewStorage(), index);
-            if (index.empty())
-                state.SkipWithError("no item was backed up");
-            cpu += ProcessCpuSeconds() - start;
-        }
-        ReportPerExchange(state, "backup", cpu, exchanges);
+            return !index.empty();
+        });
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
@@ -200,15 +205,10 @@ void BM_RestoreIntoTheDemoPhone(benchmark::State& state)
             refused = Restore(session, root, index);
             session.FinishTrace();
         });
-        double cpu = 0;
-        for (auto _ : state) {
-            const double start = ProcessCpuSeconds();
+        MeasurePerExchange(state, "restore", exchanges, [&] {
             Session session;  // a fresh demo phone
-            if (Restore(session, root, index) != refused)
-                state.SkipWithError("the items failed otherwise than in the first run");
-            cpu += ProcessCpuSeconds() - start;
-        }
-        ReportPerExchange(state, "restore", cpu, exchanges);
+            return Restore(session, root, index) == refused;
+        });
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
