@@ -12,6 +12,7 @@
 #include "comm/stream.h"
 #include "host/simulated_phone.h"
 #include "kxapi/olk.h"
+#include "phone/phone.h"
 #include "platform/module.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"

@@ -17,6 +17,7 @@
 #include "host/kxtool_catalog.h"
 #include "host/kxtool_options.h"
 #include "host/kxtool_session.h"
+#include "host/simulated_phone.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/errorinfo.h"
@@ -367,7 +368,8 @@ int Install(const ToolOptions& options)
     return kExitSuccess;
 }
 
-// Writes the demo phone's profile to a new file, so that it can be changed and used with --phone.
+// Writes the demo phone's profile, or a blank phone's, to a new file, so that it can be changed
+// and used with --phone.
 int PhoneInit(const ToolOptions& options)
 {
     std::error_code failure;
@@ -377,7 +379,7 @@ int PhoneInit(const ToolOptions& options)
     if (exists)
         return RunError("phone init", options.file + " exists already; a profile is not overwritten");
     std::string error;
-    if (!phone::SaveProfile(options.file, phone::Profile::Demo(), error))
+    if (!host::SaveProfile(options.file, options.blank ? phone::MakeBlankProfile() : phone::Profile::Demo(), error))
         return RunError("phone init", error);
     return kExitSuccess;
 }

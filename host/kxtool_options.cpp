@@ -19,7 +19,9 @@ const char kHelpText[] =
     "  install [--dir DIR] [--registry FILE]\n"
     "                           write the registry file of the installation in DIR (default: the\n"
     "                           folder of kxtool) to FILE (default: DIR/kx_registry.txt)\n"
-    "  phone init FILE          write the profile of the built-in demo phone to the new file FILE\n"
+    "  phone init [--blank] FILE\n"
+    "                           write the profile of the built-in demo phone to the new file FILE;\n"
+    "                           --blank: a phone of the demo's model without user data\n"
     "\n"
     "PHONE is \"demo\", the built-in simulated phone, or the path of a phone-profile file: an XML\n"
     "file of the phone's state, which a simulated phone is made from; a restore writes the phone's\n"
@@ -137,6 +139,14 @@ bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std
             }
             options.file = arg;
             haveFile = true;
+            continue;
+        }
+        if (arg == "--blank" && options.command == Command::PhoneInit) {
+            if (options.blank) {
+                error = "--blank given twice";
+                return false;
+            }
+            options.blank = true;
             continue;
         }
         const std::size_t equals = arg.find('=');

@@ -30,6 +30,7 @@ struct ToolOptions {
     std::string trace;                // backup, restore: the PhoNet trace file, if any
     std::string folder;               // install: --dir
     std::string registry;             // install: --registry
+    bool blank = false;               // phone init: --blank
 };
 
 // Parses the arguments after the program name; false with the reason in `error`.

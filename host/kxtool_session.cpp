@@ -122,7 +122,7 @@ bool ConnectPhone(const std::string& phone, const std::string& trace, ConnectedP
             error = "cannot read the phone profile " + phone;
             return false;
         }
-        if (!phone::LoadProfile(phone, profile, error)) {
+        if (!host::LoadProfile(phone, profile, error)) {
             error = "not a phone profile: " + error;
             return false;
         }
@@ -155,7 +155,7 @@ bool WriteBackProfile(const ConnectedPhone& connected, std::string& error)
 {
     if (connected.profilePath.empty())
         return true;
-    return phone::SaveProfile(connected.profilePath, phone::CurrentProfile(connected.phone), error);
+    return host::SaveProfile(connected.profilePath, phone::CurrentProfile(connected.phone), error);
 }
 
 }  // namespace host::tool

@@ -28,7 +28,7 @@ void FrameTrace::Write(char direction, std::span<const BYTE> frame)
 
 // ---- PhoneWire
 
-PhoneWire::PhoneWire(std::shared_ptr<phone::Phone> phone, std::shared_ptr<FrameTrace> trace)
+PhoneWire::PhoneWire(std::shared_ptr<phone::Device> phone, std::shared_ptr<FrameTrace> trace)
     : m_phone(std::move(phone)), m_trace(std::move(trace))
 {
 }
@@ -67,7 +67,7 @@ HRESULT PhoneWire::ReceiveFrame(DWORD timeoutMs, BYTE* buffer, DWORD capacity, D
     *size = 0;
     if (!buffer && capacity)
         return E_POINTER;
-    std::optional<phone::Frame> frame;
+    std::optional<std::vector<BYTE>> frame;
     try {
         frame = m_phone->Emit(timeoutMs);
     } catch (const std::bad_alloc&) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kxapi/link.h"
-#include "phone/phone.h"
+#include "phone/device.h"
 #include "platform/atldispatch.h"
 #include "platform/comptr.h"
 
@@ -43,9 +43,9 @@ private:
 // The host's end of the wire to a simulated phone.
 class PhoneWire {
 public:
-    explicit PhoneWire(std::shared_ptr<phone::Phone> phone, std::shared_ptr<FrameTrace> trace = nullptr);
+    explicit PhoneWire(std::shared_ptr<phone::Device> phone, std::shared_ptr<FrameTrace> trace = nullptr);
 
-    phone::Phone& Phone() const { return *m_phone; }
+    phone::Device& Phone() const { return *m_phone; }
     void SetTrace(std::shared_ptr<FrameTrace> trace);
 
     // IPhoneLink's contract.
@@ -55,7 +55,7 @@ public:
 private:
     std::shared_ptr<FrameTrace> Trace();
 
-    const std::shared_ptr<phone::Phone> m_phone;
+    const std::shared_ptr<phone::Device> m_phone;
     std::mutex m_mutex;  // guards m_trace
     std::shared_ptr<FrameTrace> m_trace;
 };

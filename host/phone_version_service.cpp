@@ -35,7 +35,7 @@ HRESULT Refuse(HRESULT result, const std::string& description)
 }
 
 template <class Object, class Interface>
-HRESULT CreateOver(std::shared_ptr<phone::ProductFacts> facts, Interface** out)
+HRESULT CreateOver(std::shared_ptr<phone::HostPort> facts, Interface** out)
 {
     if (!out)
         return E_POINTER;
@@ -60,7 +60,7 @@ public:
     HRESULT ReadVersion(LONG selector, BSTR* version) override { return Read(selector, false, version); }
     HRESULT ReadApeVersion(LONG selector, BSTR* version) override { return Read(selector, true, version); }
 
-    std::shared_ptr<phone::ProductFacts> facts;
+    std::shared_ptr<phone::HostPort> facts;
 
 private:
     HRESULT Read(LONG selector, bool apeVersion, BSTR* version)
@@ -103,10 +103,10 @@ public:
     {
         return Guarded([&]() -> HRESULT {
             switch (facts->SetFtdMode(mode)) {
-            case phone::ProductFacts::ModeChange::Done: return S_OK;
-            case phone::ProductFacts::ModeChange::NotAMode:
+            case phone::HostPort::ModeChange::Done: return S_OK;
+            case phone::HostPort::ModeChange::NotAMode:
                 return Refuse(E_INVALIDARG, platform::format("%d is no FTD mode (0 to 3)", mode));
-            case phone::ProductFacts::ModeChange::NotPrepared:
+            case phone::HostPort::ModeChange::NotPrepared:
                 return Refuse(KX_E_OPERATOR_MODE_UNPREPARED, "the phone was not prepared for the operator mode");
             }
             return E_UNEXPECTED;
@@ -119,29 +119,29 @@ public:
         return S_OK;
     }
 
-    std::shared_ptr<phone::ProductFacts> facts;
+    std::shared_ptr<phone::HostPort> facts;
 };
 
 }  // namespace
 
-CComPtr<IPhoneVersionService> PhoneVersionService::Create(std::shared_ptr<phone::ProductFacts> facts)
+CComPtr<IPhoneVersionService> PhoneVersionService::Create(std::shared_ptr<phone::HostPort> facts)
 {
     CComObject<PhoneVersionService>* service = nullptr;
     if (!facts || FAILED(CComObject<PhoneVersionService>::CreateInstance(&service)))
         return nullptr;
     CComPtr<IPhoneVersionService> held(service);
-    service->m_facts = std::move(facts);
+    service->m_phone = std::move(facts);
     return held;
 }
 
 HRESULT PhoneVersionService::GetVersionReader(IPhoneVersionReader** reader)
 {
-    return CreateOver<VersionReader>(m_facts, reader);
+    return CreateOver<VersionReader>(m_phone, reader);
 }
 
 HRESULT PhoneVersionService::GetFtdModeAccess(IFtdModeAccess** access)
 {
-    return CreateOver<FtdModeAccess>(m_facts, access);
+    return CreateOver<FtdModeAccess>(m_phone, access);
 }
 
 }  // namespace host

@@ -1,7 +1,7 @@
 // The host's phone version service over the phone it is connected to: the version reader
 // answers the phone's version texts by selector, the FTD-mode access reads and sets the
-// phone's FTD mode. Both go to the phone's own account of itself (phone::ProductFacts), as
-// a host reads them over the phone's test interface.
+// phone's FTD mode. Both go to the phone's host port (phone::HostPort), as a host reads them
+// over the phone's test interface.
 //
 // The reader answers a selector of its own method only (ReadVersion: 0x1, 0x100, 0x400;
 // ReadApeVersion: 0x2, 0x8), E_INVALIDARG otherwise; a part the phone does not have gives
@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "kxapi/phoneversion.h"
-#include "phone/product_facts.h"
+#include "phone/host_port.h"
 #include "platform/atlcom.h"
 
 namespace host {
@@ -29,14 +29,14 @@ public:
     END_COM_MAP()
 
     // Null without memory.
-    static CComPtr<IPhoneVersionService> Create(std::shared_ptr<phone::ProductFacts> facts);
+    static CComPtr<IPhoneVersionService> Create(std::shared_ptr<phone::HostPort> phone);
 
     // A new reader or access object on each call, over the same phone.
     HRESULT GetVersionReader(IPhoneVersionReader** reader) override;
     HRESULT GetFtdModeAccess(IFtdModeAccess** access) override;
 
 private:
-    std::shared_ptr<phone::ProductFacts> m_facts;
+    std::shared_ptr<phone::HostPort> m_phone;
 };
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // A host's side of the phone in a few lines: a simulated phone, the wire to it, a link
 // object, the connection object and the communication service over them, and for a phone
-// made from a profile its phone version service.
+// made from a profile its phone version service; and the phone-profile files.
 //
 //     host::SimulatedPhone setup = host::ConnectSimulatedPhone({host::LinkKind::Plain});
 //     host::HostOptions options;
@@ -27,7 +27,7 @@ struct SimulatedPhoneOptions {
 };
 
 struct SimulatedPhone {
-    std::shared_ptr<phone::Phone> phone;  // add servers, set versions, inject faults
+    std::shared_ptr<phone::Device> phone;  // inject faults
     std::shared_ptr<PhoneWire> wire;
     CComPtr<IUnknown> link;
     CComPtr<CComObject<PhoneConnection>> connection;  // raise the connection events
@@ -38,8 +38,13 @@ struct SimulatedPhone {
 // Connects to `phone`, or to a new phone with the echo server when it is null. Throws
 // std::runtime_error when the trace file cannot be created, std::bad_alloc without memory.
 SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options = {},
-                                     std::shared_ptr<phone::Phone> phone = nullptr);
+                                     std::shared_ptr<phone::Device> phone = nullptr);
 // Connects to the phone that a profile made, with the phone version service over its facts.
 SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, const phone::ProfiledPhone& phone);
+
+// The phone profile in the file `path`; false with the reason in `error`.
+bool LoadProfile(const std::string& path, phone::Profile& profile, std::string& error);
+// Writes a new file beside `path` that then replaces it, so `path` is never half written.
+bool SaveProfile(const std::string& path, const phone::Profile& profile, std::string& error);
 
 }  // namespace host

@@ -221,40 +221,4 @@ void AddDemoSettingFiles(FileStore& store)
     store.AddFile(kScreenSaverPath, {0xFF, 0xD8, 0xFF}, {.fman = kScreenSaverFmanId});
 }
 
-namespace {
-
-template <class ServerType>
-ServerType& ServerOf(Phone& phone)
-{
-    if (auto* server = dynamic_cast<ServerType*>(phone.FindServer(ServerType::kResource)))
-        return *server;
-    return static_cast<ServerType&>(phone.AddServer(std::make_unique<ServerType>()));
-}
-
-}  // namespace
-
-void LoadSettings(Phone& phone, const StoredSettings& settings)
-{
-    NvdServer& nvd = ServerOf<NvdServer>(phone);
-    for (const auto& [number, bytes] : settings.nvd)
-        nvd.SetSetting(number, bytes);
-    GarbageServer& garbage = ServerOf<GarbageServer>(phone);
-    for (const auto& [number, bytes] : settings.garbage)
-        garbage.SetSetting(number, bytes);
-}
-
-StoredSettings ReadSettings(Phone& phone, const StoredSettings& numbers)
-{
-    StoredSettings settings;
-    auto* nvd = dynamic_cast<NvdServer*>(phone.FindServer(NvdServer::kResource));
-    for (const auto& entry : numbers.nvd)
-        if (const auto bytes = nvd ? nvd->Setting(entry.first) : std::nullopt)
-            settings.nvd[entry.first] = *bytes;
-    auto* garbage = dynamic_cast<GarbageServer*>(phone.FindServer(GarbageServer::kResource));
-    for (const auto& entry : numbers.garbage)
-        if (const auto bytes = garbage ? garbage->Setting(entry.first) : std::nullopt)
-            settings.garbage[entry.first] = *bytes;
-    return settings;
-}
-
 }  // namespace phone

@@ -5,33 +5,13 @@
 // one by its File2 identifier, one by its FMAN identifier.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <vector>
-
 #include "phone/filestore.h"
-#include "phone/phone.h"
-#include "phone/servers/garbage.h"
-#include "phone/servers/nvd.h"
+#include "phone/servers/settings_section.h"
 
 namespace phone {
-
-struct StoredSettings {
-    std::map<DWORD, std::vector<BYTE>> nvd;     // NVD areas by number
-    std::map<BYTE, std::vector<BYTE>> garbage;  // garbage settings by number
-
-    bool operator==(const StoredSettings&) const = default;
-};
 
 StoredSettings DemoSettings();
 // The files that the demo's File settings name, with the identifiers the settings hold.
 void AddDemoSettingFiles(FileStore& store);
-
-// Stores the settings in the phone's NVD and garbage-settings servers, adding the servers
-// the phone lacks.
-void LoadSettings(Phone& phone, const StoredSettings& settings);
-// What the phone's servers hold under the numbers of `numbers`; a number they do not hold
-// is left out.
-StoredSettings ReadSettings(Phone& phone, const StoredSettings& numbers);
 
 }  // namespace phone

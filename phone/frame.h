@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/device.h"
 #include "platform/types.h"
 
 namespace phone {
@@ -43,9 +44,6 @@ std::size_t LengthField(std::span<const BYTE> frame);
 void WriteLength(Frame& frame);
 // A whole PhoNet frame: the header present and the length field telling the true size.
 bool IsWholeFrame(std::span<const BYTE> frame);
-
-// "00 00 10 1B ...": the bytes in upper-case hex, separated by blanks.
-std::string ToHex(std::span<const BYTE> frame);
 
 // An ISI request as the host sends it: the host's default header (receiver device 0x00,
 // sender device 0x10) with `resource`, then the transaction id, the message id and `body`;

@@ -8,6 +8,7 @@
 // 0xF0/0x01; a server that answers the version query gets 0xF0/0x13 with its version.
 //
 // The servers and their state are given in code, or made from a phone profile (profile.h).
+// The host sees it as a Device only.
 #pragma once
 
 #include <condition_variable>
@@ -19,13 +20,14 @@
 #include <span>
 #include <vector>
 
+#include "phone/device.h"
 #include "phone/fault.h"
 #include "phone/frame.h"
 #include "phone/server.h"
 
 namespace phone {
 
-class Phone {
+class Phone final : public Device {
 public:
     Phone() = default;
     Phone(const Phone&) = delete;
@@ -37,19 +39,15 @@ public:
     // Sets the ISI version of the server of `resource`; false when there is none.
     bool SetIsiVersion(BYTE resource, IsiVersion version);
 
-    void InjectFault(const Fault& fault);
-    void ClearFaults();
+    void InjectFault(const Fault& fault) override;
+    void ClearFaults() override;
 
-    // A frame from the host. What is not a whole PhoNet frame is refused without a reply.
-    void Accept(std::span<const BYTE> frame);
-    // The next frame for the host, waiting at most timeoutMs (INFINITE: no limit) on the
-    // platform clock; none when the time runs out. A zero time-out takes only a frame due.
-    std::optional<Frame> Emit(DWORD timeoutMs);
-    // A frame of the phone's own for the host, due at once, sent as it stands.
-    void Push(Frame frame);
+    void Accept(std::span<const BYTE> frame) override;
+    std::optional<Frame> Emit(DWORD timeoutMs) override;
+    void Push(Frame frame) override;
 
-    std::size_t PendingFrames() const;
-    std::size_t RefusedFrames() const;
+    std::size_t PendingFrames() const override;
+    std::size_t RefusedFrames() const override;
 
 private:
     struct Outgoing {

@@ -4,7 +4,8 @@
 
 namespace phone {
 
-ProductFacts::ProductFacts(VersionTexts versions, std::int32_t ftdMode) : m_versions(std::move(versions)), m_ftdMode(ftdMode)
+ProductFacts::ProductFacts(VersionTexts versions, std::int32_t ftdMode, std::shared_ptr<FileStore> files)
+    : m_versions(std::move(versions)), m_ftdMode(ftdMode), m_files(std::move(files))
 {
 }
 
@@ -50,6 +51,18 @@ std::vector<std::string> ProductFacts::ModeRequests() const
 {
     std::lock_guard lock(m_mutex);
     return m_modeRequests;
+}
+
+std::shared_ptr<FileStore> ProductFacts::Files() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_files;
+}
+
+void ProductFacts::SetFiles(std::shared_ptr<FileStore> files)
+{
+    std::lock_guard lock(m_mutex);
+    m_files = std::move(files);
 }
 
 }  // namespace phone

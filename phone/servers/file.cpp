@@ -2,6 +2,12 @@
 
 #include <optional>
 
+#include "phone/demo_settings.h"
+#include "phone/phone.h"
+#include "phone/product_facts.h"
+#include "phone/profile_xml.h"
+#include "phone/section.h"
+
 namespace phone {
 
 namespace {
@@ -218,5 +224,57 @@ Frame FileServer::FileNamePathGet(const Frame& request) const
     Align(body);
     return Reply(request, kFileNamePathGet + 1, body);
 }
+
+namespace {
+
+class FileProfileSection final : public SectionOf<FileSection> {
+    FileSection BlankState() const override
+    {
+        FileSection blank;
+        blank.demoFiles = false;
+        return blank;
+    }
+
+    void ParseState(xmlNode* section, FileSection& parsed) const override
+    {
+        using namespace xml;
+        parsed.version = IsiVersionAttribute(section, "IsiVersion", parsed.version);
+        const auto demo = Attribute(section, "DemoFiles");
+        parsed.demoFiles = demo && Number<unsigned>(*demo, "FileSystem DemoFiles" + Where(section)) != 0;
+        for (xmlNode* element : Elements(section))
+            Fail("unknown element " + xml::Name(element) + " in FileSystem" + Where(element));
+    }
+
+    void FormatState(xml::Writer& out, const FileSection& written) const override
+    {
+        const FileSection defaults;
+        if (written == defaults)
+            return;
+        xmlNode* section = out.Element(out.Root(), FileSection::kName);
+        if (written.version != defaults.version)
+            xml::Writer::Attribute(section, "IsiVersion", xml::IsiVersionText(written.version));
+        if (written.demoFiles)
+            xml::Writer::Attribute(section, "DemoFiles", "1");
+    }
+
+    void BuildState(const FileSection& state, PhoneParts& parts) const override
+    {
+        auto store = std::make_shared<FileStore>();
+        if (state.demoFiles)
+            AddDemoSettingFiles(*store);
+        parts.phone.AddServer(std::make_unique<FileServer>(store, state.version));
+        parts.facts.SetFiles(std::move(store));
+    }
+
+    void ReadState(PhoneParts& parts, FileSection& state) const override
+    {
+        if (const Server* files = parts.phone.FindServer(FileServer::kResource))
+            state.version = files->Version();
+    }
+};
+
+[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<FileProfileSection>(), 30);
+
+}  // namespace
 
 }  // namespace phone

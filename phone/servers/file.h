@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "phone/filestore.h"
+#include "phone/profile.h"
 #include "phone/server.h"
 
 namespace phone {
@@ -63,6 +64,18 @@ private:
     Frame FileNamePathGet(const Frame& request) const;
 
     std::shared_ptr<FileStore> m_store;
+};
+
+// The server's section of the phone profile. Profiles hold no files yet: a phone without the
+// section has the files that the demo's settings name; one with it, the files it lists (none
+// yet), or the demo's files too when DemoFiles="1".
+//
+//     <FileSystem IsiVersion="28.1" DemoFiles="1"/>
+struct FileSection final : SectionStateOf<FileSection> {
+    static constexpr char kName[] = "FileSystem";
+    bool demoFiles = true;
+    IsiVersion version = FileServer::kDefaultVersion;
+    bool operator==(const FileSection&) const = default;
 };
 
 }  // namespace phone

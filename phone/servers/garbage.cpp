@@ -18,38 +18,24 @@ Frame StatusReply(const Frame& request, BYTE messageId, BYTE status, std::span<c
 
 }  // namespace
 
-std::vector<Frame> GarbageServer::Handle(const Frame& request)
+Frame GarbageServer::Get(const Frame& request, std::optional<BYTE> forced)
 {
-    switch (ByteAt(request, offset::kMessageId)) {
-    case kGetRequest:
-        return {Get(request)};
-    case kSetRequest:
-        return {Set(request)};
-    default:
-        return {ServiceNotIdentified(request)};
-    }
-}
-
-Frame GarbageServer::Get(const Frame& request)
-{
-    std::lock_guard lock(m_mutex);
     if (request.size() <= kNumberAt)
         return StatusReply(request, kGetResponse, kFailed);
-    if (const auto status = m_forced.For(kGetRequest))
-        return StatusReply(request, kGetResponse, *status);
+    if (forced)
+        return StatusReply(request, kGetResponse, *forced);
     const auto found = m_settings.find(request[kNumberAt]);
     if (found == m_settings.end())
         return StatusReply(request, kGetResponse, kFailed);
     return StatusReply(request, kGetResponse, kOk, found->second);
 }
 
-Frame GarbageServer::Set(const Frame& request)
+Frame GarbageServer::Set(const Frame& request, std::optional<BYTE> forced)
 {
-    std::lock_guard lock(m_mutex);
     if (request.size() <= kNumberAt)
         return StatusReply(request, kSetResponse, kFailed);
-    if (const auto status = m_forced.For(kSetRequest))
-        return StatusReply(request, kSetResponse, *status);
+    if (forced)
+        return StatusReply(request, kSetResponse, *forced);
     m_settings[request[kNumberAt]].assign(request.begin() + kBytesAt, request.end());
     return StatusReply(request, kSetResponse, kOk);
 }

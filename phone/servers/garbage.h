@@ -26,13 +26,16 @@ public:
     static constexpr BYTE kOk = 0;
     static constexpr BYTE kFailed = 1;
 
-    GarbageServer() : SettingsServer({kResource, {15, 18}, false, kObjectId}) {}
+    static constexpr IsiVersion kDefaultVersion{15, 18};
 
-    std::vector<Frame> Handle(const Frame& request) override;
+    explicit GarbageServer(IsiVersion version = kDefaultVersion)
+        : SettingsServer({kResource, version, false, kObjectId}, {kGetRequest, kSetRequest})
+    {
+    }
 
 private:
-    Frame Get(const Frame& request);
-    Frame Set(const Frame& request);
+    Frame Get(const Frame& request, std::optional<BYTE> forced) override;
+    Frame Set(const Frame& request, std::optional<BYTE> forced) override;
 };
 
 }  // namespace phone

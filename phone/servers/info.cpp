@@ -1,8 +1,14 @@
 #include "phone/servers/info.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
+#include <tuple>
+
+#include "phone/phone.h"
+#include "phone/profile_xml.h"
+#include "phone/section.h"
 
 namespace phone {
 
@@ -596,5 +602,174 @@ InfoState DemoInfoState()
     state.profile[1] = {0x00010001, 0x00020001, 0x00050003, 0x00100001, 0x00200007};
     return state;
 }
+
+// --- the profile's section -------------------------------------------------------------
+
+namespace {
+
+// The families by the names the profile gives their statuses.
+const std::array<std::pair<const char*, BYTE InfoState::Statuses::*>, 6> kStatusFamilies = {{
+    {"VersionRead", &InfoState::Statuses::versionRead},
+    {"ProductInfo", &InfoState::Statuses::productInfo},
+    {"ProfileRead", &InfoState::Statuses::profileRead},
+    {"ProfileWrite", &InfoState::Statuses::profileWrite},
+    {"CustomerDefaults", &InfoState::Statuses::customerDefaults},
+    {"RatBands", &InfoState::Statuses::ratBands},
+}};
+
+constexpr std::size_t kRatBandEntries = std::tuple_size_v<decltype(InfoState::RatBands::bands)>;
+
+// The server's 8-bit text: each character up to U+00FF one byte.
+std::string EightBitText(const xmlNode* element)
+{
+    const std::string text = xml::TextOf(element);
+    std::string bytes;
+    const auto* utf8 = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        int length = static_cast<int>(std::min<std::size_t>(text.size() - at, 4));
+        const int c = xmlGetUTF8Char(utf8 + at, &length);
+        if (c < 0 || c > 0xFF)
+            xml::Fail(xml::Name(element) + " holds a character above U+00FF, which its 8-bit text cannot carry" +
+                      xml::Where(element));
+        bytes.push_back(static_cast<char>(c));
+        at += static_cast<std::size_t>(length);
+    }
+    return bytes;
+}
+
+// The server's 8-bit text in UTF-8.
+std::string Utf8Text(const std::string& bytes)
+{
+    std::string text;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            text.push_back(byte);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | c >> 6));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return text;
+}
+
+class InfoProfileSection final : public SectionOf<InfoSection> {
+    InfoSection DemoState() const override
+    {
+        InfoSection demo;
+        demo.state = DemoInfoState();
+        return demo;
+    }
+
+    InfoSection BlankState() const override
+    {
+        // The model's versions, product and bands; its product profile without values.
+        InfoSection blank = DemoState();
+        for (auto& [customer, elements] : blank.state.profile)
+            for (DWORD& element : elements)
+                element &= 0xFFFF0000;
+        return blank;
+    }
+
+    void ParseState(xmlNode* section, InfoSection& parsed) const override
+    {
+        using namespace xml;
+        parsed.version = IsiVersionAttribute(section, "IsiVersion", parsed.version);
+        InfoState& info = parsed.state;
+        std::vector<std::string> seen;
+        for (xmlNode* element : Elements(section)) {
+            const std::string name = xml::Name(element);
+            const std::string what = name + Where(element);
+            if (name == "Version") {
+                const auto numbers = Attribute(element, "Numbers");
+                info.versions.push_back({NumberAttribute<BYTE>(element, "Kind"),
+                                         numbers ? NumberList<DWORD>(*numbers, what + " Numbers") : std::vector<DWORD>(),
+                                         EightBitText(element)});
+            } else if (name == "ProductText") {
+                const BYTE item = KeyOnce<BYTE>(seen, element, "Item");
+                info.productTexts[item] = EightBitText(element);
+            } else if (name == "ProductId") {
+                const BYTE item = KeyOnce<BYTE>(seen, element, "Item");
+                info.productIds[item] = NumberList<BYTE>(TextOf(element), what);
+            } else if (name == "RatBands") {
+                Elements(element);  // nothing but its attributes
+                InfoState::RatBands bands;
+                bands.technologies = NumberAttribute<DWORD>(element, "Technologies");
+                const auto masks = NumberList<DWORD>(Attribute(element, "Bands").value_or(""), what + " Bands");
+                if (masks.size() > kRatBandEntries)
+                    Fail(what + ": more than " + std::to_string(kRatBandEntries) + " band masks");
+                std::ranges::copy(masks, bands.bands.begin());
+                info.ratBands.push_back(bands);
+            } else if (name == "Profile" || name == "CustomerDefaults") {
+                const BYTE customer = KeyOnce<BYTE>(seen, element, "Customer");
+                (name == "Profile" ? info.profile : info.customerDefaults)[customer] = NumberList<DWORD>(TextOf(element), what);
+            } else if (name == "Status") {
+                const std::string family = Attribute(element, "Of").value_or("");
+                const auto found = std::ranges::find_if(kStatusFamilies, [&](const auto& f) { return family == f.first; });
+                if (found == kStatusFamilies.end())
+                    Fail("Status of no family: '" + family + "'" + Where(element));
+                if (std::ranges::find(seen, "Status " + family) != seen.end())
+                    Fail("Status of " + family + " given twice" + Where(element));
+                seen.push_back("Status " + family);
+                info.statuses.*(found->second) = Number<BYTE>(TextOf(element), what);
+            } else {
+                Fail("unknown element " + name + " in Info" + Where(element));
+            }
+        }
+    }
+
+    void FormatState(xml::Writer& out, const InfoSection& written) const override
+    {
+        using xml::Hex;
+        using xml::HexList;
+        const InfoState& info = written.state;
+        xmlNode* section = out.Element(out.Root(), InfoSection::kName);
+        xml::Writer::Attribute(section, "IsiVersion", xml::IsiVersionText(written.version));
+        for (const InfoState::Version& version : info.versions) {
+            xmlNode* element = out.TextElement(section, "Version", Utf8Text(version.text));
+            xml::Writer::Attribute(element, "Kind", Hex(version.kind));
+            if (!version.numbers.empty())
+                xml::Writer::Attribute(element, "Numbers", HexList(version.numbers));
+        }
+        for (const auto& [item, text] : info.productTexts)
+            xml::Writer::Attribute(out.TextElement(section, "ProductText", Utf8Text(text)), "Item", std::to_string(item));
+        for (const auto& [item, bytes] : info.productIds)
+            xml::Writer::Attribute(out.TextElement(section, "ProductId", HexList(bytes)), "Item", std::to_string(item));
+        for (const InfoState::RatBands& bands : info.ratBands) {
+            xmlNode* element = out.Element(section, "RatBands");
+            xml::Writer::Attribute(element, "Technologies", Hex(bands.technologies));
+            std::vector<DWORD> masks(bands.bands.begin(), bands.bands.end());
+            while (!masks.empty() && masks.back() == 0)
+                masks.pop_back();
+            if (!masks.empty())
+                xml::Writer::Attribute(element, "Bands", HexList(masks));
+        }
+        for (const auto& [customer, elements] : info.profile)
+            xml::Writer::Attribute(out.TextElement(section, "Profile", HexList(elements)), "Customer", std::to_string(customer));
+        for (const auto& [customer, elements] : info.customerDefaults)
+            xml::Writer::Attribute(out.TextElement(section, "CustomerDefaults", HexList(elements)), "Customer",
+                                   std::to_string(customer));
+        for (const auto& [family, member] : kStatusFamilies)
+            if (const BYTE status = info.statuses.*member; status != info_status::kOk)
+                xml::Writer::Attribute(out.TextElement(section, "Status", Hex(status)), "Of", family);
+    }
+
+    void BuildState(const InfoSection& state, PhoneParts& parts) const override
+    {
+        parts.phone.AddServer(std::make_unique<InfoServer>(state.state)).SetVersion(state.version);
+    }
+
+    void ReadState(PhoneParts& parts, InfoSection& state) const override
+    {
+        if (const auto* info = dynamic_cast<const InfoServer*>(parts.phone.FindServer(InfoServer::kResource))) {
+            state.state = info->State();
+            state.version = info->Version();
+        }
+    }
+};
+
+[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<InfoProfileSection>(), 10);
+
+}  // namespace
 
 }  // namespace phone

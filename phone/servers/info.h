@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/profile.h"
 #include "phone/server.h"
 
 namespace phone {
@@ -100,6 +101,27 @@ private:
     Frame ReadRatBands(const Frame& request) const;
 
     InfoState m_state;
+};
+
+// The server's section of the phone profile; without one, a server with nothing to tell.
+//
+//     <Info IsiVersion="8.23">
+//       <Version Kind="0x6A">031.003.45</Version>       a version item: its block id, its text
+//       <Version Kind="0xA5" Numbers="0x1">UDA 011.002</Version>   and its numeric fields
+//       <ProductText Item="1">Velmora 6720</ProductText>
+//       <ProductId Item="11">0x4 0x21</ProductId>       identifier bytes
+//       <RatBands Technologies="0x3" Bands="0xF 0x93"/> band masks from entry 0; the rest 0
+//       <Profile Customer="1">0x10001 0x20001</Profile> feature elements
+//       <CustomerDefaults Customer="1">0x10001</CustomerDefaults>
+//       <Status Of="RatBands">0x2</Status>              a family that answers a failure status
+//     </Info>
+//
+// The server's texts are 8-bit, so they take the characters up to U+00FF, one byte each.
+struct InfoSection final : SectionStateOf<InfoSection> {
+    static constexpr char kName[] = "Info";
+    InfoState state;
+    IsiVersion version = InfoServer::kVersion;
+    bool operator==(const InfoSection&) const = default;
 };
 
 }  // namespace phone

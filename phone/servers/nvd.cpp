@@ -51,26 +51,13 @@ Frame GetReply(const Frame& request, BYTE status, const Address& address, std::s
 
 }  // namespace
 
-std::vector<Frame> NvdServer::Handle(const Frame& request)
+Frame NvdServer::Get(const Frame& request, std::optional<BYTE> forced)
 {
-    switch (ByteAt(request, offset::kMessageId)) {
-    case kGetRequest:
-        return {Get(request)};
-    case kSetRequest:
-        return {Set(request)};
-    default:
-        return {ServiceNotIdentified(request)};
-    }
-}
-
-Frame NvdServer::Get(const Frame& request)
-{
-    std::lock_guard lock(m_mutex);
     const std::optional<Address> address = ReadAddress(request);
     if (!address || request.size() < at::kGetEnd)
         return GetReply(request, kRefused, address.value_or(Address{}), {});
-    if (const auto status = m_forced.For(kGetRequest))
-        return GetReply(request, *status, *address, {});
+    if (forced)
+        return GetReply(request, *forced, *address, {});
     const auto found = m_settings.find(address->number);
     if (found == m_settings.end() || address->offset >= found->second.size() || address->count == 0)
         return GetReply(request, kEmpty, *address, {});
@@ -79,14 +66,13 @@ Frame NvdServer::Get(const Frame& request)
     return GetReply(request, kOk, *address, std::span(stored).subspan(address->offset, count));
 }
 
-Frame NvdServer::Set(const Frame& request)
+Frame NvdServer::Set(const Frame& request, std::optional<BYTE> forced)
 {
-    std::lock_guard lock(m_mutex);
     const std::optional<Address> address = ReadAddress(request);
     const auto status = [&](BYTE value) { return Reply(request, kSetResponse, std::span(&value, 1)); };
     if (!address || request.size() < at::kBytes || address->count > request.size() - at::kBytes)
         return status(kRefused);
-    if (const auto forced = m_forced.For(kSetRequest))
+    if (forced)
         return status(*forced);
     std::vector<BYTE>& stored = m_settings[address->number];
     const std::size_t end = std::size_t{address->offset} + address->count;

@@ -33,13 +33,16 @@ public:
     static constexpr BYTE kRefused = 1;
     static constexpr BYTE kEmpty = 2;
 
-    NvdServer() : SettingsServer({kResource, {1, 17}, false, kObjectId}) {}
+    static constexpr IsiVersion kDefaultVersion{1, 17};
 
-    std::vector<Frame> Handle(const Frame& request) override;
+    explicit NvdServer(IsiVersion version = kDefaultVersion)
+        : SettingsServer({kResource, version, false, kObjectId}, {kGetRequest, kSetRequest})
+    {
+    }
 
 private:
-    Frame Get(const Frame& request);
-    Frame Set(const Frame& request);
+    Frame Get(const Frame& request, std::optional<BYTE> forced) override;
+    Frame Set(const Frame& request, std::optional<BYTE> forced) override;
 };
 
 }  // namespace phone

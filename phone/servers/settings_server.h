@@ -1,5 +1,6 @@
-// The part the NVD and garbage-settings servers share: settings kept as bytes by number,
-// and the statuses tests make them answer with, under one lock.
+// The part the NVD and garbage-settings servers share: settings kept as bytes by number, the
+// statuses tests make them answer with, under one lock, and the answer to a request: its read
+// or its write, anything else not identified.
 #pragma once
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "phone/isi.h"
 #include "phone/server.h"
 #include "phone/servers/forced_status.h"
 
@@ -15,7 +17,13 @@ namespace phone {
 template <class Number>
 class SettingsServer : public Server {
 public:
-    using Server::Server;
+    // The message ids of the read and the write request.
+    struct Requests {
+        BYTE get = 0;
+        BYTE set = 0;
+    };
+
+    SettingsServer(const Identity& identity, Requests requests) : Server(identity), m_requests(requests) {}
 
     void SetSetting(Number number, std::vector<BYTE> bytes)
     {
@@ -39,9 +47,28 @@ public:
         m_forced.Set(requestId, status);
     }
 
+    std::vector<Frame> Handle(const Frame& request) final
+    {
+        const BYTE messageId = ByteAt(request, offset::kMessageId);
+        if (messageId != m_requests.get && messageId != m_requests.set)
+            return {ServiceNotIdentified(request)};
+        std::lock_guard lock(m_mutex);
+        const std::optional<BYTE> forced = m_forced.For(messageId);
+        return {messageId == m_requests.get ? Get(request, forced) : Set(request, forced)};
+    }
+
 protected:
-    mutable std::mutex m_mutex;
+    // The reply to a read or a write, under the lock. A request too short for its layout is
+    // refused; otherwise a forced status is answered in place of the server's own, and the
+    // request then changes nothing.
+    virtual Frame Get(const Frame& request, std::optional<BYTE> forced) = 0;
+    virtual Frame Set(const Frame& request, std::optional<BYTE> forced) = 0;
+
     std::map<Number, std::vector<BYTE>> m_settings;
+
+private:
+    mutable std::mutex m_mutex;
+    const Requests m_requests;
     ForcedStatus m_forced;
 };
 

@@ -3,22 +3,14 @@
 // holds a duplicate of the host's abort event for the length of the call, hands the work to
 // the item's own hook and turns whatever escapes into an HRESULT with error information.
 //
-// An item class is declared like this; DECLARE_DATA_ITEM gives it the COM map, the
-// connection point of the progress event, its ISupportErrorInfo answer and its final release:
+// An item class does not derive from it directly but from the item skeleton
+// CDataItemClass<X, &CLSID_X> (framework/dataitemclass.h), which adds the COM class around it.
+// The hooks X declares:
 //
-//     class CT9Dictionary : public CComObjectRootEx<CComMultiThreadModel>,
-//                           public CComCoClass<CT9Dictionary, &CLSID_T9Dictionary>,
-//                           public ISupportErrorInfo,
-//                           public IConnectionPointContainerImpl<CT9Dictionary>,
-//                           public CDataItemBase<CT9Dictionary> {
-//     public:
-//         DECLARE_DATA_ITEM(CT9Dictionary)
-//
-//         HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
-//                                LONG flags);
-//         HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
-//                                 LONG flags);
-//     };
+//     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+//                            LONG flags);
+//     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+//                             LONG flags);
 //
 // The hooks get the storage (never null), the stream or storage name (never empty) and the
 // host's flags unchanged; they check the name and version themselves, may poll IsAborted
@@ -27,7 +19,6 @@
 
 #include <new>
 #include <string>
-#include <type_traits>
 
 #include "base/errorcodes.h"
 #include "base/errortext.h"
@@ -84,14 +75,6 @@ public:
     {
         return {CStringW(platform::view(m_bstrName)), CStringW(platform::view(m_bstrVersion))};
     }
-
-    // The answer of the item's ISupportErrorInfo: error information comes with the item interface only.
-    static HRESULT DataItemSupportsErrorInfo(REFIID riid) { return riid == IID_IDataItemComponent ? S_OK : S_FALSE; }
-
-    // Releases what the bases hold when the item is finally released (its FinalRelease,
-    // from DECLARE_DATA_ITEM, calls it), while its log still lives: the connection client's
-    // default stream and connection object.
-    void FinalReleaseDataItem() { this->ReleaseAllStreams(); }
 
 protected:
     CComBSTR m_bstrName;     // null until put_Name
@@ -173,26 +156,3 @@ private:
         });
     }
 };
-
-// The declarations every item class shares: its interface map (the item interface first,
-// so that it is the object's identity), the connection point of the progress event, the
-// ISupportErrorInfo answer and the final release of what its bases hold.
-#define DECLARE_DATA_ITEM(X)                                                                        \
-    BEGIN_COM_MAP(X)                                                                                \
-        COM_INTERFACE_ENTRY(IDataItemComponent)                                                     \
-        COM_INTERFACE_ENTRY(ISupportErrorInfo)                                                      \
-        COM_INTERFACE_ENTRY(IConnectionPointContainer)                                              \
-        COM_INTERFACE_ENTRY(ISetSubsystemAccess)                                                    \
-    END_COM_MAP()                                                                                   \
-    BEGIN_CONNECTION_POINT_MAP(X)                                                                   \
-        CONNECTION_POINT_ENTRY(DIID_IProductDataHandlerComponentEvents)                             \
-    END_CONNECTION_POINT_MAP()                                                                      \
-    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override                                        \
-    {                                                                                               \
-        return this->DataItemSupportsErrorInfo(riid);                                               \
-    }                                                                                               \
-    void FinalRelease()                                                                             \
-    {                                                                                               \
-        static_assert(std::is_base_of_v<CDataItemBase<X>, X>, "an item derives from CDataItemBase"); \
-        this->FinalReleaseDataItem();                                                               \
-    }

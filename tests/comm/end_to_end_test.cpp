@@ -10,23 +10,18 @@
 #include "comm/stream.h"
 #include "comm/streamerror.h"
 #include "comm_test_support.h"
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
 #include "phone/frame.h"
+#include "phone/phone.h"
 #include "platform/clock.h"
 
 KX_DEFINE_GUID(CLSID_PhoneTestItem, "5D0A3E71-2C4B-4F96-8E1A-7B3C9D2F4E61");
 
 // A data item that only talks to the phone.
-class CPhoneTestItem : public CComObjectRootEx<CComMultiThreadModel>,
-                       public CComCoClass<CPhoneTestItem, &CLSID_PhoneTestItem>,
-                       public ISupportErrorInfo,
-                       public IConnectionPointContainerImpl<CPhoneTestItem>,
-                       public CDataItemBase<CPhoneTestItem> {
+class CPhoneTestItem : public CDataItemClass<CPhoneTestItem, &CLSID_PhoneTestItem> {
 public:
-    DECLARE_DATA_ITEM(CPhoneTestItem)
-
     HRESULT BackupDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return S_OK; }
     HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return S_OK; }
 

@@ -12,6 +12,7 @@
 #include "host/simulated_phone.h"
 #include "olk_api.h"
 #include "phone/frame.h"
+#include "phone/phone.h"
 #include "platform/clock.h"
 
 namespace olktest {

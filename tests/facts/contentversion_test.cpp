@@ -2,12 +2,14 @@
 
 #include <fstream>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
+#include "support/scripted_services.h"
+#include "support/scripted_storage.h"
 #include "host/product_configuration.h"
 
 namespace {
 
-using namespace factstest;
+using namespace test_support;
 using phone::InfoState;
 
 constexpr BYTE kContentPackage = 0x72;
@@ -56,8 +58,10 @@ const Twin kVariantVersion{&CLSID_VariantVersion,
                            "variant version read"};
 const Twin* const kTwins[] = {&kContentPackageVersion, &kVariantVersion};
 
-class ContentVersions : public FactsTest {
+class ContentVersions : public ItemTest {
 protected:
+    ContentVersions() { UseConfiguration(configuration); }
+
     CComPtr<IDataItemComponent> Item(const Twin& twin, const std::string& version = "1.0")
     {
         return CreateItem(*twin.clsid, twin.name, version);
@@ -84,6 +88,8 @@ protected:
                     inner += "<VersionString " + twin.labelAttribute + "=\"" + label + "\">" + text + "</VersionString>";
         return inner;
     }
+
+    CComPtr<CComObject<ScriptedConfiguration>> configuration = ScriptedConfiguration::Create();  // the host's
 };
 
 TEST_F(ContentVersions, WithoutMethodTheSingleFormStoresTheOneVersion)

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
+#include "support/scripted_services.h"
+#include "support/scripted_storage.h"
 
 namespace {
 
-using namespace factstest;
+using namespace test_support;
 
-class FtdMode : public FactsTest {
+class FtdMode : public ItemTest {
 protected:
     CComPtr<IDataItemComponent> Item(const std::string& row = "FtdMode") { return CreateItem(CLSID_FtdMode, row, "1.0"); }
 

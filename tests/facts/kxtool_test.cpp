@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
 #include "host/kxtool_options.h"
 #include "kxtool/run_kxtool.h"
 
@@ -130,7 +130,7 @@ TEST_F(FactsKxtool, PhoneInitWritesTheDemoProfileAndNeverOverwrites)
     const std::string path = InitProfile();
     phone::Profile loaded;
     std::string error;
-    ASSERT_TRUE(phone::LoadProfile(path, loaded, error)) << error;
+    ASSERT_TRUE(host::LoadProfile(path, loaded, error)) << error;
     EXPECT_EQ(loaded, phone::Profile::Demo());
 
     const std::string before = ReadFile(path);
@@ -148,7 +148,7 @@ TEST_F(FactsKxtool, ARestoreWritesThePhonesStateBackIntoItsProfile)
     profile.ftdMode = phone::ftd::kIdle;
     profile.otherSections = {"<Contacts><Entry>kept</Entry></Contacts>"};
     std::string error;
-    ASSERT_TRUE(phone::SaveProfile(path, profile, error)) << error;
+    ASSERT_TRUE(host::SaveProfile(path, profile, error)) << error;
 
     // A backup reads the profile's phone and leaves the file as it is.
     const std::string before = ReadFile(path);
@@ -162,7 +162,7 @@ TEST_F(FactsKxtool, ARestoreWritesThePhonesStateBackIntoItsProfile)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "FtdMode\t1.0\tok\n");
     phone::Profile after;
-    ASSERT_TRUE(phone::LoadProfile(path, after, error)) << error;
+    ASSERT_TRUE(host::LoadProfile(path, after, error)) << error;
     profile.ftdMode = phone::ftd::kOperator;
     EXPECT_EQ(after, profile);
 }

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
+#include "support/scripted_storage.h"
 #include "kxtool/run_kxtool.h"
 
 namespace {
 
-using namespace factstest;
+using namespace test_support;
 using phone::InfoState;
 
 InfoState::RatBands Bands(DWORD technologies, DWORD gsm, DWORD wcdma)
@@ -17,7 +18,7 @@ InfoState::RatBands Bands(DWORD technologies, DWORD gsm, DWORD wcdma)
     return bands;
 }
 
-class VariantCertificate : public FactsTest {
+class VariantCertificate : public ItemTest {
 protected:
     CComPtr<IDataItemComponent> Item(const std::string& name = "VariantCertificateVerifier", const std::string& version = "1.0")
     {
@@ -62,14 +63,12 @@ TEST_F(VariantCertificate, EachSupportedBandIsAnElementInTheTablesOrder)
 
 TEST_F(VariantCertificate, TheBandReadGoesOutAsItsFrame)
 {
-    test_support::TempFolder folder;
-    const std::string trace = (folder.path() / "trace.txt").string();
-    ConnectPhone(phone::Profile::Demo(), trace);
     ASSERT_EQ(Backup(Item(), MemoryStorage()), S_OK);
-    const std::string frames = kxtooltest::ReadFile(trace);
-    EXPECT_EQ(frames.substr(0, frames.find('\n')).substr(0, 2), "> ");
+    const std::vector<std::string> frames = Frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].substr(0, 2), "> ");
     // To the Info server, message 0x2E, a filler of 16 bits.
-    const std::string request = frames.substr(2, frames.find('\n') - 2);
+    const std::string request = frames[0].substr(2);
     EXPECT_EQ(request.substr(0, 11), "00 00 10 1B");
     EXPECT_EQ(request.substr(12, 5), "00 06");
     EXPECT_EQ(request.substr(27), "2E 00 00") << request;

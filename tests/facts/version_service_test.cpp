@@ -1,12 +1,12 @@
 // The host's phone version service over a simulated phone.
 #include <gtest/gtest.h>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
 #include "host/phone_version_service.h"
 
 namespace {
 
-using namespace factstest;
+using namespace test_support;
 
 class VersionService : public ::testing::Test {
 protected:

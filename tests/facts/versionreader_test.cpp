@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
+#include "support/scripted_services.h"
+#include "support/scripted_storage.h"
 #include "host/phone_version_service.h"
 
 namespace {
 
-using namespace factstest;
+using namespace test_support;
 
 struct Row {
     const CLSID* clsid;
@@ -28,7 +30,7 @@ const Row kRows[] = {
      false, true},
 };
 
-class VersionReaders : public FactsTest {};
+class VersionReaders : public ItemTest {};
 
 TEST_F(VersionReaders, EachRowStoresItsPhoneTextWholeInOneDocument)
 {

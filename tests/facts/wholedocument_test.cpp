@@ -1,12 +1,13 @@
 // The whole-document helper on its own, over the platform's DOM and storages.
 #include <gtest/gtest.h>
 
-#include "facts/facts_support.h"
+#include "support/item_test.h"
+#include "support/scripted_storage.h"
 #include "framework/wholedocument.h"
 
 namespace {
 
-using namespace factstest;
+using namespace test_support;
 
 const CItemIdentity kItem{CStringW(u"ExampleItem"), CStringW(u"1.0")};
 

@@ -14,6 +14,7 @@
 #include "comm/stream.h"
 #include "framework/fileidhelper.h"
 #include "host/simulated_phone.h"
+#include "phone/phone.h"
 #include "phone/servers/file.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "platform/codepage.h"
 #include "platform/errorinfo.h"
 #include "platform/storage.h"
@@ -23,14 +23,8 @@ struct HookCall {
     LONG flags;
 };
 
-class CTestItem : public CComObjectRootEx<CComMultiThreadModel>,
-                  public CComCoClass<CTestItem, &CLSID_TestItem>,
-                  public ISupportErrorInfo,
-                  public IConnectionPointContainerImpl<CTestItem>,
-                  public CDataItemBase<CTestItem> {
+class CTestItem : public CDataItemClass<CTestItem, &CLSID_TestItem> {
 public:
-    DECLARE_DATA_ITEM(CTestItem)
-
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags)
     {
         return Hook("Backup", item, storage, streamName, flags);

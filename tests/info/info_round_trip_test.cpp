@@ -10,6 +10,7 @@
 #include "comm/streamerror.h"
 #include "host/simulated_phone.h"
 #include "info_test_support.h"
+#include "phone/phone.h"
 #include "phone/servers/info.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"

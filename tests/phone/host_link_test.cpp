@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/simulated_phone.h"
+#include "phone/phone.h"
 #include "platform/clock.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "item_support.h"
+#include "settings_support.h"
 #include "platform/com.h"
 
 namespace {
@@ -97,12 +97,12 @@ std::vector<Entry> WithoutValues(std::vector<Entry> entries)
     return entries;
 }
 
-class GeneralDataAccess : public ItemTest {};
+class GeneralDataAccess : public SettingsItemTest {};
 
 TEST_F(GeneralDataAccess, ABackupOfPushToTalkSettingsIsItsNestedDocument)
 {
     Connect(PhoneWith(phone::DemoSettings()));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     const CItemIdentity row = TwentyRows().front();
     ASSERT_EQ(Backup(row, storage), S_OK) << TakeErrorDescription();
     EXPECT_EQ(StreamBytes(storage, row.name),
@@ -153,7 +153,7 @@ TEST_F(GeneralDataAccess, ABackupOfPushToTalkSettingsIsItsNestedDocument)
 TEST_F(GeneralDataAccess, EachGroupsBackupHoldsItsConfiguredSettingsInTheirGroups)
 {
     Connect(PhoneWith(phone::DemoSettings()));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     std::map<std::string, std::string> values;  // by "item/groups/name"
     for (const CItemIdentity& row : TwentyRows()) {
         SCOPED_TRACE(platform::wide_to_utf8(row.name.view()));
@@ -199,15 +199,15 @@ TEST_F(GeneralDataAccess, ARestoreIntoAPhoneOfOtherSettingsMakesThemTheBackedUpO
 {
     const phone::StoredSettings demo = phone::DemoSettings();
     Connect(PhoneWith(demo));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     for (const CItemIdentity& row : TwentyRows())
         ASSERT_EQ(Backup(row, storage), S_OK) << platform::wide_to_utf8(row.name.view()) << ": " << TakeErrorDescription();
 
     Connect(PhoneWith(Differing(demo)));
-    ASSERT_NE(phone::ReadSettings(*phone, demo), demo);
+    ASSERT_NE(phone::ReadSettings(*router, demo), demo);
     for (const CItemIdentity& row : TwentyRows())
         ASSERT_EQ(Restore(row, storage), S_OK) << platform::wide_to_utf8(row.name.view()) << ": " << TakeErrorDescription();
-    const phone::StoredSettings restored = phone::ReadSettings(*phone, demo);
+    const phone::StoredSettings restored = phone::ReadSettings(*router, demo);
     for (const auto& [number, bytes] : demo.nvd)
         EXPECT_EQ(restored.nvd.at(number), bytes) << "NVD " << number;
     for (const auto& [number, bytes] : demo.garbage)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/pdcodec.h"
-#include "item_support.h"
+#include "settings_support.h"
 #include "phone_versions.h"
 
 namespace {
@@ -24,24 +24,24 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class ItemFailures : public ItemTest {
+class ItemFailures : public SettingsItemTest {
 protected:
     // A backup of the demo phone's `row`, and a phone of other settings connected for its restore.
     std::string BackedUpThenConnectedToAnother(const CItemIdentity& row)
     {
         Connect(PhoneWith(demo));
-        auto storage = NewStorage();
+        auto storage = MemoryStorage();
         EXPECT_EQ(Backup(row, storage), S_OK) << TakeErrorDescription();
         Connect(PhoneWith(Differing(demo)));
         return StreamBytes(storage, row.name);
     }
     HRESULT RestoreDocument(const CItemIdentity& row, const std::string& document)
     {
-        auto storage = NewStorage();
+        auto storage = MemoryStorage();
         StoreStream(storage, row.name, document);
         return Restore(row, storage);
     }
-    bool PhoneUntouched() { return phone::ReadSettings(*phone, demo) == Differing(demo); }
+    bool PhoneUntouched() { return phone::ReadSettings(*router, demo) == Differing(demo); }
 
     const phone::StoredSettings demo = phone::DemoSettings();
 };
@@ -55,41 +55,41 @@ TEST_F(ItemFailures, OnlyTheTwentyPairsAreServed)
         {{CStringW(u"screensaver"), CStringW(u"1.0")}, "CGeneralDataAccess does not serve the data item screensaver 1.0"},
     };
     for (const auto& [row, text] : refused) {
-        auto storage = NewStorage();
+        auto storage = MemoryStorage();
         EXPECT_EQ(Backup(row, storage), DataItemError::NameVersionNotServed);
         EXPECT_TRUE(Contains(TakeErrorDescription(), text)) << text;
         StoreStream(storage, row.name, "<SettingsData/>");
         EXPECT_EQ(Restore(row, storage), DataItemError::NameVersionNotServed);
         EXPECT_TRUE(Contains(TakeErrorDescription(), text)) << text;
     }
-    EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(Frames().empty());
 }
 
 TEST_F(ItemFailures, AVersionTextWithoutALineFeedStopsBeforeThePhoneAndTheStorage)
 {
     Connect(PhoneWith(demo), kDemoSoftwareVersion);
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     EXPECT_EQ(Backup(kPushToTalk, storage), SettingsError::NoVersionLine);
     EXPECT_TRUE(Contains(TakeErrorDescription(), "PushToTalkSettings 1.0: CGeneralDataAccess::GetVersionInfo: the phone's "
                                                  "software version text has no line break"));
     EXPECT_EQ(StreamBytes(storage, kPushToTalk.name), "");
     EXPECT_EQ(Restore(kPushToTalk, storage), SettingsError::NoVersionLine);
-    EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(Frames().empty());
 }
 
 TEST_F(ItemFailures, AVersionTextThatBeginsWithALineFeedIsTheEmptyVersion)
 {
     Connect(PhoneWith(demo), std::string("\n") + kDemoSoftwareVersion);
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     EXPECT_TRUE(Contains(StreamBytes(storage, kPushToTalk.name), "<PushToTalkSettings Version=\"1.0\">\n  </PushToTalkSettings>"));
-    EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(Frames().empty());
 }
 
 TEST_F(ItemFailures, TheConfigurationOfTheSoftwareVersionChoosesTheSettings)
 {
     Connect(PhoneWith(demo), "V 22.0.010\nlater");
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     const std::string document = StreamBytes(storage, kPushToTalk.name);
     EXPECT_TRUE(Contains(document, "<Name>Connection</Name>"));
@@ -108,7 +108,7 @@ TEST_F(ItemFailures, TheConfigurationOfTheSoftwareVersionChoosesTheSettings)
 TEST_F(ItemFailures, TheVersionServicesFailuresComeBackAsTheirCodes)
 {
     Connect(PhoneWith(demo));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     facts->SetVersions({});  // a phone without MCU software version
     EXPECT_EQ(Backup(kPushToTalk, storage), host::KX_E_PHONE_PART_ABSENT);
     access->Offer(SID_PhoneVersionService, ReaderlessVersions::Create());
@@ -116,13 +116,13 @@ TEST_F(ItemFailures, TheVersionServicesFailuresComeBackAsTheirCodes)
     access->Offer(SID_PhoneVersionService, nullptr);
     EXPECT_EQ(Backup(kPushToTalk, storage), E_NOTIMPL);
     EXPECT_EQ(StreamBytes(storage, kPushToTalk.name), "");
-    EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(Frames().empty());
 }
 
 TEST_F(ItemFailures, TheProductConfigurationIsObtainedAgainForEveryCall)
 {
     Connect(PhoneWith(demo));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK);
     EXPECT_TRUE(Contains(StreamBytes(storage, kPushToTalk.name), "<Name>Port</Name>"));
 
@@ -130,7 +130,7 @@ TEST_F(ItemFailures, TheProductConfigurationIsObtainedAgainForEveryCall)
     const Configuration other(ItemXml(SettingXml{.name = "Enabled", .id = "0x2001", .offset = "9"}.Xml(), kDemoSoftwareVersion,
                                       "PushToTalkSettings"));
     host::HostOptions options;
-    options.communication = setup.service.p;
+    options.communication = simulated.service.p;
     options.configuration = other.Set();
     options.phoneVersion = host::PhoneVersionService::Create(facts);
     auto otherAccess = host::BuildSubsystemAccess(options);
@@ -145,7 +145,7 @@ TEST_F(ItemFailures, AReadTheServerRefusesFailsTheBackupBeforeTheStorage)
 {
     Connect(PhoneWith(demo));
     Nvd().ForceStatus(phone::NvdServer::kGetRequest, 5);
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     EXPECT_EQ(Backup(kPushToTalk, storage), SettingsError::ReadRefused);
     const std::string error = TakeErrorDescription();
     EXPECT_TRUE(Contains(error, "NVD server refused to read the setting 0x00002001 with status 0x05. Request: 00,00,10,43,00,10,"))
@@ -170,7 +170,7 @@ TEST_F(ItemFailures, APhoneWithoutTheServerAnswersServiceNotIdentified)
     garbage->SetSetting(10, {'a', 0});
     withoutNvd->AddServer(std::move(garbage));
     Connect(withoutNvd);
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     EXPECT_EQ(Backup(kPushToTalk, storage), hr(0x8403002C)) << TakeErrorDescription();
     EXPECT_EQ(StreamBytes(storage, kPushToTalk.name), "");
 }
@@ -226,7 +226,7 @@ TEST_F(ItemFailures, AGarbageValueLongerThanItsSizeIsBackedUpWholeAndNotWrittenB
     longName.garbage[12] = std::vector<BYTE>(39, 'n');
     longName.garbage[12].push_back(0);
     Connect(PhoneWith(longName));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     ASSERT_EQ(Backup(kGprs, storage), S_OK) << TakeErrorDescription();
     EXPECT_TRUE(Contains(StreamBytes(storage, kGprs.name), "<Value>" + std::string(39, 'n') + "</Value>"));
     Connect(PhoneWith(Differing(demo)));
@@ -254,7 +254,7 @@ TEST_F(ItemFailures, AFileIdentifierThePhoneLacksFailsTheBackup)
     phone::StoredSettings unknownFile = demo;
     unknownFile.garbage[11] = {0x10, 0x00, 0x0F, 0xFF};
     Connect(PhoneWith(unknownFile));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     EXPECT_EQ(Backup(kPushToTalk, storage), DataItemError::BadArguments);
     EXPECT_TRUE(Contains(TakeErrorDescription(), "CHandlerBase::WriteDataToXml: unable to translate file id to file path and name"));
     // Nothing was saved into the stream.
@@ -267,14 +267,14 @@ TEST_F(ItemFailures, AnEmptyNvdReadIsAnEmptyTextAndNoNumber)
     SettingXml number{.name = "Number", .size = "2", .id = "0x3002"};
     const Configuration texts(ItemXml(text.Xml(), kDemoSoftwareVersion, "PushToTalkSettings"));
     const Configuration numbers(ItemXml(text.Xml() + number.Xml(), kDemoSoftwareVersion, "PushToTalkSettings"));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
 
-    configuration = texts.Set();
+    productConfiguration = texts.Set();
     Connect(PhoneWith(demo));  // it holds no NVD setting 0x3001
     ASSERT_EQ(Backup(kPushToTalk, storage), S_OK) << TakeErrorDescription();
     EXPECT_TRUE(Contains(StreamBytes(storage, kPushToTalk.name), "<Name>Text</Name>\n      <Value/>"));
 
-    configuration = numbers.Set();
+    productConfiguration = numbers.Set();
     Connect(PhoneWith(demo));
     EXPECT_EQ(Backup(kPushToTalk, storage), ProductDataError::ReadPastEnd);
     EXPECT_TRUE(Contains(TakeErrorDescription(), "Number: read past the end of the data"));
@@ -283,11 +283,11 @@ TEST_F(ItemFailures, AnEmptyNvdReadIsAnEmptyTextAndNoNumber)
 TEST_F(ItemFailures, TheRequestsAreTheServersLayouts)
 {
     Connect(PhoneWith(demo));
-    auto storage = NewStorage();
+    auto storage = MemoryStorage();
     ASSERT_EQ(Backup(kGprs, storage), S_OK) << TakeErrorDescription();
     // Without the object ids (bytes 6 and 7) and the transaction id (byte 8).
     std::vector<std::string> requests;
-    for (const std::string& line : Trace())
+    for (const std::string& line : Frames())
         if (line.rfind("> ", 0) == 0)
             requests.push_back(line.substr(2, 17) + " .. .. .." + line.substr(2 + 26));
     EXPECT_EQ(requests, (std::vector<std::string>{
@@ -301,7 +301,7 @@ TEST_F(ItemFailures, TheRequestsAreTheServersLayouts)
     Connect(PhoneWith(Differing(demo)));
     ASSERT_EQ(Restore(kGprs, storage), S_OK) << TakeErrorDescription();
     requests.clear();
-    for (const std::string& line : Trace())
+    for (const std::string& line : Frames())
         if (line.rfind("> ", 0) == 0)
             requests.push_back(line.substr(2, 17) + " .. .. .." + line.substr(2 + 26, 21));
     EXPECT_EQ(requests, (std::vector<std::string>{
@@ -325,12 +325,12 @@ TEST_F(ItemFailures, IdentifiersOffsetsAndSizesBeyondTheirFieldsReachNoOtherSett
     };
     for (const auto& [setting, text] : cases) {
         const Configuration wide(ItemXml(setting.Xml(), kDemoSoftwareVersion, "PushToTalkSettings"));
-        configuration = wide.Set();
+        productConfiguration = wide.Set();
         Connect(PhoneWith(demo));
-        auto storage = NewStorage();
+        auto storage = MemoryStorage();
         EXPECT_EQ(Backup(kPushToTalk, storage), hr(0x84030024)) << setting.name;
         EXPECT_TRUE(Contains(TakeErrorDescription(), text)) << setting.name;
-        EXPECT_TRUE(Trace().empty()) << setting.name;
+        EXPECT_TRUE(Frames().empty()) << setting.name;
     }
 }
 

@@ -2,7 +2,7 @@
 // profiles.
 #include <gtest/gtest.h>
 
-#include "item_support.h"
+#include "settings_support.h"
 #include "kxtool/run_kxtool.h"
 #include "phone/profile.h"
 
@@ -32,21 +32,21 @@ TEST(SettingsKxtool, TheDemoPhonesGroupsRestoreIntoAProfileOfOtherSettings)
 
     const std::string path = (folder.path() / "phone.xml").string();
     phone::Profile profile = phone::Profile::Demo();
-    profile.settings = Differing(profile.settings);
+    profile.Section<phone::SettingsSection>().settings = Differing(profile.Section<phone::SettingsSection>().settings);
     std::string error;
-    ASSERT_TRUE(phone::SaveProfile(path, profile, error)) << error;
+    ASSERT_TRUE(host::SaveProfile(path, profile, error)) << error;
     const auto restored = RunKxtool({"restore", "--phone", path, "--in", backup, "--items", ItemsArgument()});
     ASSERT_EQ(restored.status, 0) << restored.err;
     phone::Profile after;
-    ASSERT_TRUE(phone::LoadProfile(path, after, error)) << error;
-    EXPECT_EQ(after.settings, phone::DemoSettings());
+    ASSERT_TRUE(host::LoadProfile(path, after, error)) << error;
+    EXPECT_EQ(after.Section<phone::SettingsSection>().settings, phone::DemoSettings());
 }
 
 TEST(SettingsProfile, SettingsAreHexBytesByNumber)
 {
     phone::Profile profile;
-    profile.settings.nvd[0x2001] = {0x13, 0xC4};
-    profile.settings.garbage[255] = {};
+    profile.Section<phone::SettingsSection>().settings.nvd[0x2001] = {0x13, 0xC4};
+    profile.Section<phone::SettingsSection>().settings.garbage[255] = {};
     std::string xml, error;
     ASSERT_TRUE(phone::FormatProfile(profile, xml, error)) << error;
     EXPECT_NE(xml.find("<Settings>\n    <Nvd Number=\"0x2001\">13C4</Nvd>\n    <Garbage Number=\"255\"/>\n  </Settings>"),
@@ -54,7 +54,7 @@ TEST(SettingsProfile, SettingsAreHexBytesByNumber)
         << xml;
     phone::Profile parsed;
     ASSERT_TRUE(phone::ParseProfile(xml, parsed, error)) << error;
-    EXPECT_EQ(parsed.settings, profile.settings);
+    EXPECT_EQ(parsed.Section<phone::SettingsSection>().settings, profile.Section<phone::SettingsSection>().settings);
 
     const std::pair<const char*, const char*> refused[] = {
         {"<Nvd Number=\"1\">13C</Nvd>", "Nvd (line 1): an odd number of hex digits"},

@@ -9,6 +9,8 @@
 #include "framework/wholedocument.h"
 #include "serverapi/info.h"
 
+namespace items::contentversion {
+
 namespace {
 
 using Qel::ServerApi::Info::CVersionReadReq_004_003;
@@ -177,3 +179,5 @@ HRESULT RestoreContentVersion(const ContentVersionRow& row, IDLogInterface* log)
     ItemLog item{log};
     return ReportItemError(item, refused);
 }
+
+}  // namespace items::contentversion

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
 #include "kxapi/registry.h"
 
@@ -27,6 +27,8 @@ class CVersionReadResp;
 namespace Qel::Communication {
 class CStream;
 }
+
+namespace items::contentversion {
 
 // A slot of the multiple form: the code a sub-block carries, and the label it is stored under.
 struct ContentSlot {
@@ -73,12 +75,9 @@ HRESULT BackupContentVersion(const ContentVersionRow& row, const ContentVersionC
                              IStorage* storage, const CStringW& streamName);
 HRESULT RestoreContentVersion(const ContentVersionRow& row, IDLogInterface* log);
 
+// The class of one twin.
 template <class X, const CLSID* pclsid, const ContentVersionRow& row>
-class CContentVersionItem : public CComObjectRootEx<CComMultiThreadModel>,
-                            public CComCoClass<X, pclsid>,
-                            public ISupportErrorInfo,
-                            public IConnectionPointContainerImpl<X>,
-                            public CDataItemBase<X> {
+class CContentVersionItem : public CDataItemClass<X, pclsid> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
     {
@@ -92,13 +91,11 @@ private:
     CProductConfigurationAccess m_configuration;  // the service and set kept between calls
 };
 
-class CContentPackageVersion
-    : public CContentVersionItem<CContentPackageVersion, &CLSID_ContentPackageVersion, kContentPackageVersionRow> {
-public:
-    DECLARE_DATA_ITEM(CContentPackageVersion)
-};
+}  // namespace items::contentversion
 
-class CVariantVersion : public CContentVersionItem<CVariantVersion, &CLSID_VariantVersion, kVariantVersionRow> {
-public:
-    DECLARE_DATA_ITEM(CVariantVersion)
-};
+class CContentPackageVersion
+    : public items::contentversion::CContentVersionItem<CContentPackageVersion, &CLSID_ContentPackageVersion,
+                                                        items::contentversion::kContentPackageVersionRow> {};
+
+class CVariantVersion : public items::contentversion::CContentVersionItem<CVariantVersion, &CLSID_VariantVersion,
+                                                                          items::contentversion::kVariantVersionRow> {};

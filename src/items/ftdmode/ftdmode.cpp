@@ -26,8 +26,7 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
            });
 }
 
-}  // namespace
-
+// "RD" 0, "Infra" 1, "Operator" 2, "Idle" 3, in any letter case; -1 for any other text.
 LONG FtdModeFromText(const CStringA& text)
 {
     for (const ModeName& name : kModeNames)
@@ -36,6 +35,7 @@ LONG FtdModeFromText(const CStringA& text)
     return kUnknownMode;
 }
 
+// The text of a mode number: -1 "Unknown", empty outside the table.
 CStringA FtdModeText(LONG mode)
 {
     if (mode == kUnknownMode)
@@ -45,6 +45,8 @@ CStringA FtdModeText(LONG mode)
             return name.text;
     return CStringA();
 }
+
+}  // namespace
 
 CComPtr<IFtdModeAccess> CFtdMode::GetFtdModeAccess()
 {

@@ -5,7 +5,7 @@
 // The document: <SettingsData><FtdMode Version="1.0"><Mode>Operator</Mode></FtdMode></SettingsData>
 #pragma once
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "kxapi/phoneversion.h"
 #include "kxapi/registry.h"
 
@@ -14,19 +14,8 @@ namespace FtdModeError {
 constexpr HRESULT UnknownModeText = hr(0x840B1606);
 }  // namespace FtdModeError
 
-// "RD" 0, "Infra" 1, "Operator" 2, "Idle" 3, in any letter case; -1 for any other text.
-LONG FtdModeFromText(const CStringA& text);
-// The text of a mode number: -1 "Unknown", empty outside the table.
-CStringA FtdModeText(LONG mode);
-
-class CFtdMode : public CComObjectRootEx<CComMultiThreadModel>,
-                 public CComCoClass<CFtdMode, &CLSID_FtdMode>,
-                 public ISupportErrorInfo,
-                 public IConnectionPointContainerImpl<CFtdMode>,
-                 public CDataItemBase<CFtdMode> {
+class CFtdMode : public CDataItemClass<CFtdMode, &CLSID_FtdMode> {
 public:
-    DECLARE_DATA_ITEM(CFtdMode)
-
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 

@@ -9,18 +9,12 @@
 // stored document before it writes to the phone.
 #pragma once
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "kxapi/configuration.h"
 #include "kxapi/registry.h"
 
-class CGeneralDataAccess : public CComObjectRootEx<CComMultiThreadModel>,
-                           public CComCoClass<CGeneralDataAccess, &CLSID_GeneralDataAccess>,
-                           public ISupportErrorInfo,
-                           public IConnectionPointContainerImpl<CGeneralDataAccess>,
-                           public CDataItemBase<CGeneralDataAccess> {
+class CGeneralDataAccess : public CDataItemClass<CGeneralDataAccess, &CLSID_GeneralDataAccess> {
 public:
-    DECLARE_DATA_ITEM(CGeneralDataAccess)
-
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 

@@ -8,7 +8,7 @@
 // anything and changes nothing.
 #pragma once
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "kxapi/registry.h"
 #include "platform/msxml.h"
 
@@ -17,14 +17,8 @@ namespace VariantCertificateError {
 constexpr HRESULT ReadRefused = hr(0x841F3700);
 }  // namespace VariantCertificateError
 
-class CVariantCertificate : public CComObjectRootEx<CComMultiThreadModel>,
-                            public CComCoClass<CVariantCertificate, &CLSID_VariantCertificate>,
-                            public ISupportErrorInfo,
-                            public IConnectionPointContainerImpl<CVariantCertificate>,
-                            public CDataItemBase<CVariantCertificate> {
+class CVariantCertificate : public CDataItemClass<CVariantCertificate, &CLSID_VariantCertificate> {
 public:
-    DECLARE_DATA_ITEM(CVariantCertificate)
-
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 

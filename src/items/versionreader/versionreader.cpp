@@ -5,6 +5,8 @@
 #include "framework/hostservice.h"
 #include "framework/wholedocument.h"
 
+namespace items::versionreader {
+
 namespace {
 
 constexpr char16_t kServedVersion[] = u"1.0";
@@ -50,3 +52,5 @@ HRESULT RestoreVersion(const VersionReaderRow& row, IDLogInterface* log)
         trace.emplace(row.restoreTrace, log);
     return S_OK;
 }
+
+}  // namespace items::versionreader

@@ -8,8 +8,10 @@
 // cannot be written back.
 #pragma once
 
-#include "framework/dataitembase.h"
+#include "framework/dataitemclass.h"
 #include "kxapi/registry.h"
+
+namespace items::versionreader {
 
 // What sets one version reader apart from the others.
 struct VersionReaderRow {
@@ -37,12 +39,9 @@ HRESULT BackupVersion(const VersionReaderRow& row, ISetSubsystemAccessImpl& acce
                       const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
 HRESULT RestoreVersion(const VersionReaderRow& row, IDLogInterface* log);
 
+// The class of one row.
 template <class X, const CLSID* pclsid, const VersionReaderRow& row>
-class CVersionReaderItem : public CComObjectRootEx<CComMultiThreadModel>,
-                           public CComCoClass<X, pclsid>,
-                           public ISupportErrorInfo,
-                           public IConnectionPointContainerImpl<X>,
-                           public CDataItemBase<X> {
+class CVersionReaderItem : public CDataItemClass<X, pclsid> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
     {
@@ -51,11 +50,10 @@ public:
     HRESULT RestoreDataItem(const CItemIdentity&, IStorage*, const CStringW&, LONG) { return RestoreVersion(row, this->GetLog()); }
 };
 
-#define KX_DECLARE_VERSION_READER(name)                                                        \
-    class C##name : public CVersionReaderItem<C##name, &CLSID_##name, k##name##Row> {          \
-    public:                                                                                    \
-        DECLARE_DATA_ITEM(C##name)                                                             \
-    };
+}  // namespace items::versionreader
+
+#define KX_DECLARE_VERSION_READER(name) \
+    class C##name : public items::versionreader::CVersionReaderItem<C##name, &CLSID_##name, items::versionreader::k##name##Row> {};
 KX_DECLARE_VERSION_READER(McuSwVersion)
 KX_DECLARE_VERSION_READER(PpmInfo)
 KX_DECLARE_VERSION_READER(AdspSwVersion)

@@ -1,16 +1,16 @@
-// What the phone tells a host about itself outside its ISI servers: the version texts of its
-// processors and the FTD mode, which a host's version service reads and sets over the
-// phone's test interface. One object is shared by the phone and the host's service, so it
-// guards its state itself.
+// What the host's services ask of the phone outside its ISI servers, as its test interface
+// answers them: the version texts of its processors, its FTD mode, and its files.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace phone {
+
+class FileStore;
 
 // The version texts the phone knows, in UTF-8. An empty optional: the phone has no such
 // part, and a host's reader finds nothing to read.
@@ -31,7 +31,7 @@ constexpr std::int32_t kOperator = 2;
 constexpr std::int32_t kIdle = 3;
 }  // namespace ftd
 
-class ProductFacts {
+class HostPort {
 public:
     // What became of a request to change the FTD mode.
     enum class ModeChange {
@@ -40,29 +40,22 @@ public:
         NotPrepared,  // the operator mode asks for PrepareOperatorMode first
     };
 
-    explicit ProductFacts(VersionTexts versions = {}, std::int32_t ftdMode = ftd::kRd);
-    ProductFacts(const ProductFacts&) = delete;
-    ProductFacts& operator=(const ProductFacts&) = delete;
+    virtual ~HostPort() = default;
 
-    VersionTexts Versions() const;
-    void SetVersions(VersionTexts versions);
+    virtual VersionTexts Versions() const = 0;
+    virtual void SetVersions(VersionTexts versions) = 0;
 
-    std::int32_t FtdMode() const;
+    virtual std::int32_t FtdMode() const = 0;
     // The phone enters the operator mode only right after PrepareOperatorMode; every
     // request, done or not, uses up a preparation.
-    ModeChange SetFtdMode(std::int32_t mode);
-    void PrepareOperatorMode(std::int32_t value);
-
+    virtual ModeChange SetFtdMode(std::int32_t mode) = 0;
+    virtual void PrepareOperatorMode(std::int32_t value) = 0;
     // Every mode request and preparation in the order they came ("Prepare(-1)", "SetMode(2)"),
     // so that tests see what a host asked of the phone.
-    std::vector<std::string> ModeRequests() const;
+    virtual std::vector<std::string> ModeRequests() const = 0;
 
-private:
-    mutable std::mutex m_mutex;
-    VersionTexts m_versions;
-    std::int32_t m_ftdMode;
-    bool m_operatorPrepared = false;
-    std::vector<std::string> m_modeRequests;
+    // The phone's files, shared with its file server; null for a phone without one.
+    virtual std::shared_ptr<FileStore> Files() const = 0;
 };
 
 }  // namespace phone

@@ -1,0 +1,64 @@
+// The item skeleton: the COM class every data item is. CDataItemClass<X, &CLSID_X> gives X
+// its bases (the object root, the class-factory base, error information, the progress
+// connection point and CDataItemBase with its subsystem access), its interface map (the
+// item interface first, so that it is the object's identity), its connection-point map, its
+// ISupportErrorInfo answer and its final release. An item states only what differs, its
+// hooks (see framework/dataitembase.h) and what they use:
+//
+//     class CT9Dictionary : public CDataItemClass<CT9Dictionary, &CLSID_T9Dictionary> {
+//     public:
+//         HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+//                                LONG flags);
+//         HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+//                                 LONG flags);
+//     };
+//
+// A family of items that differ only in a row of data derives a template from it once
+// (items/versionreader/versionreader.h).
+#pragma once
+
+#include <span>
+
+#include "framework/dataitembase.h"
+#include "platform/atlcom.h"
+#include "platform/atlconnection.h"
+
+template <class X, const CLSID* pclsid>
+class CDataItemClass : public CComObjectRootEx<CComMultiThreadModel>,
+                       public CComCoClass<X, pclsid>,
+                       public ISupportErrorInfo,
+                       public IConnectionPointContainerImpl<X>,
+                       public CDataItemBase<X> {
+public:
+    // The interface map, as BEGIN_COM_MAP(X) would declare it in X.
+    using _ComMapClass = X;
+    IUnknown* GetUnknown() noexcept { return _GetEntries().front().unknown(Self()); }
+    HRESULT _InternalQueryInterface(REFIID riid, void** ppv)
+    {
+        return ::platform::atl::QueryInterfaceFromMap(Self(), _GetEntries(), riid, ppv);
+    }
+    static std::span<const ::platform::atl::InterfaceEntry<X>> _GetEntries() noexcept
+    {
+        static constexpr ::platform::atl::InterfaceEntry<X> entries[] = {
+            ::platform::atl::interface_entry<X, IDataItemComponent>(),
+            ::platform::atl::interface_entry<X, ISupportErrorInfo>(),
+            ::platform::atl::interface_entry<X, IConnectionPointContainer>(),
+            ::platform::atl::interface_entry<X, ISetSubsystemAccess>(),
+        };
+        return entries;
+    }
+
+    BEGIN_CONNECTION_POINT_MAP(X)
+        CONNECTION_POINT_ENTRY(DIID_IProductDataHandlerComponentEvents)
+    END_CONNECTION_POINT_MAP()
+
+    // Error information comes with the item interface only.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IID_IDataItemComponent ? S_OK : S_FALSE; }
+
+    // Releases what the bases hold while the item's log still lives: the connection client's
+    // default stream and connection object. An item with its own FinalRelease calls this one.
+    void FinalRelease() { this->ReleaseAllStreams(); }
+
+private:
+    X& Self() noexcept { return static_cast<X&>(*this); }
+};
