@@ -10,14 +10,8 @@ using namespace isi_test;
 using namespace Qel::ServerApi;
 using namespace Qel::ServerApi::Panel;
 
-// 64 bytes of the string: "Blue" and zero units, or all zero.
-std::string Scheme(std::string_view units)
-{
-    std::string text(units);
-    for (std::size_t bytes = Hex(units).size(); bytes < 64; ++bytes)
-        text += " 00";
-    return text;
-}
+// The 32 units of the string: "Blue" and zero units, or all zero.
+std::string Scheme(std::string_view units) { return ZeroPadded(units, 64); }
 
 const Bytes kCurrent = Frame(kResource, "01 96 00 00 05 07" + Scheme("00 42 00 6C 00 75 00 65"));
 const Bytes kSaved = Frame(kResource, "01 9C 00 00 03 07" + Scheme(""));

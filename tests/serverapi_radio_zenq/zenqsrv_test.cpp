@@ -12,13 +12,7 @@ using namespace Qel::ServerApi;
 using namespace Qel::ServerApi::ZenqSrv;
 
 // The 22 units of a number: the text's units, then zero units.
-std::string Number(std::string_view units)
-{
-    std::string text(units);
-    for (std::size_t bytes = Hex(units).size(); bytes < 44; ++bytes)
-        text += " 00";
-    return text;
-}
+std::string Number(std::string_view units) { return ZeroPadded(units, 44); }
 
 const std::string k123 = Number("00 31 00 32 00 33");
 // "Ab" with its terminator, padded to byte 64 of the frame below 3.0; no padding from 3.0.
