@@ -55,14 +55,31 @@ void CXmlHelper::EnsureDocument()
 // ---------------------------------------------------------------------------------------------
 // The document
 
+void CXmlHelper::EnsureEmptyDocument()
+{
+    m_root.Release();
+    EnsureDocument();
+    // A document holds one declaration and one root: a reused document starts empty again.
+    for (CComPtr<IXMLDOMNode> child; m_document->get_firstChild(&child) == S_OK && child; child.Release())
+        ThrowIfFailed(m_document->removeChild(child, nullptr));
+}
+
+HRESULT CXmlHelper::EmptyDocument(IXMLDOMDocument2** document)
+{
+    if (!document)
+        return E_POINTER;
+    *document = nullptr;
+    return Guarded([&]() -> HRESULT {
+        EnsureEmptyDocument();
+        *document = CComPtr<IXMLDOMDocument2>(m_document).Detach();
+        return S_OK;
+    });
+}
+
 HRESULT CXmlHelper::CreateDocument(const CStringA& rootName, const CStringA& declaration)
 {
     return Guarded([&]() -> HRESULT {
-        m_root.Release();
-        EnsureDocument();
-        // A document holds one declaration and one root: a reused document starts empty again.
-        for (CComPtr<IXMLDOMNode> child; m_document->get_firstChild(&child) == S_OK && child; child.Release())
-            ThrowIfFailed(m_document->removeChild(child, nullptr));
+        EnsureEmptyDocument();
 
         CComPtr<IXMLDOMProcessingInstruction> instruction;
         if (SUCCEEDED(m_document->createProcessingInstruction(CComBSTR(u"xml"), Wide(declaration), &instruction)) && instruction)

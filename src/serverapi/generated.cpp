@@ -12,6 +12,14 @@ CoderKind CoderOf(ClassKind kind) { return kind == ClassKind::DataBlock ? CoderK
 DWORD Mask(BYTE bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 std::string Named(const ClassInfo& info, const char* member) { return std::string(info.name) + "::" + member; }
 
+void ExpectZerosToEnd(CIsiDecoder& decoder)
+{
+    const auto end = static_cast<DWORD>(decoder.Position() + decoder.Remaining());
+    while (decoder.Remaining() > 0)
+        if (decoder.ReadFieldValue(kBigEndian, 8) != 0)
+            Raise(Error::SubBlockEnd, decoder.Name().Text(), static_cast<DWORD>(decoder.Position() - 1), end);
+}
+
 }  // namespace
 
 counting_ptr<MessageBytes> CGeneratedImpl::GetData()
@@ -186,6 +194,8 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
         }
         case Op::Unsupported:
             Raise(Error::EncodeUnsupported, encoder.Name().Text(), item.name);
+        case Op::Zeros:
+            break;
         }
     }
 }
@@ -308,7 +318,13 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
             break;
         }
         case Op::Unsupported:
-            Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
+            if (item.length != Length::ToEnd)
+                Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
+            decoder.Advance(decoder.Remaining());
+            return;
+        case Op::Zeros:
+            ExpectZerosToEnd(decoder);
+            break;
         }
     }
 }

@@ -25,7 +25,10 @@ enum class Op : BYTE {
     Bit,     // values[slot] in `width` bits of the Bits field before it
     Blocks,  // sub-blocks of the lists of `entries`, as many as count register `size` says
     Member,  // a data block held by value: member `slot`, flagged
-    Unsupported,  // an item the runtime cannot code: encoding and decoding stop with `name`
+    // An item the runtime cannot code: encoding stops with `name`, and so does decoding
+    // unless `length` is ToEnd, when it takes the rest of the block unread and ends there.
+    Unsupported,
+    Zeros,  // the rest of the message or block: nothing written, zero bytes when decoded
     BlockLength,  // a sub-block's length field, `width` bits, where fields come between it and the id
 };
 

@@ -152,6 +152,7 @@ class Namespace:
         self.version = None
         self.common = None
         self.version_query = False
+        self.zero_tail = False
         self.header = (8, 0, 8)
         self.imports = []
         self.classes = []
@@ -315,8 +316,14 @@ def parse_body(cls, ns, statement, words, children):
         cls.accessors.append(("member", name, slot, (flag, element)))
         cls.items.append(Member("Member", slot=slot, flag=flag, when=window(words)))
     elif statement == "unsupported":
-        cls.items.append(Member("Unsupported", name=" ".join(words.positional)))
+        decode = words.option("decode", "stop")
+        if decode not in ("stop", "skip"):
+            raise SchemaError(f"decode={decode} is not stop or skip")
+        cls.items.append(Member("Unsupported", name=" ".join(words.positional),
+                                length="ToEnd" if decode == "skip" else "None"))
         words.positional = []
+    elif statement == "zeros":
+        cls.items.append(Member("Zeros"))
     elif statement == "constructor":
         cls.only_constructor = words.flag("only")
         for name in words.positional:
@@ -395,6 +402,8 @@ def parse_top(keyword, words, children, ns):
         version(ns.common)
     elif keyword == "version-query":
         ns.version_query = True
+    elif keyword == "zero-tail":
+        ns.zero_tail = True
     elif keyword == "subblock-header":
         ns.header = header_form(words.positional.pop(0))
     elif keyword == "import":
@@ -650,6 +659,10 @@ def generate(schema_path, output_dir):
             parse(VERSION_QUERY.format(v=ns.common), ns)
     elif ns.version_query:
         raise SchemaError("version-query needs common")
+    if ns.zero_tail:
+        for cls in ns.classes:
+            if cls.kind == "response" and not any(item.op == "Zeros" for item in cls.items):
+                cls.items.append(Member("Zeros"))
     has_common = ns.common is not None
     if not has_common and any(c.kind == "response" for c in ns.classes):
         raise SchemaError("a namespace with responses needs common")
