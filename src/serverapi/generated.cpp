@@ -225,8 +225,10 @@ void CGeneratedImpl::EncodeBlock(const ClassInfo& info, const FieldsView& fields
     CheckFlags(info, fields, encoder);
     if (info.kind == ClassKind::SubBlock) {
         encoder.WriteId(kBigEndian, info.idWidth, info.id);
-        encoder.WriteFiller(info.headerFiller);
-        encoder.BeginLength(kBigEndian, info.lengthWidth);
+        if (info.lengthWidth) {
+            encoder.WriteFiller(info.headerFiller);
+            encoder.BeginLength(kBigEndian, info.lengthWidth);
+        }
     }
     EncodeItems(info, fields, encoder);
     if (info.kind == ClassKind::SubBlock)
@@ -237,13 +239,17 @@ void CGeneratedImpl::EncodeItems(const ClassInfo& info, const FieldsView& fields
 {
     const std::span<const Item> items = info.items;
     std::array<CFieldRef, kMaxCounts> counts;
+    std::array<WORD, kMaxCounts> plus{};
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (!Present(item))
             continue;
         switch (item.op) {
         case Op::Field:
-            encoder.WriteField(item.order, item.width, fields.values[item.slot], item.name);
+            if (item.deferred)
+                encoder.WriteFieldRef(item.order, item.width, fields.values[item.slot]);
+            else
+                encoder.WriteField(item.order, item.width, fields.values[item.slot], item.name);
             break;
         case Op::Filler:
             encoder.WriteFiller(item.width);
@@ -253,12 +259,16 @@ void CGeneratedImpl::EncodeItems(const ClassInfo& info, const FieldsView& fields
             break;
         case Op::Count:
             counts[item.slot] = encoder.ReserveField(item.order, item.width);
+            plus[item.slot] = item.size;
+            break;
+        case Op::BlockLength:
+            encoder.BeginLength(item.order, item.width);
             break;
         case Op::Values: {
             const std::vector<DWORD>& list = fields.lists[item.slot];
             std::size_t count = list.size();
             if (item.length == Length::Count)
-                counts[item.size].SetValue(static_cast<LONGLONG>(count));
+                counts[item.size].SetValue(static_cast<LONGLONG>(count + plus[item.size]));
             else if (item.length == Length::Field)
                 count = fields.values[item.size];
             else if (item.length == Length::Fixed)
@@ -290,7 +300,7 @@ void CGeneratedImpl::EncodeItems(const ClassInfo& info, const FieldsView& fields
             std::size_t total = 0;
             for (const BlockEntry& entry : item.entries)
                 total += BlockList(entry.list).Size();
-            counts[item.size].SetValue(static_cast<LONGLONG>(total));
+            counts[item.size].SetValue(static_cast<LONGLONG>(total + plus[item.size]));
             for (const BlockEntry& entry : item.entries) {
                 const BlockListRef list = BlockList(entry.list);
                 for (std::size_t n = 0, size = list.Size(); n < size; ++n)
@@ -331,8 +341,10 @@ std::size_t CGeneratedImpl::DecodeBlock(const ClassInfo& info, const FieldsView&
 {
     if (info.kind == ClassKind::SubBlock) {
         decoder.ExpectSubBlockId(kBigEndian, info.idWidth, info.id);
-        decoder.SkipFiller(info.headerFiller);
-        decoder.ReadSubBlockLength(kBigEndian, info.lengthWidth);
+        if (info.lengthWidth) {
+            decoder.SkipFiller(info.headerFiller);
+            decoder.ReadSubBlockLength(kBigEndian, info.lengthWidth);
+        }
     }
     DecodeItems(info, fields, decoder);
     SetFlags(info, fields);
@@ -360,7 +372,14 @@ void CGeneratedImpl::DecodeItems(const ClassInfo& info, const FieldsView& fields
             decoder.AlignTo(32);
             break;
         case Op::Count:
-            counts[item.slot] = decoder.ReadCount16(item.order, item.width);
+            // Less what is counted with it and read apart; a wire value below that wraps and
+            // is refused as too large.
+            counts[item.slot] = decoder.ReadCount16(item.order, item.width) - item.size;
+            if (item.size)
+                decoder.CheckCount16(counts[item.slot]);
+            break;
+        case Op::BlockLength:
+            decoder.ReadSubBlockLength(item.order, item.width);
             break;
         case Op::Values: {
             const std::size_t unit = item.width == 8 ? 1 : item.width == 16 ? 2 : 4;
