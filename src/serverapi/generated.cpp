@@ -20,7 +20,8 @@ std::size_t AlignedTo4(std::size_t size) { return (size + 3) & ~std::size_t{3}; 
 // any other takes the item-by-item way, which raises what there is to raise.
 std::size_t DirectSubBlockSize(const ClassInfo& info, const FieldsView& fields)
 {
-    if (info.kind != ClassKind::SubBlock || info.lengthWidth > 16)
+    // A length field among the items (lengthWidth 0) and longer than 16 bits take the other way.
+    if (info.kind != ClassKind::SubBlock || info.lengthWidth == 0 || info.lengthWidth > 16)
         return 0;
     std::array<BYTE, kMaxCounts> countWidths{};
     std::size_t size = BytesOf(info.idWidth) + info.headerFiller / 8 + BytesOf(info.lengthWidth);
@@ -29,9 +30,13 @@ std::size_t DirectSubBlockSize(const ClassInfo& info, const FieldsView& fields)
             return 0;
         switch (item.op) {
         case Op::Field:
+            if (item.deferred)
+                return 0;
             size += BytesOf(item.width);
             break;
         case Op::Count:
+            if (item.size != 0)  // counting more than the text
+                return 0;
             countWidths[item.slot] = item.width;
             size += BytesOf(item.width);
             break;
