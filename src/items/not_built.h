@@ -32,6 +32,5 @@
     X(Organizer)               \
     X(ISSVariantActivator)     \
     X(ZenqServiceAddresses)    \
-    X(Rv10Settings)            \
     X(AutoSMS)                 \
     X(BackupServer)
