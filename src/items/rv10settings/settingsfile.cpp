@@ -147,9 +147,11 @@ std::string CRv10Settings::FormatValue(const CSmallData& setting) const
     const auto byte = [&](DWORD i) { return setting.GetValue(i) & 0xFF; };  // past the end: the list error
     CStringA text;
     switch (setting.GetValueType()) {
-    case kInteger16:
-        text.Format("%u (0x%04x)", byte(0) << 8 | byte(1));
+    case kInteger16: {
+        const DWORD value = byte(0) << 8 | byte(1);
+        text.Format("%u (0x%04x)", value, value);
         return text.str();
+    }
     case kInteger32: {
         const DWORD value = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
         text.Format("%u (0x%08x)", value, value);
