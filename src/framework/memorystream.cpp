@@ -35,11 +35,12 @@ ULONGLONG CMemoryStream::Position() const
     return position.QuadPart;
 }
 
-ULONGLONG CMemoryStream::Size() const
+HRESULT CMemoryStream::Size(ULONGLONG& size) const
 {
     STATSTG stat{};
-    m_bytes->Stat(&stat, STATFLAG_NONAME);
-    return stat.cbSize.QuadPart;
+    const HRESULT hr = m_bytes->Stat(&stat, STATFLAG_NONAME);
+    size = SUCCEEDED(hr) ? stat.cbSize.QuadPart : 0;
+    return hr;
 }
 
 HRESULT CMemoryStream::QueryInterface(REFIID riid, void** ppvObject)
@@ -69,7 +70,10 @@ HRESULT CMemoryStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 {
     if (pcbRead)
         *pcbRead = 0;
-    if (Position() >= Size())
+    ULONGLONG size = 0;
+    if (HRESULT hr = Size(size); FAILED(hr))
+        return hr;
+    if (Position() >= size)
         return S_FALSE;
     return m_bytes->Read(pv, cb, pcbRead);
 }
@@ -91,7 +95,13 @@ HRESULT CMemoryStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEG
     switch (dwOrigin) {
     case STREAM_SEEK_SET: base = 0; break;
     case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(Position()); break;
-    case STREAM_SEEK_END: base = static_cast<LONGLONG>(Size()); break;
+    case STREAM_SEEK_END: {
+        ULONGLONG size = 0;
+        if (HRESULT hr = Size(size); FAILED(hr))
+            return hr;
+        base = static_cast<LONGLONG>(size);
+        break;
+    }
     default: return E_FAIL;
     }
     LONGLONG target = 0;
@@ -116,7 +126,10 @@ HRESULT CMemoryStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* 
         pcbWritten->QuadPart = 0;
     if (!pstm)
         return STG_E_INVALIDPOINTER;
-    const ULONGLONG position = Position(), size = Size();
+    ULONGLONG size = 0;
+    if (HRESULT hr = Size(size); FAILED(hr))
+        return hr;
+    const ULONGLONG position = Position();
     const ULONG count = static_cast<ULONG>(std::min<ULONGLONG>(cb.QuadPart, position < size ? size - position : 0));
     ULONG written = 0;
     if (count > 0) {
@@ -154,7 +167,10 @@ HRESULT CMemoryStream::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
         return STG_E_INVALIDPOINTER;
     *pstatstg = STATSTG{};
     pstatstg->type = STGTY_STREAM;
-    pstatstg->cbSize.QuadPart = Size();
+    ULONGLONG size = 0;
+    if (HRESULT hr = Size(size); FAILED(hr))
+        return hr;
+    pstatstg->cbSize.QuadPart = size;
     if (grfStatFlag != STATFLAG_NONAME) {
         auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
         if (!name)

@@ -47,7 +47,8 @@ private:
     ~CMemoryStream() = default;
 
     ULONGLONG Position() const;
-    ULONGLONG Size() const;
+    // The byte count; a failing platform call is passed on, never taken for an empty stream.
+    HRESULT Size(ULONGLONG& size) const;
 
     CComPtr<IStream> m_bytes;
     std::atomic<ULONG> m_references{1};
