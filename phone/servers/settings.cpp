@@ -33,24 +33,6 @@ struct Block {
     BYTE last = kLastFragment;
 };
 
-void AppendBlock(Frame& body, BYTE kind, BYTE field1, const SettingPath& path, BYTE type, std::span<const BYTE> value,
-                 WORD offset = 0, BYTE fragment = 0)
-{
-    const std::size_t start = body.size();
-    body.insert(body.end(), {kind, field1, 0, 0, static_cast<BYTE>(path.size()), type});
-    wire::AppendBig(body, static_cast<DWORD>(value.size()), 2);
-    if (kind == kLargeBlock) {
-        wire::AppendBig(body, offset, 2);
-        body.insert(body.end(), {fragment, 0});
-    }
-    for (const WORD id : path)
-        wire::AppendBig(body, id, 2);
-    body.insert(body.end(), value.begin(), value.end());
-    body.resize(start + Align4(body.size() - start), 0);
-    const std::size_t length = body.size() - start;
-    body[start + 2] = static_cast<BYTE>(length >> 8);
-    body[start + 3] = static_cast<BYTE>(length);
-}
 
 // The blocks of a get or set request; none when a block's fields do not fit its length or
 // the frame.
@@ -107,7 +89,7 @@ public:
         if (whole <= m_room || kLargeHeader + idBytes >= m_room) {
             if (m_body.size() + whole > m_room || m_count == kMaxBlocks)
                 Flush();
-            AppendBlock(m_body, kSmallBlock, 0, path, setting.type, setting.value);
+            AppendSettingsBlock(m_body, kSmallBlock, 0, path, setting.type, setting.value);
             ++m_count;
             return;
         }
@@ -117,7 +99,7 @@ public:
             Flush();
             const std::size_t size = std::min(chunk, setting.value.size() - offset);
             const bool last = offset + size == setting.value.size();
-            AppendBlock(m_body, kLargeBlock, 0, path, setting.type, std::span(setting.value).subspan(offset, size),
+            AppendSettingsBlock(m_body, kLargeBlock, 0, path, setting.type, std::span(setting.value).subspan(offset, size),
                         static_cast<WORD>(offset), last ? kLastFragment : kMoreFragments);
             ++m_count;
         }
@@ -152,6 +134,25 @@ private:
 };
 
 }  // namespace
+
+void AppendSettingsBlock(Frame& body, BYTE kind, BYTE field1, const SettingPath& path, BYTE type,
+                         std::span<const BYTE> value, WORD offset, BYTE fragment)
+{
+    const std::size_t start = body.size();
+    body.insert(body.end(), {kind, field1, 0, 0, static_cast<BYTE>(path.size()), type});
+    wire::AppendBig(body, static_cast<DWORD>(value.size()), 2);
+    if (kind == kLargeBlock) {
+        wire::AppendBig(body, offset, 2);
+        body.insert(body.end(), {fragment, 0});
+    }
+    for (const WORD id : path)
+        wire::AppendBig(body, id, 2);
+    body.insert(body.end(), value.begin(), value.end());
+    body.resize(start + Align4(body.size() - start), 0);
+    const std::size_t length = body.size() - start;
+    body[start + 2] = static_cast<BYTE>(length >> 8);
+    body[start + 3] = static_cast<BYTE>(length);
+}
 
 void SettingsTreeServer::Load(const SettingsTree& tree)
 {
@@ -240,7 +241,7 @@ Frame SettingsTreeServer::Set(const Frame& request)
                 }
             }
         }
-        AppendBlock(body, kSmallBlock, status, block.path, block.type, {});
+        AppendSettingsBlock(body, kSmallBlock, status, block.path, block.type, {});
         ++body[1];
     }
     return Reply(request, kSetRequest + 1, body);

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "phone/phone.h"
@@ -39,6 +40,10 @@ struct TreeSetting {
 };
 
 using SettingsTree = std::map<SettingPath, TreeSetting>;
+
+// Appends one block (`kind` 1 small, 2 large with `offset` and `fragment` 2 or 3) to a body.
+void AppendSettingsBlock(Frame& body, BYTE kind, BYTE field1, const SettingPath& path, BYTE type,
+                         std::span<const BYTE> value, WORD offset = 0, BYTE fragment = 0);
 
 // A set request as the server saw it: its Field1 and its number of blocks.
 struct SettingsSetSeen {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "hostconfig/config_support.h"
+#include "phone/isi.h"
 #include "phone/servers/settings.h"
+#include "platform/handles.h"
 #include "support/item_test.h"
 
 namespace {
@@ -282,6 +284,126 @@ TEST_F(Rv10Settings, TheDescriptionTreeIsReadAnewForEveryBackup)
     const auto first = BackupDocument(item);
     EXPECT_EQ(BackupDocument(item), first);
     EXPECT_EQ(BackupDocument(item), Envelope(DemoText()));
+}
+
+// A settings server whose get is answered with the replies a test gives, as they stand.
+class ScriptedGet final : public phone::Server {
+public:
+    explicit ScriptedGet(std::vector<phone::Frame> bodies)
+        : Server({SettingsTreeServer::kResource, SettingsTreeServer::kDefaultVersion, true, SettingsTreeServer::kObjectId}),
+          m_bodies(std::move(bodies))
+    {
+    }
+    std::vector<phone::Frame> Handle(const phone::Frame& request) override
+    {
+        std::vector<phone::Frame> replies;
+        for (const phone::Frame& body : m_bodies)
+            replies.push_back(phone::Reply(request, 0x04, body));
+        return replies;
+    }
+
+private:
+    std::vector<phone::Frame> m_bodies;
+};
+
+// A get reply body: Field1, then the blocks, each {kind, path, type, value, offset, fragment}.
+struct BlockOf {
+    BYTE kind;
+    phone::SettingPath path;
+    BYTE type;
+    std::vector<BYTE> value;
+    WORD offset = 0;
+    BYTE fragment = 0;
+};
+phone::Frame GetReply(BYTE field1, const std::vector<BlockOf>& blocks)
+{
+    phone::Frame body{field1, static_cast<BYTE>(blocks.size())};
+    for (const BlockOf& block : blocks)
+        phone::AppendSettingsBlock(body, block.kind, 0, block.path, block.type, block.value, block.offset, block.fragment);
+    return body;
+}
+
+// Only the record lines of a backup's text: id and value, one pair a line.
+std::vector<std::string> IdsAndValues(const std::string& document)
+{
+    std::vector<std::string> lines;
+    std::string id;
+    for (std::size_t at = 0; at < document.size();) {
+        const std::size_t end = std::min(document.find('\n', at), document.size());
+        const std::string line = document.substr(at, end - at);
+        if (const auto key = line.find("Setting ID\t\t= "); key != std::string::npos)
+            id = line.substr(key + 14);
+        if (const auto key = line.find("Setting value\t= "); key != std::string::npos)
+            lines.push_back(id + " " + line.substr(key + 16));
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(Rv10Settings, FragmentsArePutTogetherByIdPathAndOffsetAndAValueWithAGapIsDropped)
+{
+    router->AddServer(std::make_unique<ScriptedGet>(std::vector<phone::Frame>{
+        GetReply(0, {{1, {1}, 0x10, {0, 7}}, {2, {2}, 0x22, {1, 2, 3, 4}, 0, 2}, {2, {3}, 0x22, {9, 9}, 0, 2}}),
+        GetReply(0, {{2, {2}, 0x22, {5, 6}, 8, 3}, {2, {3}, 0x22, {8}, 2, 3}}),
+        GetReply(1, {{2, {4}, 0x22, {0x0A}, 0, 3}, {2, {5}, 0x22, {0x0B}, 0, 2}}),
+    }));
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    // .2 has a gap at offset 4 and .5 never ends: both dropped.
+    EXPECT_EQ(IdsAndValues(*stored), (std::vector<std::string>{".1 7 (0x0007)", ".3 09,09,08", ".4 0a"}));
+}
+
+TEST_F(Rv10Settings, AGetWhoseRepliesDoNotEndIsRefused)
+{
+    router->AddServer(std::make_unique<ScriptedGet>(std::vector<phone::Frame>(4100, GetReply(0, {}))));
+    auto storage = MemoryStorage();
+    EXPECT_EQ(Backup(Item(), storage), hr(0x84102E07));
+    EXPECT_NE(TakeErrorDescription().find("4096"), std::string::npos);
+    EXPECT_EQ(StreamText(storage, "Item"), std::nullopt);
+
+    // A last reply that never comes: the sixth failed wait ends the backup.
+    router->AddServer(std::make_unique<ScriptedGet>(std::vector<phone::Frame>{GetReply(0, {})}));
+    EXPECT_EQ(Backup(Item(), storage), hr(0x841F0001));
+    EXPECT_NE(TakeErrorDescription().find("Error when waiting for the last backup response"), std::string::npos);
+    EXPECT_EQ(StreamText(storage, "Item"), std::nullopt);
+}
+
+TEST_F(Rv10Settings, AnAbortBetweenRepliesEndsTheBackupWithoutAStream)
+{
+    ConnectWithLimits(256, 64);
+    SetEvent(abortEvent);
+    auto storage = MemoryStorage();
+    EXPECT_EQ(Backup(Item(), storage), S_FALSE);
+    EXPECT_EQ(StreamText(storage, "Item"), std::nullopt);
+    EXPECT_EQ(RepliesWithId(0x04), 1u);  // the rest of the answer was not waited for
+}
+
+TEST_F(Rv10Settings, TheMibFileDescribesTablesRowByRowAndADamagedOneIsRefused)
+{
+    const auto configure = [&](const std::string& mib) {
+        hostconfig::TempFolder folder;
+        UseConfiguration(hostconfig::LoadConfiguration(folder, hostconfig::ConfigurationXml(
+            "<Rv10Settings><Configuration><Files><File><Name>table.MIB </Name><Content><![CDATA[" + mib +
+            "]]></Content></File></Files></Configuration></Rv10Settings>")));
+    };
+    configure("Table ID = 1.5\n\tTable Description = \"Rows\"\n\tTable Range = 1,20\n"
+              "Setting ID = 1.5.1.3\n\tSetting description = \"Cell\"\n"
+              "  Setting ID = 1.6\nSetting description = \"at the first character\"\n");
+    Server().Load({{{1, 5, 7}, {0x22, {1}}}, {{1, 5, 20, 3}, {0x22, {2}}}, {{1, 5, 21, 3}, {0x22, {3}}},
+                   {{1, 6}, {0x22, {4}}}});
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find("\t\t; \n\t\tSetting ID\t\t= .1.5.7\n"), std::string::npos) << *stored;
+    EXPECT_NE(stored->find("\t\t\t; \"Cell\"\n\t\t\tSetting ID\t\t= .1.5.20.3\n"), std::string::npos);
+    EXPECT_NE(stored->find("; \"Setting description is not defined in the MIB file\"\n\t\t\tSetting ID\t\t= .1.5.21.3\n"),
+              std::string::npos);
+    EXPECT_NE(stored->find("\t; \"Unknown\"\n\tSetting ID\t\t= .1.6\n"), std::string::npos);
+
+    configure("Setting ID = 1.70000\n\tSetting description = \"too large\"\n");
+    auto storage = MemoryStorage();
+    EXPECT_EQ(Backup(Item(), storage), hr(0x84102E01));
+    EXPECT_NE(TakeErrorDescription().find("1.70000"), std::string::npos);
+    EXPECT_EQ(StreamText(storage, "Item"), std::nullopt);
 }
 
 }  // namespace

@@ -166,12 +166,14 @@ HRESULT CRv10Settings::BackupDataItem(const CItemIdentity& item, IStorage* stora
     if (!CollectSettings(item, collected))  // aborted between replies: nothing is written
         return S_FALSE;
 
+    // The description is read before the stream is made, so that a damaged MIB file leaves
+    // no stream behind. Without a MIB file every record says it has no description.
+    FillMIBNodes();
     CFeature feature(GetSubsystemAccess(), item.name, item.version);
     feature.SetStorage(storage);
     CStreamEx stream;
     ThrowIfFailed(feature.CreateStream(streamName, &stream));
     WriteHeader(stream);
-    FillMIBNodes();  // without a MIB file every record says it has no description
 
     Reassemble(collected, GetLog());
     std::vector<std::size_t> order(collected.small.size());
