@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
@@ -22,6 +23,12 @@ constexpr unsigned kMaxFailedWaits = 6;
 // A get whose replies do not end by then is refused: the phone would otherwise keep the
 // backup waiting without end.
 constexpr unsigned kMaxGetReplies = 4096;
+
+// Both rows take the same road; the row decides only where the text is stored.
+HRESULT CheckServed(IDLogInterface* log, const CItemIdentity& item)
+{
+    return CheckServedPair(log, kClassInsert, item, {{u"Rv10Settings", u"1.0"}, {u"EmergencyNumbers", u"Rv10"}});
+}
 
 unsigned Align4(unsigned size) { return (size + 3) & ~3u; }
 
@@ -158,8 +165,7 @@ bool CRv10Settings::CollectSettings(const CItemIdentity& item, CGetRespEx& colle
 HRESULT CRv10Settings::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CRv10Settings::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{u"Rv10Settings", u"1.0"}, {u"EmergencyNumbers", u"Rv10"}});
-        FAILED(hr))
+    if (HRESULT hr = CheckServed(GetLog(), item); FAILED(hr))
         return hr;
 
     CGetRespEx collected;
@@ -177,8 +183,7 @@ HRESULT CRv10Settings::BackupDataItem(const CItemIdentity& item, IStorage* stora
 
     Reassemble(collected, GetLog());
     std::vector<std::size_t> order(collected.small.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), std::cref(collected));
     for (const std::size_t i : order)
         WriteSetting(stream, collected.small[i]);
@@ -191,8 +196,7 @@ HRESULT CRv10Settings::BackupDataItem(const CItemIdentity& item, IStorage* stora
 HRESULT CRv10Settings::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CRv10Settings::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{u"Rv10Settings", u"1.0"}, {u"EmergencyNumbers", u"Rv10"}});
-        FAILED(hr))
+    if (HRESULT hr = CheckServed(GetLog(), item); FAILED(hr))
         return hr;
 
     CFeature feature(GetSubsystemAccess(), item.name, item.version);
