@@ -15,11 +15,8 @@
     X(FileBackup)              \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
-    X(RadioChannels)           \
     X(ConnectivitySettings)    \
-    X(CellInfoDisplayState)    \
     X(UserProfiles)            \
-    X(ColorSchemes)            \
     X(DataItemDateTime)        \
     X(VoiceMailBoxNumbers)     \
     X(WapBookmarks)            \
@@ -31,7 +28,5 @@
     X(FileSystemStructure)     \
     X(Organizer)               \
     X(ISSVariantActivator)     \
-    X(ZenqServiceAddresses)    \
     X(Rv10Settings)            \
-    X(AutoSMS)                 \
     X(BackupServer)
