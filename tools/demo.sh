@@ -33,7 +33,9 @@ echo "  $(wc -l < "$work/list.txt") data items (name and version), from AutoSMS 
 
 echo "== kxtool backup --phone demo --out demo.kxb"
 "$kxtool" backup --phone demo --out "$backup" > "$work/backup.txt" 2> "$work/backup.err"
-[ $? -ge 2 ] && { cat "$work/backup.err" >&2; exit 1; }
+status=$?
+# 3: some items failed, which the report shows; 1 and 2 end the demo.
+[ $status -eq 1 ] || [ $status -eq 2 ] && { cat "$work/backup.err" >&2; exit 1; }
 notes "$work/backup.err"
 report "$work/backup.txt"
 
@@ -42,7 +44,8 @@ if [ -f "$backup" ]; then
   "$kxtool" show "$backup" | sed 's/^/  /'
   echo "== kxtool restore --phone demo --in demo.kxb"
   "$kxtool" restore --phone demo --in "$backup" > "$work/restore.txt" 2> "$work/restore.err"
-  [ $? -ge 2 ] && { cat "$work/restore.err" >&2; exit 1; }
+  status=$?
+  [ $status -eq 1 ] || [ $status -eq 2 ] && { cat "$work/restore.err" >&2; exit 1; }
   notes "$work/restore.err"
   report "$work/restore.txt"
 else
