@@ -467,13 +467,11 @@ int Show(const ToolOptions& options)
             continue;
         }
         if (!HasElement(storage, Wide(entry.stream))) {
-            // A backed-up item whose storage is empty wrote nothing, as a restore-only item does.
-            if (HoldsNothing(storage)) {
-                std::printf("  (nothing stored: the item is restore-only, and this backup cannot restore it)\n");
-            } else {
-                std::printf("  (the stream \"%s\" is missing)\n", entry.stream.c_str());
-                ++damaged;
-            }
+            std::printf("  (the stream \"%s\" is missing)\n", entry.stream.c_str());
+            // A restore-only item (AutoSMS) stores nothing: its storage is empty.
+            if (HoldsNothing(storage))
+                std::printf("  (nothing stored: a restore-only item stores nothing, and cannot be restored from here)\n");
+            ++damaged;
         }
         damaged += PrintElements(storage, "  ");
     }

@@ -7,6 +7,7 @@
 #include "base/exceptions.h"
 #include "framework/hostservice.h"
 #include "framework/settingsdocument.h"
+#include "framework/stream.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 
@@ -154,3 +155,10 @@ HRESULT CStoredDocument::SelectText(const CStringW& xpath, CStringW& text, bool&
     return S_OK;
 }
 
+HRESULT CStoredDocument::RequireText(IDLogInterface* log, const CStringW& xpath, CStringW& text) const
+{
+    bool found = false;
+    if (HRESULT hr = SelectText(xpath, text, found); FAILED(hr))
+        return hr;
+    return found ? S_OK : ReportStreamError(log, StreamError::NoElement, xpath);
+}

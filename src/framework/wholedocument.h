@@ -126,6 +126,10 @@ public:
     // the selection or the text read fails).
     HRESULT SelectText(const CStringW& xpath, CStringW& text, bool& found) const;
 
+    // The text of the first node at `xpath`; a document without one is reported as the item
+    // streams' missing element (0x841E8004 with the path), logged through `log`.
+    HRESULT RequireText(IDLogInterface* log, const CStringW& xpath, CStringW& text) const;
+
     const CDocumentSteps& Steps() const { return m_steps; }
 
 private:

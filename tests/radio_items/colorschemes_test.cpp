@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "host/product_configuration.h"
+#include "platform/test_support.h"
 #include "radio_items.h"
 
 namespace radio_items {
@@ -15,12 +14,6 @@ using phone::PanelSection;
 
 class ColorSchemes : public ItemsTest {
 protected:
-    ~ColorSchemes() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove(m_configurationPath, ignored);
-    }
-
     CComPtr<IDataItemComponent> Item(const std::string& name = "ColorSchemes", const std::string& version = "1.0")
     {
         return CreateItem(CLSID_ColorSchemes, name, version);
@@ -37,15 +30,15 @@ protected:
         for (const auto& [index, rgb] : schemes)
             text += "<Scheme><Index>" + index + "</Index><RGB>" + rgb + "</RGB></Scheme>";
         text += "</Configuration></ColorSchemes></DataItems></ProductData></ProductConfiguration>";
-        std::ofstream(m_configurationPath) << text;
+        const std::filesystem::path path = m_folder.path() / "configuration.xml";
+        std::ofstream(path) << text;
         CComPtr<IConfigurationSet> configuration;
-        ASSERT_EQ(host::LoadProductConfiguration(m_configurationPath.string(), &configuration), S_OK);
+        ASSERT_EQ(host::LoadProductConfiguration(path.string(), &configuration), S_OK);
         UseConfiguration(configuration);
     }
 
 private:
-    std::filesystem::path m_configurationPath =
-        std::filesystem::temp_directory_path() / ("colorschemes_" + std::to_string(::getpid()) + ".xml");
+    test_support::TempFolder m_folder;
 };
 
 std::string Stored(const std::string& colour) { return Envelope("ColorSchemes", "1.0", colour + "\n"); }

@@ -17,10 +17,12 @@ TEST(RadioItemsWithKxtool, TheFiveItemsBackUpShowAndRestoreAndAutoSmsSaysItIsRes
     EXPECT_EQ(saved.out, "AutoSMS\t1.0\tok\nRadioChannels\t1.0\tok\nCellInfoDisplayState\t1.0\tok\nCellInfoDisplayState\t1.1\tok\n"
                          "ColorSchemes\t1.0\tok\nZenqServiceAddresses\t1.1\tok\n");
 
+    // The backup lacks AutoSMS's stream, and show says why.
     const auto shown = RunKxtool({"show", backup});
-    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.status, 1) << shown.err;
     EXPECT_NE(shown.out.find("AutoSMS 1.0 (storage \"AutoSMS 1.0\", stream \"AutoSMS\")\n"
-                             "  (nothing stored: the item is restore-only, and this backup cannot restore it)\n"),
+                             "  (the stream \"AutoSMS\" is missing)\n"
+                             "  (nothing stored: a restore-only item stores nothing, and cannot be restored from here)\n"),
               std::string::npos)
         << shown.out;
     EXPECT_NE(shown.out.find("<State>On</State>"), std::string::npos);

@@ -2,7 +2,6 @@
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
-#include "framework/stream.h"
 #include "framework/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
@@ -47,26 +46,18 @@ HRESULT CAutoSMS::RestoreDataItem(const CItemIdentity& item, IStorage* storage, 
     CStoredDocument stored(item, u"CAutoSMS::RestoreDataItem");
     if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
         return hr;
-    const CStringW path(u"SettingsData/AutoSMS/Switch");
     CStringW text;
-    bool found = false;
-    if (HRESULT hr = stored.SelectText(path, text, found); FAILED(hr))
-        return hr;
-    if (!found)  // nothing is sent
-        return ReportStreamError(GetLog(), StreamError::NoElement, path);
+    if (HRESULT hr = stored.RequireText(GetLog(), CStringW(u"SettingsData/AutoSMS/Switch"), text); FAILED(hr))
+        return hr;  // nothing is sent
 
     CVantorAutosmsCtrlReq request;
     CVantorAutosmsCtrlResp reply;
     const std::string word = Lowered(text);
-    if (word != "on" && word != "off") {
-        const CExchangeTexts texts = DescribeExchange(request, reply);
-        return ReportItemError(*this, kSwitchNeitherOnNorOff, texts.server, texts.request, texts.response);
-    }
+    if (word != "on" && word != "off")
+        return ReportExchangeError(*this, kSwitchNeitherOnNorOff, request, reply);
     request.SetField1(word == "on" ? kOn : kOff);
     ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
-    if (reply.GetField1() != 0) {
-        const CExchangeTexts texts = DescribeExchange(request, reply);
-        return ReportItemError(*this, items::autosms::StatusNotOk, texts.server, texts.request, texts.response);
-    }
+    if (reply.GetField1() != 0)
+        return ReportExchangeError(*this, items::autosms::StatusNotOk, request, reply);
     return S_OK;
 }

@@ -32,10 +32,8 @@ HRESULT CCellInfoDisplayState::ReadSwitch(CStringA& word)
     request.SetField2(0);
     CGsmSettingsReadResp reply;
     ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
-    if (reply.GetField1() != 0) {
-        const CExchangeTexts texts = DescribeExchange(request, reply);
-        return ReportItemError(*this, items::cellinfodisplaystate::StatusNotOk, texts.server, texts.request, texts.response);
-    }
+    if (reply.GetField1() != 0)
+        return ReportExchangeError(*this, items::cellinfodisplaystate::StatusNotOk, request, reply);
     if (reply.GetGsmMcnSettingCount() == 0)
         return ReportItemError(*this, items::cellinfodisplaystate::NoMcnSetting);
     word = reply.GetGsmMcnSetting(0).GetMcnReceptionOn() == 1 ? kOn : kOff;
@@ -51,10 +49,8 @@ HRESULT CCellInfoDisplayState::WriteSwitch(const CStringA& word)
     request.AddGsmMcnSetting(mcn);
     CGsmSettingsUpdateResp reply;
     ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
-    if (reply.GetField2() != 0) {
-        const CExchangeTexts texts = DescribeExchange(request, reply);
-        return ReportItemError(*this, items::cellinfodisplaystate::StatusNotOk, texts.server, texts.request, texts.response);
-    }
+    if (reply.GetField2() != 0)
+        return ReportExchangeError(*this, items::cellinfodisplaystate::StatusNotOk, request, reply);
     return S_OK;
 }
 
@@ -95,13 +91,10 @@ HRESULT CCellInfoDisplayState::RestoreDataItem(const CItemIdentity& item, IStora
         CStoredDocument stored(item, kRestoreMethod);
         if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
             return hr;
-        const CStringW path(u"SettingsData/CellInfoDisplayState/State");
+        // A document without its State gives no word: the phone keeps its switch.
         CStringW text;
-        bool found = false;
-        if (HRESULT hr = stored.SelectText(path, text, found); FAILED(hr))
+        if (HRESULT hr = stored.RequireText(GetLog(), CStringW(u"SettingsData/CellInfoDisplayState/State"), text); FAILED(hr))
             return hr;
-        if (!found)  // no word to restore: the phone keeps its switch
-            return ReportStreamError(GetLog(), StreamError::NoElement, path);
         word = CStringA(text);
     }
     return WriteSwitch(word);

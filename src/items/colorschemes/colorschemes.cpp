@@ -1,12 +1,12 @@
 #include "items/colorschemes/colorschemes.h"
 
 #include <cmath>
-#include <cwctype>
 #include <string>
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/hostservice.h"
+#include "framework/leadinginteger.h"
 #include "framework/linepayload.h"
 #include "framework/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
@@ -26,21 +26,6 @@ using Qel::ServerApi::Panel::CColorschemeSaveResp;
 constexpr char16_t kSchemes[] = u"/ProductConfiguration/ProductData/DataItems/ColorSchemes/Configuration/Scheme";
 constexpr DWORD kProductInfoItem = 10;
 constexpr DWORD kPanelPauseMs = 1000;  // the panel server answers only after a pause
-
-// The leading integer of a text: blanks skipped, an optional sign, the digits; 0 without one.
-long long LeadingInteger(std::u16string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && std::iswspace(static_cast<wint_t>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
-        negative = text[at++] == u'-';
-    long long value = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9' && value < (1LL << 40); ++at)
-        value = value * 10 + (text[at] - u'0');
-    return negative ? -value : value;
-}
 
 struct Rgb {
     double red = 0, green = 0, blue = 0;
@@ -65,10 +50,7 @@ Rgb ReadColour(std::u16string_view text)
 template <class Item, class Request, class Reply>
 HRESULT CheckStatus(Item& item, Request& request, Reply& reply)
 {
-    if (reply.GetField1() == 0)
-        return S_OK;
-    const CExchangeTexts texts = DescribeExchange(request, reply);
-    return ReportItemError(item, items::colorschemes::StatusNotOk, texts.server, texts.request, texts.response);
+    return reply.GetField1() == 0 ? S_OK : ReportExchangeError(item, items::colorschemes::StatusNotOk, request, reply);
 }
 
 }  // namespace

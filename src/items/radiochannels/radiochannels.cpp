@@ -1,11 +1,10 @@
 #include "items/radiochannels/radiochannels.h"
 
-#include <cwctype>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "comm/stream.h"
+#include "framework/leadinginteger.h"
 #include "framework/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/radio.h"
@@ -58,24 +57,6 @@ std::vector<DWORD> ChannelNumbers(const CSetReadResp& sets)
         }
     }
     return numbers;
-}
-
-// The leading decimal integer of a text: blanks skipped, an optional sign, the digits up to
-// the first other character; 0 without a digit; held to the 32-bit range.
-std::int32_t LeadingInteger(std::u16string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && std::iswspace(static_cast<wint_t>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
-        negative = text[at++] == u'-';
-    std::int64_t value = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
-        value = std::min<std::int64_t>(value * 10 + (text[at] - u'0'), std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1);
-    value = negative ? -value : value;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // A child of a stored channel element; other children are passed over.

@@ -1,13 +1,12 @@
 #include "items/zenqserviceaddresses/zenqserviceaddresses.h"
 
-#include <cstdlib>
 #include <optional>
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
+#include "framework/leadinginteger.h"
 #include "framework/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
-#include "platform/codepage.h"
 #include "serverapi/zenqsrv.h"
 
 namespace {
@@ -36,12 +35,6 @@ std::optional<bool> ServedLayout(const CItemIdentity& item)
     return std::nullopt;
 }
 
-// The leading decimal integer of a text, as _wtol reads it.
-DWORD LeadingNumber(std::u16string_view text)
-{
-    return static_cast<DWORD>(std::strtol(platform::to_narrow(text).c_str(), nullptr, 10));
-}
-
 }  // namespace
 
 DWORD CZenqServiceAddresses::ServerMajor()
@@ -57,9 +50,8 @@ HRESULT CZenqServiceAddresses::CheckServerStatus(DWORD status, Qel::Communicatio
 {
     if (status == 0)
         return S_OK;
-    const CExchangeTexts texts = DescribeExchange(request, response);
     const HRESULT code = status == 1 ? codes::Status1 : status == 2 ? codes::Status2 : codes::OtherStatus;
-    return ReportItemError(*this, code, texts.server, texts.request, texts.response);
+    return ReportExchangeError(*this, code, request, response);
 }
 
 HRESULT CZenqServiceAddresses::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
@@ -167,8 +159,8 @@ HRESULT CZenqServiceAddresses::ReadXmlFile(const CItemIdentity& item, IStorage* 
             return hr;
         if (HRESULT hr = text(u"Rank", rank); FAILED(hr))
             return hr;
-        record.ccId = LeadingNumber(ccId);
-        record.rank = LeadingNumber(rank);
+        record.ccId = static_cast<DWORD>(LeadingInteger(ccId));
+        record.rank = static_cast<DWORD>(LeadingInteger(rank));
     }
     return S_OK;
 }
