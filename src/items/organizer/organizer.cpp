@@ -188,8 +188,11 @@ HRESULT COrganizer::WriteData(CXmlHelper xml, const CItemIdentity& item)
     const std::u16string prefix = std::u16string(path.view()) + u"[@Version=\"" + kDocumentVersion + u"\"]/";
     CComPtr<IXMLDOMNodeList> items;
     ThrowIfFailed(xml.SelectNodes(CStringW(prefix + u"items/item"), &items));
-    std::u16string timeZone;
-    if (CComPtr<IXMLDOMNode> zone; xml.SelectSingleNode(CStringW(prefix + u"time_zone"), &zone) == S_OK && zone) {
+    std::u16string timeZone;  // empty without "time_zone", which the selection answers with E_INVALIDARG
+    CComPtr<IXMLDOMNode> zone;
+    if (HRESULT hr = xml.SelectSingleNode(CStringW(prefix + u"time_zone"), &zone); hr != E_INVALIDARG)
+        ThrowIfFailed(hr);
+    if (zone) {
         CComBSTR text;
         ThrowIfFailed(zone->get_text(&text));
         timeZone = text.view();

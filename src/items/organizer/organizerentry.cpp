@@ -44,8 +44,11 @@ CComPtr<IXMLDOMNode> ChildNamed(IXMLDOMNode* node, std::u16string_view name)
         ThrowIfFailed(children->get_item(i, &child));
         DOMNodeType type = NODE_INVALID;
         ThrowIfFailed(NotNull(child.p)->get_nodeType(&type));
+        if (type != NODE_ELEMENT)
+            continue;
         CComBSTR childName;
-        if (type == NODE_ELEMENT && SUCCEEDED(child->get_nodeName(&childName)) && childName.view() == name)
+        ThrowIfFailed(child->get_nodeName(&childName));
+        if (childName.view() == name)
             return child;
     }
     return nullptr;
