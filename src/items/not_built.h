@@ -26,7 +26,6 @@
     X(MyPresence)              \
     X(Phonebook)               \
     X(FileSystemStructure)     \
-    X(Organizer)               \
     X(ISSVariantActivator)     \
     X(Rv10Settings)            \
     X(BackupServer)
