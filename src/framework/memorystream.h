@@ -46,8 +46,8 @@ private:
     explicit CMemoryStream(CComPtr<IStream> bytes) : m_bytes(std::move(bytes)) {}
     ~CMemoryStream() = default;
 
-    ULONGLONG Position() const;
-    // The byte count; a failing platform call is passed on, never taken for an empty stream.
+    // The platform stream's position and size; its failure is passed on, never taken for 0.
+    HRESULT Position(ULONGLONG& position) const;
     HRESULT Size(ULONGLONG& size) const;
 
     CComPtr<IStream> m_bytes;

@@ -15,11 +15,8 @@
     X(FileBackup)              \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
-    X(RadioChannels)           \
     X(ConnectivitySettings)    \
-    X(CellInfoDisplayState)    \
     X(UserProfiles)            \
-    X(ColorSchemes)            \
     X(DataItemDateTime)        \
     X(VoiceMailBoxNumbers)     \
     X(WapBookmarks)            \
@@ -29,8 +26,5 @@
     X(MyPresence)              \
     X(Phonebook)               \
     X(FileSystemStructure)     \
-    X(Organizer)               \
     X(ISSVariantActivator)     \
-    X(ZenqServiceAddresses)    \
-    X(AutoSMS)                 \
     X(BackupServer)
