@@ -62,14 +62,7 @@ CBookmarkParser::CBookmarkParser() : m_entries(Rules().size(), -1) {}
 
 int CBookmarkParser::DefineTokens()
 {
-    CPTLScannerStrings strings;
-    strings.whitespace = " \t\r\n";
-    strings.endToken = "eof";
-    strings.commentOpener = "/*";
-    strings.commentCloser = "*/";
-    strings.stringDelimiter = "\"";
-    strings.stringToken = "str";
-    if (!SetScannerStrings(strings))
+    if (!SetScannerStrings(QuotedTextScanner()))
         return 0;
     m_punctuation.Add("=", "eq");
     for (const auto& [keyword, token] : kWords)
@@ -80,13 +73,6 @@ int CBookmarkParser::DefineTokens()
 int CBookmarkParser::StartRule(int* value)
 {
     return RunToEnd(*this, Rules(), m_entries, kFile, value, "eof", "EOF expected in the end of input.\n");
-}
-
-bool CBookmarkParser::Refuse(const std::string& message)
-{
-    AddError(message);
-    SkipTokenIndex();
-    return false;
 }
 
 bool CBookmarkParser::YieldTrue(Match& match)

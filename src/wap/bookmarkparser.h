@@ -59,7 +59,6 @@ private:
     bool StoreBookmark(Match& match);
     bool TakeText(const std::string& text, std::u16string& field, bool& given, std::size_t limit, const char* what);
     bool TakeFlag(int value, int& field, bool& given, const char* repeated);
-    bool Refuse(const std::string& message);
     int SaveText(CStream* stream, const CWAPBookmarkList& list);
     bool Write(CStream* stream, const std::string& piece);
 

@@ -58,6 +58,21 @@ struct CPTLScannerStrings {
     const char* identifierToken = "";  // empty: a word that is no keyword is an error
 };
 
+// The scanner of the system's text formats: blanks, tabs and line ends between tokens, C
+// comments, quoted strings without escapes ("str"), an end token ("eof"), no numbers and no
+// identifiers.
+inline CPTLScannerStrings QuotedTextScanner()
+{
+    CPTLScannerStrings strings;
+    strings.whitespace = " \t\r\n";
+    strings.endToken = "eof";
+    strings.commentOpener = "/*";
+    strings.commentCloser = "*/";
+    strings.stringDelimiter = "\"";
+    strings.stringToken = "str";
+    return strings;
+}
+
 // The scanner and the error text, the part of the runtime that does not depend on T.
 class CPTLScanner {
 public:
@@ -89,6 +104,13 @@ protected:
     // Counts a token without reading one: a rule that refuses a value seems to have consumed
     // input, so that no enclosing choice tries another alternative (which would drop the message).
     void SkipTokenIndex() { ++m_tokenIndex; }
+    // A grammar's action refusing a value: its message, and the token counted. Always false.
+    bool Refuse(std::string_view message)
+    {
+        AddError(message);
+        SkipTokenIndex();
+        return false;
+    }
 
     CPTLKeywordTable m_punctuation;
     CPTLKeywordTable m_words;

@@ -51,16 +51,19 @@ std::string Keyword(const char* identifier)
 bool CWapset::WriteIdentifier(CStream* stream, const char* name) const
 {
     const Identifier* identifier = name ? wap::FindIdentifier(name) : nullptr;
-    if (!stream || !identifier)
-        return false;
+    return stream && identifier && WriteLine(stream, *identifier);
+}
+
+bool CWapset::WriteLine(CStream* stream, const Identifier& identifier) const
+{
     std::string escaped;
     try {
-        escaped = wap::WebEscaped(m_values[wap::IndexOf(*identifier)].text);
+        escaped = wap::WebEscaped(m_values[wap::IndexOf(identifier)].Text());
     } catch (const std::bad_alloc&) {
-        Write(stream, Keyword(identifier->name) + " = \"\"");
+        Write(stream, Keyword(identifier.name) + " = \"\"");
         return false;
     }
-    return Write(stream, Quoted(Keyword(identifier->name), escaped));
+    return Write(stream, Quoted(Keyword(identifier.name), escaped));
 }
 
 // A line is left out when the set does not carry the identifier's group, when the server
@@ -83,7 +86,7 @@ bool CWapset::WriteSet(CStream* stream, int setType, int serverVersion, int file
     if (!Write(stream, std::string("\n") + kind->setHeader + "\n"))
         return false;
     for (const Identifier& identifier : wap::Identifiers()) {
-        if (IsWritten(identifier, setType, serverVersion, fileVersion) && !WriteIdentifier(stream, identifier.name))
+        if (IsWritten(identifier, setType, serverVersion, fileVersion) && !WriteLine(stream, identifier))
             return false;
     }
     return true;

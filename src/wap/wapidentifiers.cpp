@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wap {
@@ -206,18 +207,22 @@ int ApplicationSetType(std::string_view name)
 struct Table {
     std::vector<IdentifierRow> rows;
     std::vector<Identifier> identifiers;
+    std::unordered_map<std::string_view, std::size_t> byName;
 
     Table()
     {
         for (const Declaration& declaration : kDeclarations) {
             const int setType = ApplicationSetType(declaration.name);
+            const Choice last = declaration.values.empty() ? Choice{0, nullptr} : declaration.values.back();
             identifiers.push_back({declaration.name, rows.size(), std::max<std::size_t>(declaration.values.size(), 1),
                                    declaration.group, declaration.maxLength, !declaration.values.empty(), setType,
-                                   setType >= 0 ? kApplicationServerVersion : declaration.sinceServerVersion});
+                                   setType >= 0 ? kApplicationServerVersion : declaration.sinceServerVersion, last.value,
+                                   last.text});
             if (declaration.values.empty())
                 rows.push_back({declaration.name, 0, nullptr, declaration.group, declaration.maxLength});
             for (const Choice& choice : declaration.values)
                 rows.push_back({declaration.name, choice.value, choice.text, declaration.group, 0});
+            byName.emplace(declaration.name, identifiers.size() - 1);
         }
     }
 };
@@ -249,11 +254,9 @@ const Identifier* FindIdentifier(std::string_view name)
 {
     std::string upper(name);
     std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    for (const Identifier& identifier : Identifiers()) {
-        if (upper == identifier.name)
-            return &identifier;
-    }
-    return nullptr;
+    const Table& table = TheTable();
+    const auto found = table.byName.find(upper);
+    return found == table.byName.end() ? nullptr : &table.identifiers[found->second];
 }
 
 std::span<const SettingsKind> SettingsKinds()

@@ -38,6 +38,9 @@ struct Identifier {
     int applicationSetType;
     // The settings text leaves the identifier out for a known server version below this one.
     int sinceServerVersion;
+    // The value of a new set: that of the last row.
+    BYTE defaultNumber;
+    const char16_t* defaultText;  // null for free text
 
     bool IsPort() const { return !enumerated && maxLength == 0; }
     // A free-text identifier of an application kind.

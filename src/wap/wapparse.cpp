@@ -154,14 +154,7 @@ CWapParse::CWapParse() : m_entries(Rules().size(), -1) {}
 
 int CWapParse::DefineTokens()
 {
-    CPTLScannerStrings strings;
-    strings.whitespace = " \t\r\n";
-    strings.endToken = "eof";
-    strings.commentOpener = "/*";
-    strings.commentCloser = "*/";
-    strings.stringDelimiter = "\"";
-    strings.stringToken = "str";
-    if (!SetScannerStrings(strings))
+    if (!SetScannerStrings(QuotedTextScanner()))
         return 0;
     m_punctuation.Add("=", "eq");
     for (const Keyword& entry : Keywords())
@@ -181,13 +174,6 @@ int CWapParse::Load(std::istream& input, CWapData& data)
 int CWapParse::StartRule(char** value)
 {
     return RunToEnd(*this, Rules(), m_entries, kFile, value, "eof", "EOF expected in the end of input.\n");
-}
-
-bool CWapParse::Refuse(const std::string& message)
-{
-    AddError(message);
-    SkipTokenIndex();
-    return false;
 }
 
 // The reports of values cut start afresh with every text.

@@ -41,8 +41,6 @@ private:
     bool StoreHeaderValue(Match& match);
     bool BeginSet(Match& match);
     bool StoreSetValue(Match& match);
-    // Appends the message and counts a token, so that no enclosing choice tries on.
-    bool Refuse(const std::string& message);
 
     static const std::vector<Rule>& Rules();
 

@@ -41,18 +41,11 @@ CWapset::CWapset() : m_values(Identifiers().size())
     Reset();
 }
 
-void CWapset::SetDefault(const Identifier& identifier)
-{
-    const wap::IdentifierRow& last = identifier.Rows().back();
-    Value& value = m_values[wap::IndexOf(identifier)];
-    value.number = last.value;
-    value.text = View(last.text);
-}
-
 void CWapset::Reset()
 {
-    for (const Identifier& identifier : Identifiers())
-        SetDefault(identifier);
+    const auto identifiers = Identifiers();
+    for (std::size_t i = 0; i < identifiers.size(); ++i)
+        m_values[i].SetConstant(identifiers[i].defaultNumber, identifiers[i].defaultText);
     m_groups = 0;
     m_truncated = false;
     m_applicationValue = false;
@@ -79,16 +72,16 @@ bool CWapset::SetValue(const char* name, const char16_t* text)
             const auto row = std::find_if(rows.begin(), rows.end(), [&](const wap::IdentifierRow& r) { return Upper(r.text) == upper; });
             if (row == rows.end())
                 return false;
-            value = {row->value, row->text};
+            value.SetConstant(row->value, row->text);
             m_truncated = false;
         } else if (identifier->IsPort()) {
             m_truncated = false;
             if (!IsPortNumber(given))
                 return false;
-            value.text = given;
+            value.SetOwned(given);
         } else {
             m_truncated = given.size() > identifier->maxLength;
-            value.text = given.substr(0, identifier->maxLength);
+            value.SetOwned(given.substr(0, identifier->maxLength));
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -106,7 +99,7 @@ bool CWapset::SetEnumValue(const char* name, BYTE number)
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const wap::IdentifierRow& r) { return r.value == number; });
     if (row == rows.end())
         return false;
-    m_values[wap::IndexOf(*identifier)] = {row->value, row->text};
+    m_values[wap::IndexOf(*identifier)].SetConstant(row->value, row->text);
     SetGroup(identifier->group);
     return true;
 }
@@ -117,7 +110,7 @@ void CWapset::Stored(const Identifier& identifier)
     SetGroup(identifier.group);
     const auto index = static_cast<WORD>(identifier.firstRow);
     const auto listed = std::find(m_applicationIdentifiers.begin(), m_applicationIdentifiers.end(), index);
-    const bool holds = identifier.IsApplication() && !m_values[wap::IndexOf(identifier)].text.empty();
+    const bool holds = identifier.IsApplication() && !m_values[wap::IndexOf(identifier)].Text().empty();
     if (holds && listed == m_applicationIdentifiers.end())
         m_applicationIdentifiers.push_back(index);
     else if (!holds && listed != m_applicationIdentifiers.end())
@@ -130,14 +123,14 @@ bool CWapset::GetValue(const char* identifier, std::u16string& text) const
     const Value* value = Find(identifier);
     if (!value)
         return false;
-    text = value->text;
+    text = value->Text();
     return true;
 }
 
 std::optional<std::u16string> CWapset::GetValueText(const char* identifier) const
 {
     const Value* value = Find(identifier);
-    return value ? std::optional<std::u16string>(value->text) : std::nullopt;
+    return value ? std::optional<std::u16string>(value->Text()) : std::nullopt;
 }
 
 bool CWapset::GetEnumValue(const char* identifier, BYTE& number) const
@@ -155,7 +148,7 @@ bool CWapset::GetIntValue(const char* identifier, WORD& number) const
     if (!value)
         return false;
     unsigned result = 0;
-    for (char16_t c : value->text) {
+    for (char16_t c : value->Text()) {
         const auto narrow = static_cast<char>(c);
         if (narrow < '0' || narrow > '9')
             break;

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -54,12 +55,28 @@ public:
     bool WriteSet(CStream* stream, int setType, int serverVersion, int fileVersion) const;
 
 private:
+    // A value is the table's own constant text (the defaults and enumerated values, which
+    // cost no copy) or a text the set owns.
     struct Value {
         BYTE number = 0;
-        std::u16string text;
+        const char16_t* constant = u"";  // null while `owned` holds the text
+        std::u16string owned;
+
+        std::u16string_view Text() const { return constant ? std::u16string_view(constant) : std::u16string_view(owned); }
+        void SetConstant(BYTE value, const char16_t* text)
+        {
+            number = value;
+            constant = text ? text : u"";
+            owned.clear();
+        }
+        void SetOwned(std::u16string_view text)
+        {
+            owned = text;
+            constant = nullptr;
+        }
     };
 
-    void SetDefault(const wap::Identifier& identifier);
+    bool WriteLine(CStream* stream, const wap::Identifier& identifier) const;
     bool IsWritten(const wap::Identifier& identifier, int setType, int serverVersion, int fileVersion) const;
     void Stored(const wap::Identifier& identifier);
     const Value* Find(const char* identifier) const;
