@@ -31,7 +31,6 @@ public:
     const char* FindNext(char c);
     // The token name of the pair under the cursor.
     const char* GetToken() const;
-    std::size_t Count() const { return m_pairs.size(); }
 
 private:
     struct Pair {

@@ -35,17 +35,6 @@ std::string Quoted(const std::string& name, const std::string& escaped)
     return name + " = \"" + escaped + "\"\n";
 }
 
-// Blanks become '_': "SET NAME" is written SET_NAME.
-std::string Keyword(const char* identifier)
-{
-    std::string keyword = identifier;
-    for (char& c : keyword) {
-        if (c == ' ')
-            c = '_';
-    }
-    return keyword;
-}
-
 }  // namespace
 
 bool CWapset::WriteIdentifier(CStream* stream, const char* name) const
@@ -60,10 +49,10 @@ bool CWapset::WriteLine(CStream* stream, const Identifier& identifier) const
     try {
         escaped = wap::WebEscaped(m_values[wap::IndexOf(identifier)].Text());
     } catch (const std::bad_alloc&) {
-        Write(stream, Keyword(identifier.name) + " = \"\"");
+        Write(stream, wap::KeywordOf(identifier.name) + " = \"\"");
         return false;
     }
-    return Write(stream, Quoted(Keyword(identifier.name), escaped));
+    return Write(stream, Quoted(wap::KeywordOf(identifier.name), escaped));
 }
 
 // A line is left out when the set does not carry the identifier's group, when the server

@@ -259,6 +259,13 @@ const Identifier* FindIdentifier(std::string_view name)
     return found == table.byName.end() ? nullptr : &table.identifiers[found->second];
 }
 
+std::string KeywordOf(std::string_view identifier)
+{
+    std::string keyword(identifier);
+    std::replace(keyword.begin(), keyword.end(), ' ', '_');
+    return keyword;
+}
+
 std::span<const SettingsKind> SettingsKinds()
 {
     return kKinds;

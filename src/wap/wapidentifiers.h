@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/types.h"
@@ -52,6 +53,8 @@ std::span<const IdentifierRow> IdentifierRows();  // 211 rows
 std::span<const Identifier> Identifiers();        // 124 identifiers, in table order
 // By name, compared after upper-casing; null for an unknown name.
 const Identifier* FindIdentifier(std::string_view name);
+// The identifier as the settings text spells it: blanks become '_' ("SET_NAME").
+std::string KeywordOf(std::string_view identifier);
 inline std::size_t IndexOf(const Identifier& identifier) { return static_cast<std::size_t>(&identifier - Identifiers().data()); }
 
 // The kinds of settings with a text form: the settings text's header words and the prefix of

@@ -103,14 +103,6 @@ const char* TokenOfKeyword(std::string_view keyword)
     return nullptr;
 }
 
-// The identifier as the settings text spells it: blanks become '_'.
-std::string KeywordOf(std::string_view identifier)
-{
-    std::string keyword(identifier);
-    std::replace(keyword.begin(), keyword.end(), ' ', '_');
-    return keyword;
-}
-
 enum RuleIndex {
     kFile, kHeader, kHeaderOptions, kHeaderData, kHeaderIdentifier, kVisible, kActiveSet, kSets, kSet, kSetupSet,
     kSetOptions, kSetOption, kDataIdentifier, kFirstIdentifierRule
@@ -140,7 +132,7 @@ const std::vector<CWapParse::Rule>& CWapParse::Rules()
             {"dataidentifier", Rule::Choice, {}},
         };
         for (const wap::Identifier& identifier : wap::Identifiers()) {
-            const char* token = TokenOfKeyword(KeywordOf(identifier.name));
+            const char* token = TokenOfKeyword(wap::KeywordOf(identifier.name));
             list[kDataIdentifier].parts.push_back(P::Of(static_cast<int>(list.size())));
             list.push_back({std::string("rule") + token, Rule::Sequence, {P::Terminal(token)}, &CWapParse::TakeIdentifierName,
                             identifier.name});

@@ -6,6 +6,7 @@
 #include "wap/bookmarkparser.h"
 #include "wap_support.h"
 
+using wap_test::Refusal;
 using wap_test::TextStream;
 using wap_test::U16;
 
@@ -121,12 +122,6 @@ TEST(BookmarkText, NameLimits)
               "<Line/Pos: 4/0 to Line/Pos: 5/0> Error converting url from ASCII/webescape -> Unicode. Errorcode=1");
 }
 
-struct Refusal {
-    const char* name;
-    std::string text;
-    std::string errors;
-};
-
 class BookmarkTextRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(BookmarkTextRefusal, EmptiesTheListAndNamesWhyAndWhere)
@@ -169,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The last line is not taken without its line feed.
         Refusal{"EndWithoutLineFeed", kStart + "Url = \"u\"\nEND-OF-BOOKMARKS",
                 "<Line/Pos: 4/0 to Line/Pos: 4/1> EOF expected in the end of input.\n"}),
-    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    wap_test::RefusalName);
 
 TEST(BookmarkText, WritingFailures)
 {

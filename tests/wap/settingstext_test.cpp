@@ -10,6 +10,7 @@
 #include "wap/wapstatus.h"
 #include "wap_support.h"
 
+using wap_test::Refusal;
 using wap_test::TextStream;
 using wap_test::U16;
 
@@ -136,8 +137,7 @@ TEST(SettingsText, EveryIdentifierIsWrittenAndReadBackWithEachOfItsValues)
             data.SetSetCount(2);
             ASSERT_TRUE(data.GetSet(1)->SetValue(identifier.name, value.c_str()));
             const std::string text = Written(data, setType);
-            std::string keyword = identifier.name;
-            std::replace(keyword.begin(), keyword.end(), ' ', '_');
+            const std::string keyword = wap::KeywordOf(identifier.name);
             EXPECT_NE(text.find("\n" + keyword + " = \""), std::string::npos);
 
             CWapData read;
@@ -192,8 +192,7 @@ TEST(SettingsText, ValuesLongerThanTheirLimitAreCutAndReported)
         if (identifier.enumerated || identifier.IsPort())
             continue;
         SCOPED_TRACE(identifier.name);
-        std::string keyword = identifier.name;
-        std::replace(keyword.begin(), keyword.end(), ' ', '_');
+        const std::string keyword = wap::KeywordOf(identifier.name);
         const std::string longest(identifier.maxLength, 'v');
         CWapData exact;
         EXPECT_EQ(Load(std::string(kHeader) + "\nWAP_SETTINGS_SET\n" + keyword + " = \"" + longest + "\"\n", exact).result, 0);
@@ -279,12 +278,6 @@ TEST(SettingsText, EmptySetNameAndCommentsAndAnyHeaderWords)
     EXPECT_EQ(Load(std::string(kHeader) + "\nWAP_SETTINGS_SET\nSET_NAME = \"\"\n/* never closed\n", comment).result, 0);
 }
 
-struct Refusal {
-    const char* name;
-    std::string text;
-    std::string errors;
-};
-
 class SettingsTextRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(SettingsTextRefusal, NamesWhyAndWhere)
@@ -304,6 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoHeaderWord", "SET_NAME = \"x\"\n", "<Line/Pos: 1/1 to Line/Pos: 1/9> EOF expected in the end of input.\n"},
         Refusal{"SetWithoutLines", kSet + "WAP_SETTINGS_SET\nSET_NAME = \"\"\n",
                 "<Line/Pos: 7/0 to Line/Pos: 8/0> Token not in choice list, current token: WAPSetHeader"},
+        Refusal{"HeaderWordAsFirstLine", kSet + "VISIBLE = \"YES\"\n",
+                "<Line/Pos: 7/0 to Line/Pos: 7/8> Token not in choice list, current token: visible"},
         Refusal{"HeaderValueAfterSet", kSet + "SET_NAME = \"\"\nACTIVESET = \"1\"\n",
                 "<Line/Pos: 8/0 to Line/Pos: 8/10> EOF expected in the end of input.\n"},
         Refusal{"UnquotedValue", kSet + "SECURITY = 1\n", "<Line/Pos: 7/11 to Line/Pos: 8/0> EOF expected in the end of input.\n"},
@@ -328,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownPunctuation", kSet + "SET_NAME : \"\"\n", "<Line/Pos: 7/9 to Line/Pos: 7/10> Unknown token, starting with : :"},
         Refusal{"OpenString", kSet + "SET_NAME = \"never closed\n",
                 "<Line/Pos: 7/11 to Line/Pos: 8/0> End of File found during read of string"}),
-    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    wap_test::RefusalName);
 
 TEST(SettingsText, ThePrefixKeywordsScanApart)
 {

@@ -53,6 +53,18 @@ private:
     int m_writes = 0;
 };
 
+// A text a reader refuses, and the error text it must give; named after `name` in the test list.
+struct Refusal {
+    const char* name;
+    std::string text;
+    std::string errors;
+};
+
+inline std::string RefusalName(const testing::TestParamInfo<Refusal>& info)
+{
+    return info.param.name;
+}
+
 inline std::u16string U16(std::string_view ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
