@@ -17,7 +17,6 @@
     X(RadioChannels)           \
     X(ConnectivitySettings)    \
     X(CellInfoDisplayState)    \
-    X(UserProfiles)            \
     X(ColorSchemes)            \
     X(DataItemDateTime)        \
     X(VoiceMailBoxNumbers)     \

@@ -132,10 +132,10 @@ TEST_F(KxtoolTest, BadArgumentsExitTwoWithAUsageLine)
 TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
 {
     const fs::path out = folder.path() / "b.kxb";
-    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "T9Dictionary"});
+    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "Certificates"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "T9Dictionary\t1.0\tfailed\t0x80004001: CT9Dictionary: not available in this build\n");
-    EXPECT_NE(run.err.find("kxtool: backup T9Dictionary 1.0: 0x80004001: CT9Dictionary: not available in this build\n"),
+    EXPECT_EQ(run.out, "Certificates\t1.0\tfailed\t0x80004001: CCertificates: not available in this build\n");
+    EXPECT_NE(run.err.find("kxtool: backup Certificates 1.0: 0x80004001: CCertificates: not available in this build\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("kxtool: no item was backed up: " + out.string() + " is not written\n"), std::string::npos);

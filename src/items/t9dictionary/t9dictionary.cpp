@@ -5,12 +5,12 @@
 #include <optional>
 #include <string_view>
 
+#include "framework/exchangeerror.h"
 #include "framework/wholedocument.h"
 #include "platform/format.h"
 #include "serverapi/perm.h"
 
 namespace Perm = Qel::ServerApi::Perm;
-using Qel::Communication::CMessageInterface;
 
 namespace {
 
@@ -30,17 +30,6 @@ constexpr BYTE kStatusOk = 0;
 constexpr LONG kProgressStart = 20;
 constexpr LONG kProgressSpan = 60;
 LONG ProgressStep(DWORD size) { return kProgressSpan / static_cast<LONG>(size / kChunk + 1); }
-
-Qel::Communication::MessageBytes BytesOf(CMessageInterface& message) { return *message.GetData(); }
-
-// Reports `code` with the server's name and both messages as hex, and throws it.
-[[noreturn]] void ThrowExchangeError(HRESULT code, CMessageInterface& request, CMessageInterface& response)
-{
-    const auto requestBytes = BytesOf(request);
-    ReportDataItemsError(code, GetServerNameFromMessage(requestBytes), MessageToHexString(requestBytes),
-                         MessageToHexString(BytesOf(response)));
-    throw Qel::CHrException(SourcePosition(), code);
-}
 
 // "68,69,0,ff": lower-case hex without leading zeros, no comma after the last byte.
 CStringA DataText(const std::vector<BYTE>& bytes)
