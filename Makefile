@@ -26,11 +26,11 @@ bench: deps
 	cmake --build --preset bench -j $(JOBS)
 	tools/bench.sh build/bench/bin
 
-# Everything goes to $(PREFIX)/lib/kx (kxtool also to $(PREFIX)/bin); kxtool then writes the
-# registry file of the installed tree there.
+# Everything goes to $(DESTDIR)$(PREFIX)/lib/kx (kxtool also to bin, the host headers to
+# include/kx, kxapi.pc to lib/pkgconfig); the install step itself runs `kxtool install` there,
+# which writes the registry file with paths relative to it, so the tree may be moved.
 install: build
-	cmake --install build/default --prefix $(PREFIX)
-	$(PREFIX)/lib/kx/kxtool install
+	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

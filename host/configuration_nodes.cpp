@@ -8,6 +8,7 @@
 #include "host/host_error.h"
 #include "platform/atlcom.h"
 #include "platform/codepage.h"
+#include "platform/numbertext.h"
 
 namespace host {
 
@@ -113,14 +114,6 @@ std::u16string_view Trimmed(std::u16string_view text)
     return text;
 }
 
-int DigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return 99;
-}
-
 // Decimal or "0x" hexadecimal with an optional sign, from -2^31 to 2^32 - 1.
 HRESULT ParseNumber(std::u16string_view text, LONG& number)
 {
@@ -128,26 +121,17 @@ HRESULT ParseNumber(std::u16string_view text, LONG& number)
     bool negative = !text.empty() && text.front() == u'-';
     if (!text.empty() && (text.front() == u'-' || text.front() == u'+'))
         text.remove_prefix(1);
-    int base = 10;
-    if (text.size() > 1 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty())
-        return DISP_E_TYPEMISMATCH;
     constexpr ULONGLONG kLimit = 0xFFFFFFFFull;
     ULONGLONG magnitude = 0;
-    bool overflow = false;
-    for (char16_t c : text) {
-        int digit = DigitValue(c);
-        if (digit >= base)
-            return DISP_E_TYPEMISMATCH;
-        magnitude = magnitude * static_cast<ULONGLONG>(base) + static_cast<ULONGLONG>(digit);
-        overflow = overflow || magnitude > kLimit;
-        if (overflow)
-            magnitude = kLimit + 1;  // stays put, so the product cannot wrap
+    switch (platform::ParseNumberText(text, kLimit, magnitude)) {
+    case platform::NumberTextStatus::NotANumber:
+        return DISP_E_TYPEMISMATCH;
+    case platform::NumberTextStatus::TooLarge:
+        return DISP_E_OVERFLOW;
+    case platform::NumberTextStatus::Ok:
+        break;
     }
-    if (overflow || (negative && magnitude > 0x80000000ull))
+    if (negative && magnitude > 0x80000000ull)
         return DISP_E_OVERFLOW;
     DWORD bits = static_cast<DWORD>(negative ? (kLimit + 1 - magnitude) & kLimit : magnitude);
     number = static_cast<LONG>(bits);

@@ -1,5 +1,7 @@
 #include "host/diagnostic_log.h"
 
+#include <glib.h>
+
 #include "platform/format.h"
 
 namespace host {
@@ -24,6 +26,39 @@ std::string FormatLogLine(const LoggedRecord& r)
         line += ")";
     return line;
 }
+
+namespace {
+
+// The log levels of the host's records for GLib's.
+LONG RecordLevel(GLogLevelFlags level)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
+        return 1;
+    if (level & G_LOG_LEVEL_WARNING)
+        return 2;
+    if (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO))
+        return 4;
+    return 6;
+}
+
+void RouteGLibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer target)
+{
+    auto* log = static_cast<IKxDiagnosticLogWrite*>(target);
+    CComQIPtr<IDiagnosticLogRecordWrite> writer(log);
+    if (!writer)
+        return;
+    const std::string source = std::string("glib:") + (domain ? domain : "");
+    writer->WriteText(RecordLevel(level), 32, source.c_str(), message ? message : "");
+}
+
+}  // namespace
+
+DiagnosticRouting::DiagnosticRouting(CComPtr<IKxDiagnosticLogWrite> log) : m_log(std::move(log))
+{
+    g_log_set_default_handler(RouteGLibMessage, m_log.p);
+}
+
+DiagnosticRouting::~DiagnosticRouting() { g_log_set_default_handler(g_log_default_handler, nullptr); }
 
 HRESULT DiagnosticLog::GetTypeInfoCount(UINT* count) { return NoTypeInfo(count); }
 

@@ -113,4 +113,17 @@ public:
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 };
 
+// While it lives, the messages of GLib and the libraries over it (libgsf) go to `log` as
+// records of the host ("glib:DOMAIN"), not to standard error; without a log they are dropped.
+class DiagnosticRouting {
+public:
+    explicit DiagnosticRouting(CComPtr<IKxDiagnosticLogWrite> log);
+    ~DiagnosticRouting();
+    DiagnosticRouting(const DiagnosticRouting&) = delete;
+    DiagnosticRouting& operator=(const DiagnosticRouting&) = delete;
+
+private:
+    CComPtr<IKxDiagnosticLogWrite> m_log;
+};
+
 }  // namespace host

@@ -11,6 +11,11 @@ namespace host {
 inline constexpr char kModuleFile[] = "libkx_productdata_dataitems.so";
 inline constexpr char kServerMessagesFile[] = "libkx_server_msg.so";
 inline constexpr char kRegistryFile[] = "kx_registry.txt";
+// The message tables, whose texts kxtool shows for codes that come without error information.
+inline constexpr const char* kMessageModuleFiles[] = {
+    "libkx_productdata_dataitems_lib.so", "libkx_productdata_lib.so", "libkx_framework_libps.so",
+    "libkx_utility_lib.so",               "libqelcommunicationstreamapi_msg.so", "libkx_server_msg.so",
+};
 
 // Adds to the process's registry, for the installation in `folder` (an absolute path):
 // - HKCR "CLSID\{...}" (default value: the class name) with "InprocServer32" (default value:

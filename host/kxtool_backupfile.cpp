@@ -1,17 +1,10 @@
 #include "host/kxtool_backupfile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <span>
-#include <sstream>
+#include <unordered_set>
 
 #include "platform/codepage.h"
+#include "platform/format.h"
 
 namespace host::tool {
 
@@ -61,26 +54,12 @@ bool HasControlCharacter(std::string_view field)
     return std::ranges::any_of(field, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-HRESULT ErrnoResult(int error)
+// The folded form of an element name, for a set of the names taken.
+std::u16string FoldedName(std::u16string_view name)
 {
-    switch (error) {
-    case ENOENT: return STG_E_FILENOTFOUND;
-    case EACCES:
-    case EPERM: return STG_E_ACCESSDENIED;
-    case ENOSPC: return STG_E_MEDIUMFULL;
-    default: return STG_E_WRITEFAULT;
-    }
-}
-
-HRESULT WriteAll(int fd, std::span<const BYTE> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno != EINTR)
-            return ErrnoResult(errno);
-        bytes = bytes.subspan(n > 0 ? static_cast<std::size_t>(n) : 0);
-    }
-    return S_OK;
+    std::u16string folded(name);
+    std::ranges::transform(folded, folded.begin(), Folded);
+    return folded;
 }
 
 }  // namespace
@@ -114,13 +93,22 @@ std::string FormatIndex(const std::vector<IndexEntry>& entries)
 bool ParseIndex(std::string_view text, std::vector<IndexEntry>& entries, std::string& error)
 {
     entries.clear();
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    if (!std::getline(lines, line) || line != kIndexHeader) {
+    std::unordered_set<std::u16string> storages{FoldedName(kIndexStreamName)};
+    std::size_t start = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (start >= text.size())
+            return false;
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        line = text.substr(start, end - start);
+        start = end + 1;
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || line != kIndexHeader) {
         error = "the index does not begin with \"" + std::string(kIndexHeader) + "\"";
         return false;
     }
-    for (int number = 2; std::getline(lines, line); ++number) {
+    for (int number = 2; nextLine(line); ++number) {
         const std::string where = "index line " + std::to_string(number);
         const std::vector<std::string> fields = SplitFields(line);
         if (fields.size() != 4) {
@@ -136,7 +124,7 @@ bool ParseIndex(std::string_view text, std::vector<IndexEntry>& entries, std::st
             error = where + ": an element name against the compound-file rules";
             return false;
         }
-        if (IsTaken(Wide(entry.storage), entries)) {
+        if (!storages.insert(FoldedName(Wide(entry.storage))).second) {
             error = where + ": the sub-storage \"" + entry.storage + "\" is named twice";
             return false;
         }
@@ -177,37 +165,33 @@ HRESULT ReadIndex(IStorage* root, std::vector<IndexEntry>& entries, std::string&
     return ParseIndex(text, entries, error) ? S_OK : STG_E_DOCFILECORRUPT;
 }
 
-HRESULT SaveBackupFile(IStorage* root, const std::string& path)
+bool WriteBackupFile(IStorage* root, ReplacingFile& file, std::string& error)
 {
     std::vector<BYTE> bytes;
-    if (HRESULT hr = platform::storage_to_bytes(root, bytes); FAILED(hr))
-        return hr;
-    std::string written = path + ".XXXXXX";
-    const int fd = ::mkstemp(written.data());
-    if (fd < 0)
-        return ErrnoResult(errno);
-    HRESULT hr = WriteAll(fd, bytes);
-    if (SUCCEEDED(hr) && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0))
-        hr = ErrnoResult(errno);
-    if (::close(fd) != 0 && SUCCEEDED(hr))
-        hr = ErrnoResult(errno);
-    if (SUCCEEDED(hr) && std::rename(written.c_str(), path.c_str()) != 0)
-        hr = ErrnoResult(errno);
-    if (FAILED(hr))
-        ::unlink(written.c_str());
-    return hr;
+    if (HRESULT hr = platform::storage_to_bytes(root, bytes); FAILED(hr)) {
+        error = platform::format("cannot write %s: the compound file cannot be made (0x%08X)", file.Target(), hr);
+        file.Discard();
+        return false;
+    }
+    return file.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, error) && file.Commit(error);
 }
 
-HRESULT OpenBackupFile(const std::string& path, CComPtr<IStorage>& root)
+HRESULT SaveBackupFile(IStorage* root, const std::string& path)
+{
+    ReplacingFile file;
+    std::string error;
+    return file.Open(path, error) && WriteBackupFile(root, file, error) ? S_OK : STG_E_WRITEFAULT;
+}
+
+HRESULT OpenBackupFile(const std::string& path, CComPtr<IStorage>& root, std::string& error)
 {
     root.Release();
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return STG_E_FILENOTFOUND;
-    const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
+    error.clear();
+    std::string bytes;
+    if (!ReadRegularFile(path, kMaxBackupFileSize, bytes, error))
         return STG_E_READFAULT;
-    return platform::open_storage_on_bytes(bytes, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root);
+    const std::vector<BYTE> content(bytes.begin(), bytes.end());
+    return platform::open_storage_on_bytes(content, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root);
 }
 
 }  // namespace host::tool

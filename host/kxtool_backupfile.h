@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host_files.h"
 #include "platform/comptr.h"
 #include "platform/storage.h"
 
@@ -43,12 +44,19 @@ HRESULT WriteIndex(IStorage* root, const std::vector<IndexEntry>& entries);
 // STG_E_DOCFILECORRUPT with the reason in `error` for an index that does not parse.
 HRESULT ReadIndex(IStorage* root, std::vector<IndexEntry>& entries, std::string& error);
 
-// Writes the whole tree as a compound file to `path`: into a new file beside it that then
-// replaces it, so that `path` is never a half-written file.
+// The largest backup file read: its whole tree is held in memory.
+inline constexpr std::size_t kMaxBackupFileSize = std::size_t{1} << 30;
+
+// Writes the whole tree as a compound file into `file` and commits it, so that its target is
+// never a half-written file; false with the reason in `error`.
+bool WriteBackupFile(IStorage* root, ReplacingFile& file, std::string& error);
+// The same into a new or rewritten file at `path`; STG_E_WRITEFAULT when it fails.
 HRESULT SaveBackupFile(IStorage* root, const std::string& path);
 // Reads the compound file at `path` into a storage in memory, read-write: the items may
-// open their streams for writing, and nothing goes back to the file.
-HRESULT OpenBackupFile(const std::string& path, CComPtr<IStorage>& root);
+// open their streams for writing, and nothing goes back to the file. A file that cannot be
+// read (no regular file, too large, a read error) gives STG_E_READFAULT with the reason in
+// `error`; a file that is no compound file the storage's own error, `error` left empty.
+HRESULT OpenBackupFile(const std::string& path, CComPtr<IStorage>& root, std::string& error);
 
 // True for a valid element name of a compound file.
 bool IsElementName(std::u16string_view name);

@@ -1,28 +1,48 @@
 #include "host/kxtool_catalog.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "host/install.h"
+#include "host/kxtool_commands.h"
 #include "kxapi/subsystem.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"
 #include "platform/message.h"
+#include "platform/module.h"
 
 namespace host::tool {
 
 namespace {
 
-std::string SystemText(HRESULT hr)
+std::string Trimmed(const std::u16string& text)
 {
-    const auto text = platform::format_message(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                               static_cast<DWORD>(hr));
-    if (!text)
-        return "no error information";
-    std::string narrow = platform::wide_to_utf8(*text);
-    while (!narrow.empty() && (narrow.back() == '\n' || narrow.back() == '\r'))
+    std::string narrow = platform::wide_to_utf8(text);
+    while (!narrow.empty() && (narrow.back() == '\n' || narrow.back() == '\r' || narrow.back() == ' '))
         narrow.pop_back();
     return narrow;
+}
+
+// The text of a code: the system's, else that of the first message table beside kxtool that
+// has it.
+std::string SystemText(HRESULT hr)
+{
+    constexpr DWORD kFlags = FORMAT_MESSAGE_IGNORE_INSERTS;
+    if (const auto text = platform::format_message(kFlags | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, static_cast<DWORD>(hr)))
+        return Trimmed(*text);
+    for (const char* file : kMessageModuleFiles) {
+        const std::string path = (std::filesystem::path(ProgramFolder()) / file).string();
+        const HMODULE module = LoadLibraryExW(platform::utf8_to_wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (!module)
+            continue;
+        const auto text = platform::format_message(kFlags | FORMAT_MESSAGE_FROM_HMODULE, module, static_cast<DWORD>(hr));
+        FreeLibrary(module);
+        if (text)
+            return Trimmed(*text);
+    }
+    return "no error information";
 }
 
 std::string Text(BSTR text) { return platform::wide_to_utf8(platform::view(text)); }

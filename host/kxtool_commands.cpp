@@ -1,5 +1,6 @@
 #include "host/kxtool_commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,17 +13,20 @@
 #include <iterator>
 #include <optional>
 
+#include "host/diagnostic_log.h"
+#include "host/host_files.h"
 #include "host/install.h"
 #include "host/kxtool_backupfile.h"
 #include "host/kxtool_catalog.h"
 #include "host/kxtool_options.h"
 #include "host/kxtool_session.h"
-#include "host/simulated_phone.h"
+#include "phone/profile.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"
 #include "platform/module.h"
+#include "platform/registry.h"
 
 namespace host::tool {
 
@@ -39,10 +43,28 @@ int UsageError(const std::string& problem)
     return kExitUsage;
 }
 
-int RunError(const std::string& what, const std::string& reason)
+int Failed(const std::string& error)
 {
-    std::fprintf(stderr, "kxtool: %s: %s\n", what.c_str(), reason.c_str());
+    std::fprintf(stderr, "kxtool: %s\n", error.c_str());
     return kExitFailure;
+}
+
+int RunError(const std::string& what, const std::string& reason) { return Failed(what + ": " + reason); }
+
+// What every command of items shares: the host's log.
+struct RunContext {
+    CComPtr<IKxDiagnosticLogWrite> log;
+};
+
+// The backup file, read whole into memory; false with the reason.
+bool OpenBackup(const std::string& path, CComPtr<IStorage>& root, std::string& error)
+{
+    const HRESULT hr = OpenBackupFile(path, root, error);
+    if (SUCCEEDED(hr))
+        return true;
+    if (error.empty())
+        error = "cannot open " + path + ": " + SystemFailure(hr).Describe();
+    return false;
 }
 
 std::u16string Wide(const std::string& text) { return platform::utf8_to_wide(text); }
@@ -59,24 +81,36 @@ std::string Joined(const std::vector<std::string>& texts)
 struct ItemResult {
     std::string name;
     std::string version;
-    enum { Done, Failed, NotRun } state = Done;
+    enum { Done, Failed, NotAvailable, NotRun } state = Done;
     Failure failure;
 };
 
 void PrintReport(const std::vector<ItemResult>& results)
 {
     for (const ItemResult& r : results) {
-        const std::string state = r.state == ItemResult::Done     ? "ok"
-                                  : r.state == ItemResult::NotRun ? "not run\tinterrupted"
-                                                                  : "failed\t" + r.failure.Describe();
+        const std::string state = r.state == ItemResult::Done           ? "ok"
+                                  : r.state == ItemResult::NotRun       ? "not run\tinterrupted"
+                                  : r.state == ItemResult::NotAvailable ? "not available\t" + r.failure.Describe()
+                                                                        : "failed\t" + r.failure.Describe();
         std::printf("%s\t%s\t%s\n", r.name.c_str(), r.version.c_str(), state.c_str());
     }
-    std::fflush(stdout);
 }
 
-std::size_t CountDone(const std::vector<ItemResult>& results)
+std::size_t Count(const std::vector<ItemResult>& results, decltype(ItemResult::state) state)
 {
-    return static_cast<std::size_t>(std::ranges::count(results, ItemResult::Done, &ItemResult::state));
+    return static_cast<std::size_t>(std::ranges::count(results, state, &ItemResult::state));
+}
+
+// The run's summary line, and its exit status: items not available in this build count
+// apart, and fail the run only where --items named them.
+int Summary(const std::string& operation, const std::vector<ItemResult>& results, bool named)
+{
+    const std::size_t done = Count(results, ItemResult::Done);
+    const std::size_t failed = Count(results, ItemResult::Failed) + Count(results, ItemResult::NotRun);
+    const std::size_t missing = Count(results, ItemResult::NotAvailable);
+    std::fprintf(stderr, "kxtool: %s: %zu ok, %zu failed, %zu not available\n", operation.c_str(), done, failed, missing);
+    const std::size_t bad = failed + (named ? missing : 0);
+    return bad == 0 && done > 0 ? kExitSuccess : done > 0 ? kExitPartial : kExitFailure;
 }
 
 // Creates the item through its row, shows its progress events while `call` runs on it, and
@@ -103,43 +137,91 @@ void Record(std::vector<ItemResult>& results, const std::string& operation, cons
 {
     ItemResult result{name, version};
     if (failure) {
-        result.state = ItemResult::Failed;
+        result.state = failure->hr == E_NOTIMPL ? ItemResult::NotAvailable : ItemResult::Failed;
         result.failure = *failure;
-        std::fprintf(stderr, "kxtool: %s %s %s: %s\n", operation.c_str(), name.c_str(), version.c_str(),
-                     failure->Describe().c_str());
+        if (result.state == ItemResult::Failed)
+            std::fprintf(stderr, "kxtool: %s %s %s: %s\n", operation.c_str(), name.c_str(), version.c_str(),
+                         failure->Describe().c_str());
     }
     results.push_back(std::move(result));
+}
+
+// The module the registry names for the component registry; empty when it names none.
+std::string RegisteredModule()
+{
+    const std::u16string key = u"CLSID\\" + platform::to_u16string(CLSID_DataItemComponentDll) + u"\\InprocServer32";
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return {};
+    std::u16string path(4096, u'\0');
+    DWORD size = static_cast<DWORD>(path.size() * sizeof(char16_t));
+    const LSTATUS status = RegQueryValueExW(opened, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path.data()), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS)
+        return {};
+    path.resize(std::char_traits<char16_t>::length(path.c_str()));
+    return platform::wide_to_utf8(path);
+}
+
+bool LoadItems(IUnknown* access, std::vector<Component>& catalog, std::string& error)
+{
+    Failure failure;
+    if (LoadCatalog(access, catalog, failure))
+        return true;
+    error = "cannot list the data items: " + failure.Describe();
+    // Where the class was looked for, when it could not be created at all.
+    const std::string registry = std::getenv("KX_REGISTRY");
+    const std::string module = RegisteredModule();
+    if (failure.hr == REGDB_E_CLASSNOTREG)
+        error += " (the registry file " + registry + " registers no module for the component registry)";
+    else if (HRESULT_FACILITY(failure.hr) == FACILITY_WIN32 && !module.empty())
+        error += " (the module " + module + " that the registry file " + registry + " names cannot be loaded)";
+    return false;
 }
 
 int List()
 {
     auto access = BuildSubsystemAccess();
     std::vector<Component> catalog;
-    Failure failure;
-    if (!access || !LoadCatalog(access->GetUnknown(), catalog, failure))
-        return RunError("cannot list the data items", failure.Describe());
+    std::string error;
+    if (!access)
+        return RunError("cannot list the data items", "no memory for the host's services");
+    if (!LoadItems(access->GetUnknown(), catalog, error))
+        return Failed(error);
     for (const Component& component : catalog)
         std::printf("%s\t%s\n", component.name.c_str(), component.version.c_str());
     return kExitSuccess;
 }
 
-int Backup(const ToolOptions& options)
+// The files of a run, each named for one role only; refused before anything is written.
+bool CheckFiles(const ToolOptions& options, const char* fileRole, std::string& error)
+{
+    std::vector<NamedFile> files{{fileRole, options.file}};
+    if (options.phone != "demo")
+        files.push_back({"--phone", options.phone});
+    if (!options.trace.empty())
+        files.push_back({"--trace", options.trace});
+    if (const char* log = std::getenv("KX_LOG"); log && *log && std::string(log) != "-")
+        files.push_back({"KX_LOG", log});
+    return CheckDistinctFiles(files, error);
+}
+
+int Backup(const ToolOptions& options, const RunContext& context)
 {
     InterruptAbort abort;
-    // Refused before any item runs, rather than after all of them.
-    const fs::path out = fs::absolute(options.file);
-    if (::access(out.parent_path().c_str(), W_OK) != 0)
-        return RunError("cannot write into the folder of " + options.file, std::strerror(errno));
-    if (std::error_code failure; fs::is_directory(out, failure))
-        return RunError("cannot write " + options.file, "it is a folder");
     std::string error;
+    if (!CheckFiles(options, "--out", error))
+        return Failed(error);
+    // Refused before any item runs, rather than after all of them.
+    ReplacingFile out;
+    if (!out.Open(options.file, error))
+        return Failed(error);
     ConnectedPhone phone;
-    if (!ConnectPhone(options.phone, options.trace, phone, error))
-        return UsageError(error);
+    if (!ConnectPhone({options.phone, options.trace, false, context.log}, phone, error))
+        return Failed(error);
     std::vector<Component> catalog;
-    Failure failure;
-    if (!LoadCatalog(phone.access->GetUnknown(), catalog, failure))
-        return RunError("cannot list the data items", failure.Describe());
+    if (!LoadItems(phone.access->GetUnknown(), catalog, error))
+        return Failed(error);
     std::vector<std::string> unmatched;
     const auto selected = SelectComponents(catalog, options.items, unmatched);
     if (!unmatched.empty())
@@ -173,32 +255,34 @@ int Backup(const ToolOptions& options)
         Record(results, "backup", component.name, component.version, outcome);
     }
     PrintReport(results);
+    const bool traced = FinishTrace(phone, error);
+    if (!traced)
+        std::fprintf(stderr, "kxtool: %s\n", error.c_str());
+    const int status = Summary("backup", results, !options.items.empty());
 
     if (abort.Interrupted())
         return RunError("interrupted", options.file + " is not written");
     if (index.empty())
         return RunError("no item was backed up", options.file + " is not written");
-    HRESULT hr = WriteIndex(root, index);
-    if (SUCCEEDED(hr))
-        hr = SaveBackupFile(root, out.string());
-    if (FAILED(hr))
+    if (HRESULT hr = WriteIndex(root, index); FAILED(hr))
         return RunError("cannot write " + options.file, SystemFailure(hr).Describe());
-    if (index.size() < results.size()) {
-        std::fprintf(stderr, "kxtool: %zu of %zu items failed; %s holds the other %zu\n", results.size() - index.size(),
-                     results.size(), options.file.c_str(), index.size());
-        return kExitFailure;
-    }
-    return kExitSuccess;
+    if (!WriteBackupFile(root, out, error))
+        return Failed(error);
+    if (status == kExitPartial)
+        std::fprintf(stderr, "kxtool: %s holds the %zu items that were backed up\n", options.file.c_str(), index.size());
+    return traced ? status : kExitPartial;
 }
 
-int Restore(const ToolOptions& options)
+int Restore(const ToolOptions& options, const RunContext& context)
 {
     InterruptAbort abort;
-    CComPtr<IStorage> root;
-    if (HRESULT hr = OpenBackupFile(options.file, root); FAILED(hr))
-        return RunError("cannot open " + options.file, SystemFailure(hr).Describe());
-    std::vector<IndexEntry> index;
     std::string error;
+    if (!CheckFiles(options, "--in", error))
+        return Failed(error);
+    CComPtr<IStorage> root;
+    if (!OpenBackup(options.file, root, error))
+        return Failed(error);
+    std::vector<IndexEntry> index;
     if (FAILED(ReadIndex(root, index, error)))
         return RunError(options.file, error);
     for (const ItemSelector& selector : options.items)
@@ -210,12 +294,11 @@ int Restore(const ToolOptions& options)
                std::ranges::any_of(options.items, [&](const ItemSelector& s) { return Selects(s, e.name, e.version); });
     });
     ConnectedPhone phone;
-    if (!ConnectPhone(options.phone, options.trace, phone, error))
-        return UsageError(error);
+    if (!ConnectPhone({options.phone, options.trace, true, context.log}, phone, error))
+        return Failed(error);
     std::vector<Component> catalog;
-    Failure failure;
-    if (!LoadCatalog(phone.access->GetUnknown(), catalog, failure))
-        return RunError("cannot list the data items", failure.Describe());
+    if (!LoadItems(phone.access->GetUnknown(), catalog, error))
+        return Failed(error);
 
     ProgressLine progress;
     std::vector<ItemResult> results;
@@ -240,12 +323,15 @@ int Restore(const ToolOptions& options)
         Record(results, "restore", entry.name, entry.version, outcome);
     }
     PrintReport(results);
+    int status = Summary("restore", results, !options.items.empty());
     // What the items changed in the phone goes back into its profile, also after a failure.
-    if (!WriteBackProfile(phone, error))
-        return RunError("cannot write the phone profile back", error);
+    if (!WriteBackProfile(phone, error) || !FinishTrace(phone, error)) {
+        std::fprintf(stderr, "kxtool: %s\n", error.c_str());
+        status = Count(results, ItemResult::Done) > 0 ? kExitPartial : kExitFailure;
+    }
     if (abort.Interrupted())
         return RunError("interrupted", "the items left were not restored");
-    return CountDone(results) == results.size() ? kExitSuccess : kExitFailure;
+    return status;
 }
 
 // --- show ----------------------------------------------------------------------------
@@ -299,14 +385,16 @@ void PrintContent(const std::string& bytes, const std::string& indent)
     }
 }
 
-// Every stream below `storage` with its document, sub-storages in turn.
-void PrintElements(IStorage* storage, const std::string& indent)
+// Every stream below `storage` with its document, sub-storages in turn; answers how many
+// could not be read.
+std::size_t PrintElements(IStorage* storage, const std::string& indent)
 {
     CComPtr<IEnumSTATSTG> elements;
     if (FAILED(storage->EnumElements(0, nullptr, 0, &elements))) {
         std::printf("%s(the elements cannot be listed)\n", indent.c_str());
-        return;
+        return 1;
     }
+    std::size_t unreadable = 0;
     STATSTG stat{};
     while (elements->Next(1, &stat, nullptr) == S_OK) {
         const std::u16string name = stat.pwcsName;
@@ -316,7 +404,9 @@ void PrintElements(IStorage* storage, const std::string& indent)
             std::printf("%sstorage %s\n", indent.c_str(), shown.c_str());
             CComPtr<IStorage> child;
             if (SUCCEEDED(storage->OpenStorage(name.c_str(), nullptr, kReadMode, nullptr, 0, &child)))
-                PrintElements(child, indent + "  ");
+                unreadable += PrintElements(child, indent + "  ");
+            else
+                ++unreadable;
             continue;
         }
         std::printf("%sstream %s, %llu bytes\n", indent.c_str(), shown.c_str(),
@@ -324,24 +414,37 @@ void PrintElements(IStorage* storage, const std::string& indent)
         CComPtr<IStream> stream;
         HRESULT hr = storage->OpenStream(name.c_str(), nullptr, kReadMode, 0, &stream);
         const std::string bytes = SUCCEEDED(hr) ? ReadStream(stream, hr) : std::string();
-        if (FAILED(hr))
+        if (FAILED(hr)) {
             std::printf("%s  (cannot be read: %s)\n", indent.c_str(), SystemFailure(hr).Describe().c_str());
-        else
+            ++unreadable;
+        } else {
             PrintContent(bytes, indent + "  ");
+        }
     }
+    return unreadable;
+}
+
+// True when the storage holds an element of that name.
+bool HasElement(IStorage* storage, const std::u16string& name)
+{
+    CComPtr<IStream> stream;
+    if (SUCCEEDED(storage->OpenStream(name.c_str(), nullptr, kReadMode, 0, &stream)))
+        return true;
+    CComPtr<IStorage> child;
+    return SUCCEEDED(storage->OpenStorage(name.c_str(), nullptr, kReadMode, nullptr, 0, &child));
 }
 
 int Show(const ToolOptions& options)
 {
     CComPtr<IStorage> root;
-    if (HRESULT hr = OpenBackupFile(options.file, root); FAILED(hr))
-        return RunError("cannot open " + options.file, SystemFailure(hr).Describe());
-    std::vector<IndexEntry> index;
     std::string error;
+    if (!OpenBackup(options.file, root, error))
+        return Failed(error);
+    std::vector<IndexEntry> index;
     if (FAILED(ReadIndex(root, index, error)))
         return RunError(options.file, error);
     std::printf("%s: %zu item%s\n", options.file.c_str(), index.size(), index.size() == 1 ? "" : "s");
-    bool whole = true;
+    std::size_t damaged = 0;
     for (const IndexEntry& entry : index) {
         std::printf("%s %s (storage \"%s\", stream \"%s\")\n", entry.name.c_str(), entry.version.c_str(),
                     entry.storage.c_str(), entry.stream.c_str());
@@ -349,12 +452,19 @@ int Show(const ToolOptions& options)
         if (HRESULT hr = root->OpenStorage(Wide(entry.storage).c_str(), nullptr, kReadMode, nullptr, 0, &storage);
             FAILED(hr)) {
             std::printf("  (missing: %s)\n", SystemFailure(hr).Describe().c_str());
-            whole = false;
+            ++damaged;
             continue;
         }
-        PrintElements(storage, "  ");
+        if (!HasElement(storage, Wide(entry.stream))) {
+            std::printf("  (the stream \"%s\" is missing)\n", entry.stream.c_str());
+            ++damaged;
+        }
+        damaged += PrintElements(storage, "  ");
     }
-    return whole ? kExitSuccess : kExitFailure;
+    if (damaged)
+        return RunError(options.file, platform::format("%u of the elements the index names are missing or unreadable",
+                                                       static_cast<UINT>(damaged)));
+    return kExitSuccess;
 }
 
 int Install(const ToolOptions& options)
@@ -362,6 +472,8 @@ int Install(const ToolOptions& options)
     std::error_code failure;
     const fs::path folder = options.folder.empty() ? fs::path(ProgramFolder()) : fs::absolute(options.folder, failure);
     const fs::path registry = options.registry.empty() ? folder / kRegistryFile : fs::path(options.registry);
+    // What the file holds already is kept; no other registry (KX_REGISTRY's) goes into it.
+    ::setenv("KX_REGISTRY", registry.c_str(), 1);
     std::string error;
     if (failure || !host::Install(folder.lexically_normal().string(), registry.string(), error))
         return RunError("install", failure ? failure.message() : error);
@@ -372,16 +484,45 @@ int Install(const ToolOptions& options)
 // and used with --phone.
 int PhoneInit(const ToolOptions& options)
 {
-    std::error_code failure;
-    const bool exists = fs::exists(options.file, failure);
-    if (failure)
-        return RunError("phone init", options.file + ": " + failure.message());
-    if (exists)
+    struct stat existing {};
+    if (::lstat(options.file.c_str(), &existing) == 0)
         return RunError("phone init", options.file + " exists already; a profile is not overwritten");
-    std::string error;
-    if (!host::SaveProfile(options.file, options.blank ? phone::MakeBlankProfile() : phone::Profile::Demo(), error))
+    std::string text, error;
+    const phone::Profile profile = options.blank ? phone::MakeBlankProfile() : phone::Profile::Demo();
+    if (!phone::FormatProfile(profile, text, error) || !ReplaceFile(options.file, text, error))
         return RunError("phone init", error);
     return kExitSuccess;
+}
+
+// The settings that decide how the module's classes are found, checked before any is created.
+bool CheckSettings(std::string& error)
+{
+    if (const char* acp = std::getenv("KX_ACP")) {
+        char* end = nullptr;
+        const long page = std::strtol(acp, &end, 10);
+        WCHAR converted[2] = {};
+        if (!*acp || *end || page <= 0 || page > 65535 ||
+            MultiByteToWideChar(static_cast<UINT>(page), 0, "A", 1, converted, 2) != 1) {
+            error = std::string("KX_ACP=") + acp + ": not a code page this system converts (1252 when unset)";
+            return false;
+        }
+    }
+    const char* registry = std::getenv("KX_REGISTRY");
+    if (!registry || !*registry) {
+        error = "KX_REGISTRY is empty: it names the registry file (unset, kxtool takes the one beside itself)";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(registry, &st) != 0) {
+        error = std::string("the registry file ") + registry + " (KX_REGISTRY) cannot be read: " + std::strerror(errno) +
+                " (kxtool install writes it)";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = std::string("the registry file ") + registry + " (KX_REGISTRY) is not a regular file";
+        return false;
+    }
+    return true;
 }
 
 int Run(const ToolOptions& options)
@@ -390,37 +531,62 @@ int Run(const ToolOptions& options)
     case Command::Help:
         std::fputs(kHelpText, stdout);
         return kExitSuccess;
-    case Command::List: return List();
-    case Command::Backup: return Backup(options);
-    case Command::Restore: return Restore(options);
+    case Command::Version:
+        std::printf("kxtool %s\n", KX_VERSION);
+        return kExitSuccess;
+    default: break;
+    }
+    RunContext context;
+    std::string error;
+    if (!OpenHostLog(context.log, error))
+        return Failed(error);
+    const DiagnosticRouting routing(context.log);
+    switch (options.command) {
     case Command::Show: return Show(options);
     case Command::Install: return Install(options);
     case Command::PhoneInit: return PhoneInit(options);
+    default: break;
     }
-    return kExitUsage;
+    if (!CheckSettings(error))
+        return Failed(error);
+    switch (options.command) {
+    case Command::List: return List();
+    case Command::Backup: return Backup(options, context);
+    case Command::Restore: return Restore(options, context);
+    default: return kExitUsage;
+    }
 }
 
 }  // namespace
 
 std::string ProgramFolder()
 {
-    char path[4096] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    return fs::path(path).parent_path().string();
+    std::u16string program(4096, u'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    program.resize(length < program.size() ? length : 0);
+    return fs::path(platform::wide_to_utf8(program)).parent_path().string();
 }
 
 int Main(std::span<const std::string> args)
 {
+    // A write past the file-size limit fails as any write error does, and its temporary goes.
+    IgnoreFileSizeSignal();
     ToolOptions options;
     std::string error;
     if (!ParseArguments(args, options, error))
         return UsageError(error);
     // The installation beside kxtool, unless the environment names another registry. The
-    // installer writes a registry; it reads none but the one named.
+    // installer reads only the registry it writes.
     if (options.command != Command::Install && !std::getenv("KX_REGISTRY"))
         ::setenv("KX_REGISTRY", (fs::path(ProgramFolder()) / kRegistryFile).c_str(), 1);
-    const int status = Run(options);
+    int status = Run(options);
     CoFreeUnusedLibraries();
+    // Output that did not reach its file (a full device) fails the run.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kxtool: cannot write the standard output: %s\n", std::strerror(errno ? errno : EIO));
+        status = kExitFailure;
+    }
     return status;
 }
 

@@ -34,7 +34,20 @@ const char kHelpText[] =
     "The classes are found through the registry file that KX_REGISTRY names (default: the\n"
     "kx_registry.txt beside kxtool).\n"
     "\n"
-    "Exit status: 0 success, 1 an item or the run failed, 2 a usage error.\n";
+    "A file kxtool writes (the backup, a restored phone profile, the trace) is written beside its\n"
+    "target and put in its place only when complete: an old file stays whole until then. A target\n"
+    "that is no regular file, or one file named for two roles, is refused before anything runs.\n"
+    "\n"
+    "Items not available in this build are counted apart; a run ends with a line \"N ok, N failed,\n"
+    "N not available\" on standard error.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  everything asked succeeded (of all items, those not available are not asked for)\n"
+    "  1  the run failed: nothing was written, or an input or a setting is unusable\n"
+    "  2  a wrong command line\n"
+    "  3  some items failed, the others were written (the backup file, the phone)\n"
+    "\n"
+    "kxtool --version prints the version.\n";
 
 const char kUsageLine[] = "Usage: kxtool COMMAND [OPTIONS]; kxtool --help tells more.";
 
@@ -61,6 +74,7 @@ const std::map<std::string, CommandSpec>& CommandSpecs()
 }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+bool IsVersion(const std::string& arg) { return arg == "--version"; }
 
 bool Store(ToolOptions& options, const std::string& name, const std::string& value, std::string& error)
 {
@@ -111,6 +125,10 @@ bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std
     }
     if (std::ranges::any_of(args, IsHelp))
         return true;  // Command::Help
+    if (args.size() == 1 && IsVersion(args[0])) {
+        options.command = Command::Version;
+        return true;
+    }
     // "phone" takes a command of its own.
     std::string command = args[0];
     std::size_t first = 1;

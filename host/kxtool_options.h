@@ -10,10 +10,11 @@ namespace host::tool {
 
 // The exit statuses.
 constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;  // an item, or the run itself, failed
-constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;  // the run failed: nothing written, or an input unusable
+constexpr int kExitUsage = 2;    // a wrong command line, and only that
+constexpr int kExitPartial = 3;  // some items failed; the others were written
 
-enum class Command { Help, List, Backup, Restore, Show, Install, PhoneInit };
+enum class Command { Help, Version, List, Backup, Restore, Show, Install, PhoneInit };
 
 // NAME or NAME:VERSION of --items; a name alone stands for every version of it.
 struct ItemSelector {

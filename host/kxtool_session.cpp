@@ -3,15 +3,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 #include "host/diagnostic_log.h"
+#include "host/kxtool_catalog.h"
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
 #include "platform/codepage.h"
+#include "platform/errorinfo.h"
 #include "platform/format.h"
 
 namespace host::tool {
@@ -96,51 +98,81 @@ HRESULT ProgressSink::OnProgress(BSTR text, LONG done, LONG total)
     return S_OK;
 }
 
-namespace {
-
-// The host's log: KX_LOG names a log file ("-" for standard error), KX_LOG_LEVEL the
-// highest level kept (1 errors ... 6 details; 1 when unset). No log without KX_LOG.
-CComPtr<IKxDiagnosticLogWrite> HostLog()
+bool OpenHostLog(CComPtr<IKxDiagnosticLogWrite>& log, std::string& error)
 {
+    log.Release();
     const char* path = std::getenv("KX_LOG");
     if (!path || !*path)
-        return nullptr;
-    const char* level = std::getenv("KX_LOG_LEVEL");
-    const LONG maxLevel = level ? static_cast<LONG>(std::strtol(level, nullptr, 10)) : 1;
-    return std::string(path) == "-" ? TextLog::Create(stderr, maxLevel) : TextLog::Open(path, maxLevel);
+        return true;
+    LONG maxLevel = 1;
+    if (const char* level = std::getenv("KX_LOG_LEVEL"); level && *level) {
+        char* end = nullptr;
+        const long number = std::strtol(level, &end, 10);
+        if (*end || number < 1 || number > 6) {
+            error = std::string("KX_LOG_LEVEL=") + level + ": not a level from 1 (errors) to 6 (details)";
+            return false;
+        }
+        maxLevel = static_cast<LONG>(number);
+    }
+    if (std::string(path) == "-") {
+        log = TextLog::Create(stderr, maxLevel);
+    } else {
+        errno = 0;
+        log = TextLog::Open(path, maxLevel);
+        if (!log) {
+            error = std::string("KX_LOG=") + path + ": the log file cannot be opened: " +
+                    (errno ? std::strerror(errno) : "no memory");
+            return false;
+        }
+    }
+    return true;
 }
+
+namespace {
 
 }  // namespace
 
-bool ConnectPhone(const std::string& phone, const std::string& trace, ConnectedPhone& connected, std::string& error)
+bool ConnectPhone(const PhoneRequest& request, ConnectedPhone& connected, std::string& error)
 {
     connected = ConnectedPhone();
     phone::Profile profile = phone::Profile::Demo();
-    if (phone != "demo") {
-        std::error_code failure;
-        if (!std::filesystem::is_regular_file(phone, failure)) {
-            error = "cannot read the phone profile " + phone;
+    if (request.phone != "demo") {
+        if (!LoadProfile(request.phone, profile, error))
             return false;
+        if (request.writesProfile) {
+            connected.profileOut = std::make_unique<ReplacingFile>();
+            if (!connected.profileOut->Open(request.phone, error))
+                return false;
         }
-        if (!host::LoadProfile(phone, profile, error)) {
-            error = "not a phone profile: " + error;
-            return false;
-        }
-        connected.profilePath = phone;
     }
-    connected.phone = phone::MakePhone(profile);
+    if (!request.trace.empty()) {
+        connected.traceOut = std::make_unique<ReplacingFile>();
+        if (!connected.traceOut->Open(request.trace, error)) {
+            error = "--trace: " + error;
+            return false;
+        }
+    }
 
     HostOptions options;
-    options.log = HostLog();
+    options.log = request.log;
     CComPtr<IConfigurationSet> configuration;
-    if (SUCCEEDED(LoadProductConfiguration(DemoProductConfigurationPath(), &configuration)))
-        options.configuration = configuration;
+    SetErrorInfo(0, nullptr);
+    if (HRESULT hr = LoadProductConfiguration(DemoProductConfigurationPath(), &configuration); FAILED(hr)) {
+        error = "cannot load the product configuration " + DemoProductConfigurationPath() + ": " +
+                TakeFailure(hr).Describe();
+        return false;
+    }
+    options.configuration = configuration;
     try {
-        const SimulatedPhone simulated = ConnectSimulatedPhone({LinkKind::Plain, trace}, connected.phone);
+        connected.phone = phone::MakePhone(profile);
+        const SimulatedPhone simulated = ConnectSimulatedPhone({LinkKind::Plain, {}}, connected.phone);
+        connected.wire = simulated.wire;
+        if (connected.traceOut)
+            connected.wire->SetTrace(FrameTrace::Over(connected.traceOut->Stream()));
         options.communication = simulated.service;
         options.phoneVersion = simulated.versions;
     } catch (const std::exception& e) {
-        error = std::string("cannot connect the phone: ") + e.what();
+        error = "cannot make the phone " + request.phone + ": " + e.what();
         return false;
     }
     connected.access = BuildSubsystemAccess(options);
@@ -151,11 +183,30 @@ bool ConnectPhone(const std::string& phone, const std::string& trace, ConnectedP
     return true;
 }
 
-bool WriteBackProfile(const ConnectedPhone& connected, std::string& error)
+bool WriteBackProfile(ConnectedPhone& connected, std::string& error)
 {
-    if (connected.profilePath.empty())
+    if (!connected.profileOut)
         return true;
-    return host::SaveProfile(connected.profilePath, phone::CurrentProfile(connected.phone), error);
+    std::string text;
+    if (!phone::FormatProfile(phone::CurrentProfile(connected.phone), text, error)) {
+        error = "cannot write " + connected.profileOut->Target() + ": " + error;
+        connected.profileOut->Discard();
+        return false;
+    }
+    return connected.profileOut->Write(text, error) && connected.profileOut->Commit(error);
+}
+
+bool FinishTrace(ConnectedPhone& connected, std::string& error)
+{
+    if (!connected.traceOut)
+        return true;
+    if (connected.wire)
+        connected.wire->SetTrace(nullptr);
+    if (!connected.traceOut->Commit(error)) {
+        error = "--trace: " + error;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace host::tool

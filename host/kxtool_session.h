@@ -5,9 +5,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "host/host_files.h"
+#include "host/phone_link.h"
 #include "host/subsystem_access.h"
 #include "kxapi/dataitem.h"
 #include "phone/profile.h"
@@ -72,20 +75,48 @@ private:
     ProgressLine& m_line;
 };
 
-// The phone of a run and the host's access to it.
+// The phone of a run and the host's access to it, with the files the run writes about it.
 struct ConnectedPhone {
+    // Declared first, so that they go last, after everything that could still write to them.
+    std::unique_ptr<ReplacingFile> profileOut;  // the profile's rewrite, for a restore from a profile
+    std::unique_ptr<ReplacingFile> traceOut;    // the frame trace, when asked for
     CComPtr<CComObject<SubsystemAccess>> access;  // the host's services, over the phone
     phone::ProfiledPhone phone;
-    std::string profilePath;  // empty for the demo phone
+    std::shared_ptr<PhoneWire> wire;
+
+    ConnectedPhone() = default;
+    ConnectedPhone(ConnectedPhone&&) = default;
+    ConnectedPhone& operator=(ConnectedPhone&&) = default;
+    // The link may outlive this object: it no longer traces into a file that goes.
+    ~ConnectedPhone()
+    {
+        if (wire)
+            wire->SetTrace(nullptr);
+    }
 };
 
-// Connects the host to PHONE: "demo", the built-in demo phone, or a simulated phone made from
-// the phone-profile file PHONE. False with the reason in `error` (no such file, a file that is
-// no profile, a trace file that cannot be made).
-bool ConnectPhone(const std::string& phone, const std::string& trace, ConnectedPhone& connected, std::string& error);
+struct PhoneRequest {
+    std::string phone;         // "demo" or the path of a phone-profile file
+    std::string trace;         // the frame trace's file; none when empty
+    bool writesProfile = false;  // the run writes the phone's state back into its profile
+    CComPtr<IKxDiagnosticLogWrite> log;  // the host's log; none when null
+};
+
+// Connects the host to the phone asked for: the built-in demo phone, or a simulated phone
+// made from a phone-profile file. False with the reason in `error` (no such file, a file that
+// is no profile, a trace or profile file that cannot be written, an unusable KX_LOG).
+bool ConnectPhone(const PhoneRequest& request, ConnectedPhone& connected, std::string& error);
 
 // Writes the phone's state now into its profile file; nothing for the demo phone. False with
 // the reason in `error`.
-bool WriteBackProfile(const ConnectedPhone& connected, std::string& error);
+bool WriteBackProfile(ConnectedPhone& connected, std::string& error);
+
+// Ends the frame trace and puts its file in place; nothing without a trace.
+bool FinishTrace(ConnectedPhone& connected, std::string& error);
+
+// The host's log that KX_LOG names ("-" for standard error; none when unset), keeping the
+// records up to KX_LOG_LEVEL. False with the reason in `error` for a log file that cannot be
+// opened or a level that is no number from 1 to 6.
+bool OpenHostLog(CComPtr<IKxDiagnosticLogWrite>& log, std::string& error);
 
 }  // namespace host::tool

@@ -13,10 +13,19 @@ namespace host {
 std::shared_ptr<FrameTrace> FrameTrace::Create(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "w");
-    return file ? std::shared_ptr<FrameTrace>(new FrameTrace(file)) : nullptr;
+    return file ? std::shared_ptr<FrameTrace>(new FrameTrace(file, true)) : nullptr;
 }
 
-FrameTrace::~FrameTrace() { std::fclose(m_file); }
+std::shared_ptr<FrameTrace> FrameTrace::Over(std::FILE* stream)
+{
+    return std::shared_ptr<FrameTrace>(new FrameTrace(stream, false));
+}
+
+FrameTrace::~FrameTrace()
+{
+    if (m_owned)
+        std::fclose(m_file);
+}
 
 void FrameTrace::Write(char direction, std::span<const BYTE> frame)
 {

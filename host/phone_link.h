@@ -27,6 +27,8 @@ class FrameTrace {
 public:
     // A new trace file in place of any old one; null when it cannot be created.
     static std::shared_ptr<FrameTrace> Create(const std::string& path);
+    // A trace into a stream that the caller keeps and closes.
+    static std::shared_ptr<FrameTrace> Over(std::FILE* stream);
     ~FrameTrace();
     FrameTrace(const FrameTrace&) = delete;
     FrameTrace& operator=(const FrameTrace&) = delete;
@@ -35,9 +37,10 @@ public:
     void Write(char direction, std::span<const BYTE> frame);
 
 private:
-    explicit FrameTrace(std::FILE* file) : m_file(file) {}
+    FrameTrace(std::FILE* file, bool owned) : m_file(file), m_owned(owned) {}
     std::mutex m_mutex;
     std::FILE* m_file;
+    bool m_owned;
 };
 
 // The host's end of the wire to a simulated phone.

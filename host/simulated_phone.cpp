@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/host_files.h"
 #include "host/phone_version_service.h"
 
 namespace host {
@@ -43,14 +44,15 @@ SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, const
 
 bool LoadProfile(const std::string& path, phone::Profile& profile, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (!file || !(text << file.rdbuf())) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    std::string text;
+    if (!ReadRegularFile(path, kMaxProfileSize, text, error))
+        return false;
+    if (text.empty()) {
+        error = "not a phone profile: " + path + ": the file is empty";
         return false;
     }
-    if (!phone::ParseProfile(text.str(), profile, error)) {
-        error = path + ": " + error;
+    if (!phone::ParseProfile(text, profile, error)) {
+        error = "not a phone profile: " + path + ": " + error;
         return false;
     }
     return true;
@@ -58,30 +60,12 @@ bool LoadProfile(const std::string& path, phone::Profile& profile, std::string& 
 
 bool SaveProfile(const std::string& path, const phone::Profile& profile, std::string& error)
 {
-    std::string xml;
-    if (!phone::FormatProfile(profile, xml, error))
-        return false;
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temporary = target;
-    temporary += ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!(file << xml) || !file.flush()) {
-            error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code failure;
-    fs::rename(temporary, target, failure);
-    if (failure) {
-        error = "cannot replace " + path + ": " + failure.message();
-        fs::remove(temporary, failure);
+    std::string text;
+    if (!phone::FormatProfile(profile, text, error)) {
+        error = "cannot write " + path + ": " + error;
         return false;
     }
-    return true;
+    return ReplaceFile(path, text, error);
 }
 
 }  // namespace host

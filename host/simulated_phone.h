@@ -11,6 +11,7 @@
 //     setup.connection->RaiseConnectionEvent(DISPID_CONNECTION_INITIALIZED);
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -42,9 +43,13 @@ SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options = {},
 // Connects to the phone that a profile made, with the phone version service over its facts.
 SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, const phone::ProfiledPhone& phone);
 
-// The phone profile in the file `path`; false with the reason in `error`.
+// Phone profiles are at most this large.
+inline constexpr std::size_t kMaxProfileSize = std::size_t{64} << 20;
+
+// The phone profile in the regular file `path`, read with that bound; false with the reason
+// in `error`.
 bool LoadProfile(const std::string& path, phone::Profile& profile, std::string& error);
-// Writes a new file beside `path` that then replaces it, so `path` is never half written.
+// Writes the profile through a new file beside `path` that then replaces it (host_files.h).
 bool SaveProfile(const std::string& path, const phone::Profile& profile, std::string& error);
 
 }  // namespace host

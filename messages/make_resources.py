@@ -16,7 +16,9 @@ The catalog is UTF-8 text, one entry per line:
     product     4.2.0.0
 
 An entry is its id, blanks, and its text up to the end of the line (trailing blanks are
-dropped). Message texts use FormatMessage's inserts (%1 to %99, with an optional !fmt!)
+dropped). A message whose code the sources use carries its constant's name before the text,
+"@Name", in the C++ namespace of the nearest "@namespace Ns::Sub" line above it; make_codes.py
+turns those into the header of constants, so that a code and its text have one home. Message texts use FormatMessage's inserts (%1 to %99, with an optional !fmt!)
 and escapes (%n, %t, %0, "% " for a blank that must stay at the end ...); the build
 appends the line end "\\r\\n" to each, as every message-table text ends. String texts are
 taken as they stand. The output defines kx_module_resources (platform/resource_abi.h).
@@ -26,6 +28,8 @@ import re
 import sys
 
 ENTRY = re.compile(r"(\S+)(?:\s+(.*))?$")
+NAMED = re.compile(r"@([A-Za-z_][A-Za-z0-9_]*)\s+(.*)$")
+NAMESPACE = re.compile(r"@namespace\s+([A-Za-z_][A-Za-z0-9_]*(?:::[A-Za-z_][A-Za-z0-9_]*)*)$")
 INSERT = re.compile(r"%([1-9][0-9]?)(!([^!]*)(!)?)?")
 
 
@@ -60,6 +64,8 @@ def parse_version(text):
 
 def parse(path):
     sections = {"messages": {}, "strings": {}, "version": {}}
+    names = {}  # code -> (namespace, name)
+    namespace = None
     section = "messages"
     with open(path, encoding="utf-8") as catalog:
         for number, line in enumerate(catalog, 1):
@@ -74,6 +80,12 @@ def parse(path):
                         raise CatalogError(f"unknown section {stripped}")
                     section = name
                     continue
+                if stripped.startswith("@namespace"):
+                    match = NAMESPACE.match(stripped)
+                    if not match or section != "messages":
+                        raise CatalogError(f"malformed {stripped}")
+                    namespace = match.group(1)
+                    continue
                 key, text = ENTRY.match(stripped).group(1, 2)
                 text = (text or "").strip()
                 if not text:
@@ -83,7 +95,19 @@ def parse(path):
                         raise CatalogError(f"unknown version entry '{key}'")
                     entry_id, value = key, parse_version(text)
                 elif section == "messages":
-                    entry_id, value = parse_id(key, 0xFFFFFFFF), text
+                    entry_id = parse_id(key, 0xFFFFFFFF)
+                    if text.startswith("@"):
+                        named = NAMED.match(text)
+                        if not named:
+                            raise CatalogError(f"entry {key} has a malformed name or no text")
+                        if namespace is None:
+                            raise CatalogError(f"entry {key} is named before any @namespace line")
+                        qualified = (namespace, named.group(1))
+                        if qualified in names.values():
+                            raise CatalogError(f"{namespace}::{named.group(1)} is given twice")
+                        names[entry_id] = qualified
+                        text = named.group(2).strip()
+                    value = text
                     check_message(text)
                 else:
                     entry_id, value = parse_id(key, 0xFFFF), text
@@ -92,6 +116,7 @@ def parse(path):
                 sections[section][entry_id] = value
             except CatalogError as error:
                 raise CatalogError(f"{path}:{number}: {error}")
+    sections["names"] = names
     return sections
 
 

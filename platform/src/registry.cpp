@@ -1,11 +1,15 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -38,6 +42,7 @@ struct Value {
     DWORD type = REG_SZ;
     std::u16string text;
     DWORD number = 0;
+    bool relative = false;  // a path: text relative to the registry file's folder
 };
 
 struct Key {
@@ -157,6 +162,10 @@ std::optional<std::u16string> read_quoted(std::u16string_view& s)
             s.remove_prefix(i + 1);
             return out;
         }
+        if (s[i] == u'\\' && i + 1 < s.size() && (s[i + 1] == u'n' || s[i + 1] == u'r')) {
+            out += s[++i] == u'n' ? u'\n' : u'\r';
+            continue;
+        }
         if (s[i] == u'\\' && i + 1 < s.size() && (s[i + 1] == u'\\' || s[i + 1] == u'"'))
             ++i;
         out += s[i];
@@ -195,6 +204,9 @@ std::optional<Value> parse_value_line(std::u16string_view line)
     if (line.starts_with(u"expand:")) {
         line.remove_prefix(7);
         value.type = REG_EXPAND_SZ;
+    } else if (line.starts_with(u"path:")) {
+        line.remove_prefix(5);
+        value.relative = true;
     }
     auto text = read_quoted(line);
     if (!text || !trim(line).empty())
@@ -238,6 +250,10 @@ std::u16string quote(std::u16string_view s)
 {
     std::u16string out = u"\"";
     for (char16_t c : s) {
+        if (c == u'\n' || c == u'\r') {
+            out += c == u'\n' ? u"\\n" : u"\\r";
+            continue;
+        }
         if (c == u'\\' || c == u'"')
             out += u'\\';
         out += c;
@@ -257,7 +273,7 @@ void write_key(std::u16string& out, const Key& key, const std::u16string& path)
                 std::snprintf(digits, sizeof digits, "%08x", value.number);
                 out += u"dword:" + utf8_to_wide(digits);
             } else {
-                out += (value.type == REG_EXPAND_SZ ? u"expand:" : u"") + quote(value.text);
+                out += (value.type == REG_EXPAND_SZ ? u"expand:" : value.relative ? u"path:" : u"") + quote(value.text);
             }
             out += u"\n";
         }
@@ -293,6 +309,18 @@ std::u16string expand(std::u16string_view text)
         out += text[i];
     }
     return out;
+}
+
+// A path relative to the folder of the registry file, made absolute; an absolute path stays.
+std::u16string resolve_path(std::u16string_view path, const std::string& registryFile)
+{
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::path folder = fs::absolute(fs::path(registryFile), failure).parent_path();
+    fs::path resolved = (folder / fs::path(wide_to_utf8(path))).lexically_normal();
+    if (!resolved.has_filename() && resolved.has_relative_path())
+        resolved = resolved.parent_path();  // "/opt/kx/." names "/opt/kx", without the slash
+    return utf8_to_wide(resolved.string());
 }
 
 // --- The live registry ---------------------------------------------------------------
@@ -370,6 +398,7 @@ public:
 
     // The following need the lock held.
     Tree& tree() { return tree_; }
+    const std::string& file() const { return stamp_.path; }
 
     HKEY open(KeyPath path)
     {
@@ -428,11 +457,13 @@ KeyPath require_path(std::u16string_view key)
 constexpr LSTATUS status(DWORD error) { return static_cast<LSTATUS>(error); }
 
 // The bytes that RegQueryValueEx gives for a value, in the wide or the narrow form.
-std::string value_bytes(const Value& value, bool wide)
+std::string value_bytes(const Value& value, bool wide, const std::string& registryFile)
 {
     if (value.type == REG_DWORD)
         return std::string(reinterpret_cast<const char*>(&value.number), sizeof value.number);
     std::u16string text = value.type == REG_EXPAND_SZ ? expand(value.text) : value.text;
+    if (value.relative)
+        text = resolve_path(text, registryFile);
     if (!wide)
         return to_narrow(text) + '\0';
     text += u'\0';
@@ -476,7 +507,7 @@ LSTATUS query_value(HKEY key, std::u16string_view name, DWORD* reserved, DWORD* 
     auto it = found->values.find(fold(name));
     if (it == found->values.end())
         return status(ERROR_FILE_NOT_FOUND);
-    std::string bytes = value_bytes(it->second, wide);
+    std::string bytes = value_bytes(it->second, wide, registry.file());
     if (type)
         *type = it->second.type;
     if (!dataSize)
@@ -508,6 +539,11 @@ void SetValue(std::u16string_view key, std::u16string_view name, std::u16string_
     set_value(key, Value{std::u16string(name), type, std::u16string(text), 0});
 }
 
+void SetPathValue(std::u16string_view key, std::u16string_view name, std::u16string_view path)
+{
+    set_value(key, Value{std::u16string(name), REG_SZ, std::u16string(path), 0, true});
+}
+
 void SetValue(std::u16string_view key, std::u16string_view name, DWORD number)
 {
     set_value(key, Value{std::u16string(name), REG_DWORD, {}, number});
@@ -518,21 +554,31 @@ void RemoveKey(std::u16string_view key)
     LiveRegistry::instance().edit([path = require_path(key)](Tree& tree) { remove_key(tree, path); });
 }
 
-bool Save(const std::string& path)
+std::string Text()
 {
     auto& registry = LiveRegistry::instance();
-    std::string text;
-    {
-        auto guard = registry.lock();
-        text = wide_to_utf8(serialise(registry.tree()));
+    auto guard = registry.lock();
+    return wide_to_utf8(serialise(registry.tree()));
+}
+
+bool Save(const std::string& path)
+{
+    const std::string text = Text();
+    // Written into a fresh file beside and renamed into place, so that no reader ever sees
+    // half a file and no planted link is followed.
+    std::string written = path + ".XXXXXX";
+    const int fd = ::mkostemp(written.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    // Written beside and renamed into place, so that no reader ever sees half a file.
-    const std::string written = path + ".new";
-    std::ofstream file(written, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file || std::rename(written.c_str(), path.c_str()) != 0) {
-        std::remove(written.c_str());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(written.c_str(), path.c_str()) != 0) {
+        ::unlink(written.c_str());
         return false;
     }
     return true;

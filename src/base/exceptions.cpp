@@ -5,6 +5,7 @@
 
 #include "base/errorcodes.h"
 #include "base/errortext.h"
+#include "base/serverapi_exception.h"
 
 SourcePosition::SourcePosition(std::source_location where)
     : text(std::string(where.file_name()) + "(" + std::to_string(where.line()) + ") : Warning: ")
@@ -21,6 +22,11 @@ HRESULT TranslateException(IDLogInterface* log, const std::exception& e)
             if (IsFrameworkCode(hr))
                 return FormatErrorInfo(hr, 0, GetFrameworkMessageDllPath().c_str(), {}, log);
             return FormatErrorInfo(hr, 0, GetDataItemsMessageDllPath().c_str(), {}, log);
+        }
+        // A message of the server API that an item reads outside the stream: its own code and text.
+        if (const auto* message = dynamic_cast<const Qel::ServerApi::CException*>(&e)) {
+            SetErrorInfoFromException(*message);
+            return message->GetHResult();
         }
         if (dynamic_cast<const Qel::CException*>(&e))
             return ReportFrameworkError(log, FrameworkError::QelException);

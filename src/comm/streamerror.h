@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/errortext.h"
+#include "messages/qelcommunicationstreamapi_msg.h"
 
 struct IDLogInterface;
 
@@ -13,19 +14,7 @@ inline constexpr char kStreamMessageDll[] = "qelcommunicationstreamapi_msg.dll";
 namespace StreamError {
 // Success of every stream operation: callers test "not negative", never S_OK.
 constexpr HRESULT Success = hr(0x04000000);
-constexpr HRESULT BadTimeoutSelector = hr(0x8400A001);
-constexpr HRESULT NullPointer = hr(0x8400A002);
-constexpr HRESULT HeaderIndex = hr(0x8400A003);
-constexpr HRESULT MessageTooShort = hr(0x8400A004);  // size, header size
-constexpr HRESULT LibraryNotLoaded = hr(0x8400A005);
-constexpr HRESULT FunctionMissing = hr(0x8400A006);  // function name
-constexpr HRESULT LinkKeyMissing = hr(0x8400A007);   // key path
-constexpr HRESULT LinkValueMissing = hr(0x8400A008); // value name
-constexpr HRESULT NoVersionResource = hr(0x8400A009);
-constexpr HRESULT LibraryTooOld = hr(0x8400A00A);
-constexpr HRESULT ReplyMismatch = hr(0x8400A00C);
-constexpr HRESULT NoReceiveBuffer = hr(0x8400A00D);  // last error text, its number
-constexpr HRESULT CoreNotLocated = hr(0x8400A00E);   // registry error code, key path
+// The error codes are generated from messages/qelcommunicationstreamapi_msg.txt.
 }  // namespace StreamError
 
 HRESULT FormatStreamErrorInfo(IDLogInterface* log, HRESULT hr, MessageInserts inserts) noexcept;

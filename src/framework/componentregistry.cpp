@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr HRESULT kNullOutPointer = hr(0x841F0009);       // data items' module, insert: the argument's name
-constexpr HRESULT kNoSetSubsystemAccess = hr(0x840E0007);  // framework's module
-
 // A new object of class T, held; a failure is thrown.
 template <class T>
 CComPtr<CComObject<T>> NewObject()
@@ -27,7 +24,7 @@ CComPtr<CComObject<T>> NewObject()
 void GiveSubsystemAccess(IUnknown* object, ISubsystemAccess* access)
 {
     CComQIPtr<ISetSubsystemAccess> taker(object);
-    ThrowUnhandledIfFalse(taker != nullptr, kNoSetSubsystemAccess);
+    ThrowUnhandledIfFalse(taker != nullptr, FrameworkError::NoSetSubsystemAccess);
     ThrowIfFailed(taker->SetSubsystemAccess(access));
 }
 
@@ -155,7 +152,7 @@ HRESULT CDataItemComponentDll::CreateComponentList(LONG mask, IDataItemComponent
 {
     CScopeTracer tracer("CDataItemComponentDll::CreateComponentList", GetLog());
     if (!list)
-        return ReportItemError(*this, kNullOutPointer, "ppIDataItemComponentInformations");
+        return ReportItemError(*this, DataItemError::NullOutPointer, "ppIDataItemComponentInformations");
     *list = nullptr;
     return Guarded([&] {
         ISubsystemAccess* access = GetSubsystemAccess();

@@ -11,17 +11,13 @@
 #pragma once
 
 #include "comm/stream.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/cstringt.h"
 #include "platform/hresult.h"
 
-namespace FileStatusError {
-constexpr HRESULT File2First = hr(0x841F0300);  // File2 status 1; statuses 1 to 26 in order
-constexpr HRESULT File2Unknown = hr(0x841F031A);
-constexpr HRESULT FManStatus0 = hr(0x841F0380);
-constexpr HRESULT FManFirst = hr(0x841F0381);  // FMAN status 2; statuses 2 to 25 in order
-constexpr HRESULT FManStatus255 = hr(0x841F0399);
-constexpr HRESULT FManUnknown = hr(0x841F039A);  // also: a search without exactly one match
-}  // namespace FileStatusError
+// FileStatusError (generated from messages/): File2First is File2 status 1, statuses 1 to 26
+// in order, then File2Unknown; FManStatus0, FManFirst (status 2; statuses 2 to 25 in order),
+// FManStatus255 and FManUnknown (also: a search without exactly one match).
 
 class CFileIdHelper {
 public:

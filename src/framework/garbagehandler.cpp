@@ -45,3 +45,13 @@ HRESULT CGarbageHandler::WriteData(CGarbageInfo& record)
         return S_OK;
     });
 }
+
+HRESULT CGarbageInfo::ReadFromPhone(Qel::Communication::CStream* stream, IDLogInterface* log)
+{
+    return CGarbageHandler(stream, log).ReadData(*this);
+}
+
+HRESULT CGarbageInfo::WriteToPhone(Qel::Communication::CStream* stream, IDLogInterface* log)
+{
+    return CGarbageHandler(stream, log).WriteData(*this);
+}

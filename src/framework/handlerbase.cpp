@@ -6,12 +6,11 @@
 
 #include "base/exceptions.h"
 #include "framework/exchangereport.h"
-#include "framework/garbagehandler.h"
-#include "framework/nvdhandler.h"
 #include "framework/pdcodec.h"
 #include "framework/settingvalue.h"
 #include "platform/codepage.h"
 #include "platform/format.h"
+#include "platform/numbertext.h"
 
 namespace {
 
@@ -21,11 +20,18 @@ constexpr char kWriteDataToPhone[] = "CHandlerBase::WriteDataToPhone";
 
 bool Contains(std::u16string_view text, std::u16string_view word) { return text.find(word) != std::u16string_view::npos; }
 
-// A failing query is a path that gives no value.
+// A failing query is a path that gives no value, unless it ran out of memory: that is no answer
+// about the configuration, and fails the operation.
+bool GivesNoValue(HRESULT hr)
+{
+    ThrowIfFailed(hr == E_OUTOFMEMORY ? hr : S_OK);
+    return FAILED(hr);
+}
+
 std::optional<std::u16string> TextAt(IKxConfiguration* node, std::u16string_view path)
 {
     CComBSTR text;
-    if (FAILED(node->GetText(CComBSTR(path), &text)))
+    if (GivesNoValue(node->GetText(CComBSTR(path), &text)))
         return std::nullopt;
     return std::u16string(text.view());
 }
@@ -33,7 +39,7 @@ std::optional<std::u16string> TextAt(IKxConfiguration* node, std::u16string_view
 std::optional<DWORD> NumberAt(IKxConfiguration* node, std::u16string_view path)
 {
     LONG number = 0;
-    if (FAILED(node->GetNumber(CComBSTR(path), &number)))
+    if (GivesNoValue(node->GetNumber(CComBSTR(path), &number)))
         return std::nullopt;
     return static_cast<DWORD>(number);
 }
@@ -115,27 +121,11 @@ bool IsText(DWORD type)
 // bits is refused rather than wrapped onto another setting's identifier.
 std::optional<DWORD> IdentifierOf(std::u16string_view text)
 {
-    const std::string ansi = platform::to_narrow(text);
-    if (ansi.empty())
-        return std::nullopt;
-    const bool hex = ansi.size() >= 2 && ansi[0] == '0' && (ansi[1] == 'x' || ansi[1] == 'X');
-    const unsigned base = hex ? 16 : 10;
+    if (text == u"0x" || text == u"0X")
+        return 0;
     ULONGLONG value = 0;
-    for (std::size_t i = hex ? 2 : 0; i < ansi.size(); ++i) {
-        const char c = ansi[i];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFull)
-            return std::nullopt;
-    }
+    if (platform::ParseNumberText(text, 0xFFFFFFFFull, value) != platform::NumberTextStatus::Ok)
+        return std::nullopt;
     return static_cast<DWORD>(value);
 }
 
@@ -144,20 +134,6 @@ bool IsNvdServer(std::u16string_view serverName)
     CStringA upper(CStringW{serverName});
     upper.MakeUpper();
     return upper.Find("NVD") >= 0;
-}
-
-DWORD IdOf(const CInfoBase& record)
-{
-    if (const auto* nvd = dynamic_cast<const CNvdInfo*>(&record))
-        return nvd->GetId();
-    if (const auto* garbage = dynamic_cast<const CGarbageInfo*>(&record))
-        return garbage->GetId();
-    return 0;
-}
-
-const char* WriterName(const CInfoBase& record)
-{
-    return dynamic_cast<const CNvdInfo*>(&record) ? "CNvdHandler::WriteData" : "CGarbageHandler::WriteData";
 }
 
 }  // namespace
@@ -199,23 +175,70 @@ HRESULT CHandlerBase::ReadDataFromPhone(CComPtr<IKxConfigurationOfProduct> confi
         if (!configuration)
             return Report(SettingsError::NullArgument, item,
                           "CHandlerBase::ReadDataFromPhone: pIKxConfigurationOfProduct == NULL");
+        // The settings of ".../Configuration[...]//Setting", in document order, walked through
+        // the tree once so that each setting's group names come from its walk, not from a
+        // query over its siblings.
         const std::u16string query = ConfigurationPath(item, softwareVersion) + u"//Setting";
-        CComPtr<IKxConfigurationNodeList> nodes;
-        if (FAILED(configuration->SelectNodes(CComBSTR(query), &nodes)) || !nodes)
+        CComPtr<IKxConfigurationNodeList> configurations;
+        if (FAILED(configuration->SelectNodes(CComBSTR(ConfigurationPath(item, softwareVersion)), &configurations)) ||
+            !configurations)
             return Report(SettingsError::QueryFailed, item, query, kReadDataFromPhone);
         LONG count = 0;
-        if (FAILED(nodes->GetCount(&count)))
+        if (FAILED(configurations->GetCount(&count)))
             return Report(SettingsError::ListLengthUnreadable, item, query, kReadDataFromPhone);
         ClearSettings();
         for (LONG index = 0; index < count; ++index) {
             CComPtr<IKxConfiguration> node;
-            if (FAILED(nodes->GetItem(index, &node)))
+            if (FAILED(configurations->GetItem(index, &node)) || !node)
                 return Report(SettingsError::ListNodeUnreadable, item, query, kReadDataFromPhone);
-            if (const HRESULT hr = ReadConfigurationInfoForSingleSetting(node, true, {}, item); FAILED(hr))
+            if (const HRESULT hr = ReadSettingsBelow(node, NamesFrom(node, u"Name"), item, query); FAILED(hr))
                 return hr;
         }
         return S_OK;
     });
+}
+
+std::vector<std::u16string> CHandlerBase::NamesFrom(IKxConfiguration* node, std::u16string path)
+{
+    std::vector<std::u16string> names;
+    for (;; path.insert(0, u"../")) {
+        std::optional<std::u16string> name = TextAt(node, path);
+        if (!name)
+            return names;
+        names.push_back(std::move(*name));
+    }
+}
+
+HRESULT CHandlerBase::ReadSettingsBelow(IKxConfiguration* node, const std::vector<std::u16string>& names,
+                                        const CItemIdentity& item, const std::u16string& query)
+{
+    bool listFailed = false;
+    const HRESULT hr = ForEachNode(node, u"*[descendant-or-self::Setting]", listFailed, [&](IKxConfiguration* child) {
+        // The child's own name heads the group names of what lies below it; a level without
+        // a name ends them.
+        std::optional<std::u16string> name = TextAt(child, u"Name");
+        if (IsSetting(child)) {
+            const HRESULT hr = GuardedCall(m_log, [&] { return ReadSetting(child, names, name, true, {}, item); });
+            if (FAILED(hr))
+                return hr;
+        }
+        std::vector<std::u16string> below;
+        if (name) {
+            below.reserve(names.size() + 1);
+            below.push_back(std::move(*name));
+            below.insert(below.end(), names.begin(), names.end());
+        }
+        return ReadSettingsBelow(child, below, item, query);
+    });
+    return listFailed ? Report(hr, item, query, kReadDataFromPhone) : hr;
+}
+
+bool CHandlerBase::IsSetting(IKxConfiguration* node)
+{
+    CComPtr<IKxConfigurationNodeList> self;
+    LONG count = 0;
+    return !GivesNoValue(node->SelectNodes(CComBSTR(u"self::Setting"), &self)) && self && SUCCEEDED(self->GetCount(&count)) &&
+           count == 1;
 }
 
 HRESULT CHandlerBase::ReadConfigurationInfoForSingleSetting(CComPtr<IKxConfiguration> node, bool readFromPhone,
@@ -225,84 +248,83 @@ HRESULT CHandlerBase::ReadConfigurationInfoForSingleSetting(CComPtr<IKxConfigura
         if (!node)
             return Report(SettingsError::NullArgument, item,
                           "CHandlerBase::ReadConfigurationInfoForSingleSetting: pIKxConfiguration == NULL");
-
-        std::vector<std::u16string> groupNames;  // the nearest first
-        for (std::u16string path = u"../Name";; path.insert(0, u"../")) {
-            std::optional<std::u16string> groupName = TextAt(node, path);
-            if (!groupName)
-                break;
-            groupNames.push_back(std::move(*groupName));
-        }
-
-        std::u16string name = u"unnamed";
-        const auto missing = [&](const char* label) {
-            return Report(SettingsError::FieldMissing, item, name, kReadSetting, label);
-        };
-        std::optional<std::u16string> nameText = TextAt(node, u"Name");
-        if (!nameText)
-            return missing("(setting) Name");
-        name = std::move(*nameText);
-        const std::optional<DWORD> size = NumberAt(node, u"Size");
-        if (!size)
-            return missing("(setting) Size");
-        const std::optional<std::u16string> typeText = TextAt(node, u"Type");
-        if (!typeText)
-            return missing("(setting) Type");
-        DWORD type = 0;
-        if (const HRESULT hr = TypeCodeOf(*typeText, *size, type); FAILED(hr))
-            return Report(hr, item, name, kReadSetting);
-
-        const std::optional<std::u16string> endianess = TextAt(node, u"Endianess");
-        if (!endianess)
-            return missing("(setting) Endianess");
-        const std::optional<DWORD> byteOrder = ByteOrderOf(*endianess);
-        if (!byteOrder)
-            return Report(SettingsError::UnknownByteOrder, item, name, kReadSetting);
-
-        DWORD stringType = PdUcs2;
-        if (IsText(type)) {
-            const std::optional<std::u16string> stringTypeText = TextAt(node, u"StringType");
-            if (!stringTypeText)
-                return missing("(setting) StringType");
-            const std::optional<DWORD> code = StringTypeOf(*stringTypeText);
-            if (!code)
-                return Report(SettingsError::UnknownStringType, item, name, kReadSetting);
-            stringType = *code;
-        }
-
-        const std::optional<std::u16string> idText = TextAt(node, u"ISIServer/ID");
-        if (!idText)
-            return missing("(setting) ISIServer/ID");
-        const std::optional<DWORD> id = IdentifierOf(*idText);
-        if (!id)
-            return Report(SettingsError::NotANumber, item, name, kReadSetting, "(setting) ISIServer/ID");
-        const std::optional<std::u16string> server = TextAt(node, u"ISIServer/Name");
-        if (!server)
-            return missing("(setting) ISIServer/Name");
-
-        std::unique_ptr<CInfoBase> record;
-        if (IsNvdServer(*server)) {
-            const std::optional<DWORD> offset = NumberAt(node, u"ISIServer/Offset");
-            if (!offset)
-                return missing("(setting) ISIServer/Offset");
-            record = std::make_unique<CNvdInfo>(name, type, *id, *offset);
-        } else {
-            record = std::make_unique<CGarbageInfo>(name, type, *id);
-        }
-        record->SetSize(*size);
-        record->SetByteOrder(*byteOrder);
-        record->SetStringType(stringType);
-        record->SetGroupNames(std::move(groupNames));
-
-        if (readFromPhone) {
-            if (const HRESULT hr = ReadFromPhone(*record); FAILED(hr))
-                return hr;
-        } else {
-            record->SetValueText(valueText);
-        }
-        m_settings.push_back(std::move(record));
-        return S_OK;
+        return ReadSetting(node, NamesFrom(node, u"../Name"), std::nullopt, readFromPhone, valueText, item);
     });
+}
+
+HRESULT CHandlerBase::ReadSetting(IKxConfiguration* node, std::vector<std::u16string> groupNames,
+                                  std::optional<std::u16string> nameText, bool readFromPhone,
+                                  const std::u16string& valueText, const CItemIdentity& item)
+{
+    std::u16string name = u"unnamed";
+    const auto missing = [&](const char* label) {
+        return Report(SettingsError::FieldMissing, item, name, kReadSetting, label);
+    };
+    if (!nameText)
+        nameText = TextAt(node, u"Name");
+    if (!nameText)
+        return missing("(setting) Name");
+    name = std::move(*nameText);
+    const std::optional<DWORD> size = NumberAt(node, u"Size");
+    if (!size)
+        return missing("(setting) Size");
+    const std::optional<std::u16string> typeText = TextAt(node, u"Type");
+    if (!typeText)
+        return missing("(setting) Type");
+    DWORD type = 0;
+    if (const HRESULT hr = TypeCodeOf(*typeText, *size, type); FAILED(hr))
+        return Report(hr, item, name, kReadSetting);
+
+    const std::optional<std::u16string> endianess = TextAt(node, u"Endianess");
+    if (!endianess)
+        return missing("(setting) Endianess");
+    const std::optional<DWORD> byteOrder = ByteOrderOf(*endianess);
+    if (!byteOrder)
+        return Report(SettingsError::UnknownByteOrder, item, name, kReadSetting);
+
+    DWORD stringType = PdUcs2;
+    if (IsText(type)) {
+        const std::optional<std::u16string> stringTypeText = TextAt(node, u"StringType");
+        if (!stringTypeText)
+            return missing("(setting) StringType");
+        const std::optional<DWORD> code = StringTypeOf(*stringTypeText);
+        if (!code)
+            return Report(SettingsError::UnknownStringType, item, name, kReadSetting);
+        stringType = *code;
+    }
+
+    const std::optional<std::u16string> idText = TextAt(node, u"ISIServer/ID");
+    if (!idText)
+        return missing("(setting) ISIServer/ID");
+    const std::optional<DWORD> id = IdentifierOf(*idText);
+    if (!id)
+        return Report(SettingsError::NotANumber, item, name, kReadSetting, "(setting) ISIServer/ID");
+    const std::optional<std::u16string> server = TextAt(node, u"ISIServer/Name");
+    if (!server)
+        return missing("(setting) ISIServer/Name");
+
+    std::unique_ptr<CInfoBase> record;
+    if (IsNvdServer(*server)) {
+        const std::optional<DWORD> offset = NumberAt(node, u"ISIServer/Offset");
+        if (!offset)
+            return missing("(setting) ISIServer/Offset");
+        record = std::make_unique<CNvdInfo>(name, type, *id, *offset);
+    } else {
+        record = std::make_unique<CGarbageInfo>(name, type, *id);
+    }
+    record->SetSize(*size);
+    record->SetByteOrder(*byteOrder);
+    record->SetStringType(stringType);
+    record->SetGroupNames(std::move(groupNames));
+
+    if (readFromPhone) {
+        if (const HRESULT hr = record->ReadFromPhone(m_pStream, m_log); FAILED(hr))
+            return hr;
+    } else {
+        record->SetValueText(valueText);
+    }
+    m_settings.push_back(std::move(record));
+    return S_OK;
 }
 
 HRESULT CHandlerBase::WriteDataToPhone(const CItemIdentity& item)
@@ -315,11 +337,11 @@ HRESULT CHandlerBase::WriteDataToPhone(const CItemIdentity& item)
             if (const HRESULT hr = DataOf(*record, item, data); FAILED(hr))
                 return hr;
             if (data.size() > record->GetSize())
-                return ReportTooManyBytes(IdOf(*record), data.size(), WriterName(*record));
+                return ReportTooManyBytes(record->GetId(), data.size(), record->WriterName());
             record->SetData(std::move(data));
         }
         for (const auto& record : m_settings)
-            if (const HRESULT hr = WriteToPhone(*record); FAILED(hr))
+            if (const HRESULT hr = record->WriteToPhone(m_pStream, m_log); FAILED(hr))
                 return hr;
         return S_OK;
     });
@@ -371,24 +393,6 @@ HRESULT CHandlerBase::ValueTextOf(const CInfoBase& record, const CItemIdentity& 
                       "CHandlerBase::WriteDataToXml: unable to translate file id to file path and name");
     }
     return S_OK;
-}
-
-HRESULT CHandlerBase::ReadFromPhone(CInfoBase& record)
-{
-    if (auto* nvd = dynamic_cast<CNvdInfo*>(&record))
-        return CNvdHandler(m_pStream, m_log).ReadData(*nvd);
-    if (auto* garbage = dynamic_cast<CGarbageInfo*>(&record))
-        return CGarbageHandler(m_pStream, m_log).ReadData(*garbage);
-    return E_UNEXPECTED;
-}
-
-HRESULT CHandlerBase::WriteToPhone(CInfoBase& record)
-{
-    if (auto* nvd = dynamic_cast<CNvdInfo*>(&record))
-        return CNvdHandler(m_pStream, m_log).WriteData(*nvd);
-    if (auto* garbage = dynamic_cast<CGarbageInfo*>(&record))
-        return CGarbageHandler(m_pStream, m_log).WriteData(*garbage);
-    return E_UNEXPECTED;
 }
 
 HRESULT CHandlerBase::ReportTooManyBytes(DWORD id, std::size_t count, const char* operation)

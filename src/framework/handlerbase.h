@@ -29,7 +29,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/errortext.h"
@@ -37,40 +39,17 @@
 #include "framework/settinginfo.h"
 #include "framework/wholedocument.h"  // DocumentError
 #include "kxapi/configuration.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
 
 struct IDLogInterface;
+struct SettingsFrame;
 namespace Qel::Communication {
 class CStream;
 class CMessageInterface;
 }  // namespace Qel::Communication
 
-namespace SettingsError {
-constexpr HRESULT NoVersionLine = hr(0x841F1800);
-constexpr HRESULT NullArgument = hr(0x841F1830);
-constexpr HRESULT QueryFailed = hr(0x841F1831);
-constexpr HRESULT ListLengthUnreadable = hr(0x841F1832);
-constexpr HRESULT ListNodeUnreadable = hr(0x841F1833);
-constexpr HRESULT FieldMissing = hr(0x841F1834);
-constexpr HRESULT SizeNotAllowed = hr(0x841F1835);
-constexpr HRESULT UnknownType = hr(0x841F1836);
-constexpr HRESULT UnknownByteOrder = hr(0x841F1837);
-constexpr HRESULT UnknownStringType = hr(0x841F1838);
-constexpr HRESULT NotANumber = hr(0x841F1839);
-constexpr HRESULT NotSelectable = hr(0x841F183A);
-constexpr HRESULT ElementNotCreated = hr(0x841F183B);
-constexpr HRESULT ElementNotAppended = hr(0x841F183C);
-constexpr HRESULT TextNotSet = hr(0x841F183D);
-constexpr HRESULT TextUnreadable = hr(0x841F183E);
-constexpr HRESULT NodeNotTaken = hr(0x841F183F);
-constexpr HRESULT DocumentNotSaved = hr(0x841F1840);
-constexpr HRESULT DocumentNotLoaded = hr(0x841F1841);
-constexpr HRESULT UnknownTypeCode = hr(0x841F1842);
-constexpr HRESULT NotExactlyOne = hr(0x841F1843);
-constexpr HRESULT MoreBytesThanSize = hr(0x841F1844);
-constexpr HRESULT WriteRefused = hr(0x841F1845);
-constexpr HRESULT ReadRefused = hr(0x841F1846);
-}  // namespace SettingsError
+// SettingsError (0x841F1800, 0x841F1830 ... 0x841F1846) is generated from messages/.
 
 class CHandlerBase {
 public:
@@ -131,24 +110,67 @@ protected:
 private:
     // /ProductConfiguration/ProductData/DataItems/N[@Version="V"]/Configuration[SWVersion="S"]
     static std::u16string ConfigurationPath(const CItemIdentity& item, const CStringW& softwareVersion);
-    // The record's data read from, or written to, its server.
-    HRESULT ReadFromPhone(CInfoBase& record);
-    HRESULT WriteToPhone(CInfoBase& record);
+    // The names at `path` ("Name", "../Name", ...) of the node and its ancestors, the nearest
+    // first, up to the first level without a name.
+    static std::vector<std::u16string> NamesFrom(IKxConfiguration* node, std::u16string path);
+    static bool IsSetting(IKxConfiguration* node);
+    // Calls `visit` with each node that `path` selects below `node`, until one fails. S_OK, the
+    // failure of `visit`, or with `listFailed` set the code of the list's step that failed:
+    // 0x841F1831 (the query), 0x841F1832 (its length) or 0x841F1833 (a node).
+    template <class Visit>
+    static HRESULT ForEachNode(IKxConfiguration* node, const std::u16string& path, bool& listFailed, Visit&& visit)
+    {
+        listFailed = true;
+        CComPtr<IKxConfigurationNodeList> nodes;
+        if (FAILED(node->SelectNodes(CComBSTR(path), &nodes)) || !nodes)
+            return SettingsError::QueryFailed;
+        LONG count = 0;
+        if (FAILED(nodes->GetCount(&count)))
+            return SettingsError::ListLengthUnreadable;
+        for (LONG index = 0; index < count; ++index) {
+            CComPtr<IKxConfiguration> child;
+            if (FAILED(nodes->GetItem(index, &child)) || !child)
+                return SettingsError::ListNodeUnreadable;
+            if (const HRESULT hr = visit(child.p); FAILED(hr)) {
+                listFailed = false;
+                return hr;
+            }
+        }
+        listFailed = false;
+        return S_OK;
+    }
+    // Backup: every setting below `node` in document order; `names` are the group names of
+    // the node's children, the nearest first. Failing queries are reported with `query`.
+    HRESULT ReadSettingsBelow(IKxConfiguration* node, const std::vector<std::u16string>& names,
+                              const CItemIdentity& item, const std::u16string& query);
+    // One record from a setting node whose group names are known (and its name, when read
+    // already): each configuration look-up of the setting is made once, here.
+    HRESULT ReadSetting(IKxConfiguration* node, std::vector<std::u16string> groupNames,
+                        std::optional<std::u16string> name, bool readFromPhone, const std::u16string& valueText,
+                        const CItemIdentity& item);
     // The value text of a record read from the phone; the data of a record's value text.
     HRESULT ValueTextOf(const CInfoBase& record, const CItemIdentity& item, std::u16string& text);
     HRESULT DataOf(const CInfoBase& record, const CItemIdentity& item, std::vector<unsigned char>& data);
     // The path of a phone file, and a phone file's identifier; failures are thrown.
     std::u16string FilePathOfId(DWORD id);
     DWORD FileIdOfPath(const std::u16string& path);
+    // The report of a failed step of the document's frame; answers the code to wrap.
+    static HRESULT ReportFrameStep(const SettingsFrame& frame, IXMLDOMDocument* document, HRESULT hr,
+                                   const CItemIdentity& item);
     // A Setting element of the document, with its Name and Value children.
     HRESULT AddSettingElement(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMNode* parent,
                               const CItemIdentity& item);
+    // The group elements made so far by the names of their groups from the outermost (joined
+    // by a zero unit), so that each record finds its group without a query.
+    using GroupElements = std::unordered_map<std::u16string, CComPtr<IXMLDOMNode>>;
     // The element of the record's innermost group under `itemElement`, created where missing.
-    HRESULT FindOrAddGroups(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMElement* root,
-                            IXMLDOMElement* itemElement, CComPtr<IXMLDOMNode>& parent, const CItemIdentity& item);
+    HRESULT FindOrAddGroups(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMElement* itemElement,
+                            GroupElements& groups, CComPtr<IXMLDOMNode>& parent, const CItemIdentity& item);
+    class ConfiguredSettings;
+    class StoredGroupNames;
     // One stored setting: its name, value text and group names, and its configuration node.
-    HRESULT ReadStoredSetting(IKxConfigurationOfProduct* configuration, IXMLDOMNode* setting,
-                              const CStringW& softwareVersion, const CItemIdentity& item, const std::u16string& query);
+    HRESULT ReadStoredSetting(ConfiguredSettings& configured, StoredGroupNames& groupNames, IXMLDOMNode* setting,
+                              const CItemIdentity& item, const std::u16string& query);
 };
 
 // An identifier as the reports write it: 0x%02X%02X%02X%02X, the most significant byte first.

@@ -1,14 +1,45 @@
 #include "framework/memorystream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
+#include <vector>
+
+namespace {
+
+// The platform stream's answer for memory it could not get, as this stream has always given it.
+HRESULT OwnFailure(HRESULT hr) { return hr == STG_E_INSUFFICIENTMEMORY ? E_FAIL : hr; }
+
+LARGE_INTEGER At(ULONGLONG position)
+{
+    LARGE_INTEGER move;
+    move.QuadPart = static_cast<LONGLONG>(position);
+    return move;
+}
+
+}  // namespace
 
 CComPtr<IStream> CMemoryStream::Create()
 {
+    CComPtr<IStream> bytes;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &bytes)) || !bytes)
+        throw std::bad_alloc();
     CComPtr<IStream> stream;
-    stream.Attach(new CMemoryStream);
+    stream.Attach(new CMemoryStream(std::move(bytes)));
     return stream;
+}
+
+ULONGLONG CMemoryStream::Position() const
+{
+    ULARGE_INTEGER position{};
+    m_bytes->Seek(At(0), STREAM_SEEK_CUR, &position);
+    return position.QuadPart;
+}
+
+ULONGLONG CMemoryStream::Size() const
+{
+    STATSTG stat{};
+    m_bytes->Stat(&stat, STATFLAG_NONAME);
+    return stat.cbSize.QuadPart;
 }
 
 HRESULT CMemoryStream::QueryInterface(REFIID riid, void** ppvObject)
@@ -38,17 +69,9 @@ HRESULT CMemoryStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 {
     if (pcbRead)
         *pcbRead = 0;
-    if (m_position >= m_bytes.size())
+    if (Position() >= Size())
         return S_FALSE;
-    if (!pv && cb > 0)
-        return STG_E_INVALIDPOINTER;
-    const ULONG count = static_cast<ULONG>(std::min<std::size_t>(cb, m_bytes.size() - m_position));
-    if (count > 0)
-        std::memcpy(pv, m_bytes.data() + m_position, count);
-    m_position += count;
-    if (pcbRead)
-        *pcbRead = count;
-    return S_OK;
+    return m_bytes->Read(pv, cb, pcbRead);
 }
 
 HRESULT CMemoryStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
@@ -57,21 +80,9 @@ HRESULT CMemoryStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
         *pcbWritten = 0;
     if (!pv && cb > 0)
         return STG_E_INVALIDPOINTER;
-    const ULONGLONG end = ULONGLONG{m_position} + cb;
-    if (end > kMaxSize)
+    if (Position() + cb > kMaxSize)
         return STG_E_MEDIUMFULL;
-    try {
-        if (end > m_bytes.size())
-            m_bytes.resize(static_cast<std::size_t>(end));
-    } catch (...) {
-        return E_FAIL;
-    }
-    if (cb > 0)
-        std::memcpy(m_bytes.data() + m_position, pv, cb);
-    m_position = static_cast<ULONG>(end);
-    if (pcbWritten)
-        *pcbWritten = cb;
-    return S_OK;
+    return OwnFailure(m_bytes->Write(pv, cb, pcbWritten));
 }
 
 HRESULT CMemoryStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition)
@@ -79,31 +90,24 @@ HRESULT CMemoryStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEG
     LONGLONG base = 0;
     switch (dwOrigin) {
     case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = m_position; break;
-    case STREAM_SEEK_END: base = static_cast<LONGLONG>(m_bytes.size()); break;
+    case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(Position()); break;
+    case STREAM_SEEK_END: base = static_cast<LONGLONG>(Size()); break;
     default: return E_FAIL;
     }
     LONGLONG target = 0;
     if (__builtin_add_overflow(base, dlibMove.QuadPart, &target) || target < 0 || static_cast<ULONGLONG>(target) > kMaxSize)
         return E_FAIL;
-    m_position = static_cast<ULONG>(target);
-    if (plibNewPosition)
-        plibNewPosition->QuadPart = m_position;
-    return S_OK;
+    return m_bytes->Seek(At(static_cast<ULONGLONG>(target)), STREAM_SEEK_SET, plibNewPosition);
 }
 
 HRESULT CMemoryStream::SetSize(ULARGE_INTEGER libNewSize)
 {
     if (libNewSize.QuadPart > kMaxSize)
         return STG_E_MEDIUMFULL;
-    try {
-        m_bytes.resize(static_cast<std::size_t>(libNewSize.QuadPart));
-    } catch (...) {
-        return E_FAIL;
-    }
-    return S_OK;
+    return OwnFailure(m_bytes->SetSize(libNewSize));
 }
 
+// One write of everything asked for, and on failure the position where it was and no counts.
 HRESULT CMemoryStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten)
 {
     if (pcbRead)
@@ -112,14 +116,25 @@ HRESULT CMemoryStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* 
         pcbWritten->QuadPart = 0;
     if (!pstm)
         return STG_E_INVALIDPOINTER;
-    const std::size_t left = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
-    const ULONG count = static_cast<ULONG>(std::min<ULONGLONG>(cb.QuadPart, left));
+    const ULONGLONG position = Position(), size = Size();
+    const ULONG count = static_cast<ULONG>(std::min<ULONGLONG>(cb.QuadPart, position < size ? size - position : 0));
     ULONG written = 0;
     if (count > 0) {
-        if (HRESULT hr = pstm->Write(m_bytes.data() + m_position, count, &written); FAILED(hr))
+        std::vector<BYTE> bytes;
+        try {
+            bytes.resize(count);
+        } catch (const std::bad_alloc&) {
+            return E_FAIL;
+        }
+        ULONG read = 0;
+        HRESULT hr = m_bytes->Read(bytes.data(), count, &read);
+        if (SUCCEEDED(hr))
+            hr = pstm->Write(bytes.data(), count, &written);
+        if (FAILED(hr)) {
+            m_bytes->Seek(At(position), STREAM_SEEK_SET, nullptr);
             return hr;
+        }
     }
-    m_position += count;
     if (pcbRead)
         pcbRead->QuadPart = count;
     if (pcbWritten)
@@ -139,7 +154,7 @@ HRESULT CMemoryStream::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
         return STG_E_INVALIDPOINTER;
     *pstatstg = STATSTG{};
     pstatstg->type = STGTY_STREAM;
-    pstatstg->cbSize.QuadPart = m_bytes.size();
+    pstatstg->cbSize.QuadPart = Size();
     if (grfStatFlag != STATFLAG_NONAME) {
         auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
         if (!name)

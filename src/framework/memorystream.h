@@ -1,9 +1,11 @@
-// An IStream over a growable byte vector: the payload that an item stream's data item reads
-// and writes before it is wrapped into, or taken out of, the storage's envelope.
+// An IStream over growable memory: the payload that an item stream's data item reads and
+// writes before it is wrapped into, or taken out of, the storage's envelope. The bytes live in
+// the platform's memory stream (CreateStreamOnHGlobal); this one adds the rules the items
+// expect of it: 32-bit positions, S_FALSE for a read at the end, a copy that stays where it
+// was when it fails, and nothing to commit, revert, lock or clone.
 #pragma once
 
 #include <atomic>
-#include <vector>
 
 #include "platform/comptr.h"
 #include "platform/storage.h"
@@ -14,7 +16,7 @@ public:
     // reach beyond is refused instead of wrapping.
     static constexpr ULONGLONG kMaxSize = 0xFFFFFFFFu;
 
-    // A new, empty stream; the pointer holds its only reference.
+    // A new, empty stream; the pointer holds its only reference. No memory: std::bad_alloc.
     static CComPtr<IStream> Create();
 
     // IUnknown: answers IUnknown and IStream.
@@ -41,10 +43,12 @@ public:
     HRESULT Clone(IStream** ppstm) override;
 
 private:
-    CMemoryStream() = default;
+    explicit CMemoryStream(CComPtr<IStream> bytes) : m_bytes(std::move(bytes)) {}
     ~CMemoryStream() = default;
 
-    std::vector<BYTE> m_bytes;
-    ULONG m_position = 0;
+    ULONGLONG Position() const;
+    ULONGLONG Size() const;
+
+    CComPtr<IStream> m_bytes;
     std::atomic<ULONG> m_references{1};
 };

@@ -50,3 +50,13 @@ HRESULT CNvdHandler::WriteData(CNvdInfo& record)
         return S_OK;
     });
 }
+
+HRESULT CNvdInfo::ReadFromPhone(Qel::Communication::CStream* stream, IDLogInterface* log)
+{
+    return CNvdHandler(stream, log).ReadData(*this);
+}
+
+HRESULT CNvdInfo::WriteToPhone(Qel::Communication::CStream* stream, IDLogInterface* log)
+{
+    return CNvdHandler(stream, log).WriteData(*this);
+}

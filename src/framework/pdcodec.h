@@ -18,26 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/hresult.h"
 #include "platform/types.h"
 
 struct IDLogInterface;
 
-namespace ProductDataError {
-constexpr HRESULT BcdDigitAbove15 = hr(0x841F0080);
-constexpr HRESULT CodeAbove255 = hr(0x841F0081);
-constexpr HRESULT NotABcdCharacter = hr(0x841F0082);
-constexpr HRESULT CharacterAbove255 = hr(0x841F0083);
-constexpr HRESULT CannotRead = hr(0x841F0084);   // unknown character type, or a malformed text
-constexpr HRESULT CannotWrite = hr(0x841F0085);  // unknown character type
-constexpr HRESULT NoRoom = hr(0x841F0086);
-constexpr HRESULT SignedOutOfRange = hr(0x841F0087);
-constexpr HRESULT UnsignedOutOfRange = hr(0x841F0088);
-constexpr HRESULT BcdTextTooLong = hr(0x841F0089);
-constexpr HRESULT TextTooLong = hr(0x841F008A);
-constexpr HRESULT TextAndTerminatorTooLong = hr(0x841F008B);
-constexpr HRESULT ReadPastEnd = hr(0x841F008C);
-}  // namespace ProductDataError
+// ProductDataError (0x841F0080 ... 0x841F008C): generated from messages/.
 
 enum PdCharType : DWORD { PdAscii = 0, PdBcd = 1, PdUcs2 = 2, PdUtf8 = 3 };
 

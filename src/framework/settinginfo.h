@@ -10,6 +10,11 @@
 
 #include "platform/types.h"
 
+struct IDLogInterface;
+namespace Qel::Communication {
+class CStream;
+}
+
 // The value type codes, from the configuration's "Type" and "Size".
 enum SettingType : DWORD {
     SettingUInt8 = 0,
@@ -38,6 +43,15 @@ public:
 
     const std::u16string& GetName() const { return m_name; }
     DWORD GetType() const { return m_type; }
+
+    // The server's side of the record: each kind of setting knows its server, so that the
+    // handler needs no test of the record's type. The identifier names it in error texts.
+    virtual DWORD GetId() const = 0;
+    // The record's data read from, or written to, its server over `stream`.
+    virtual HRESULT ReadFromPhone(Qel::Communication::CStream* stream, IDLogInterface* log) = 0;
+    virtual HRESULT WriteToPhone(Qel::Communication::CStream* stream, IDLogInterface* log) = 0;
+    // The operation that error texts name for a write of too many bytes.
+    virtual const char* WriterName() const = 0;
 
     // The names of the enclosing groups, the nearest first.
     std::vector<std::u16string> GetGroupNames() const { return m_groupNames; }
@@ -80,10 +94,15 @@ public:
     {
     }
 
-    DWORD GetId() const { return m_id; }
+    DWORD GetId() const override { return m_id; }
     DWORD GetOffset() const { return m_offset; }
     // Always 0: the second field of the NVD requests.
     DWORD GetThirdValue() const { return m_thirdValue; }
+
+    // Defined with the NVD server's exchanges (framework/nvdhandler.cpp).
+    HRESULT ReadFromPhone(Qel::Communication::CStream* stream, IDLogInterface* log) override;
+    HRESULT WriteToPhone(Qel::Communication::CStream* stream, IDLogInterface* log) override;
+    const char* WriterName() const override { return "CNvdHandler::WriteData"; }
 
 private:
     DWORD m_id;
@@ -96,7 +115,12 @@ class CGarbageInfo final : public CInfoBase {
 public:
     CGarbageInfo(std::u16string name, DWORD type, DWORD id = 0) : CInfoBase(std::move(name), type), m_id(id) {}
 
-    DWORD GetId() const { return m_id; }
+    DWORD GetId() const override { return m_id; }
+
+    // Defined with the garbage-settings server's exchanges (framework/garbagehandler.cpp).
+    HRESULT ReadFromPhone(Qel::Communication::CStream* stream, IDLogInterface* log) override;
+    HRESULT WriteToPhone(Qel::Communication::CStream* stream, IDLogInterface* log) override;
+    const char* WriterName() const override { return "CGarbageHandler::WriteData"; }
 
 private:
     DWORD m_id;

@@ -1,9 +1,11 @@
 // The handler's backup document: written from the records, and read back into records.
 #include "framework/handlerbase.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/exceptions.h"
+#include "framework/settingsdocument.h"
 #include "platform/com.h"
 #include "platform/format.h"
 
@@ -125,6 +127,113 @@ std::u16string NodeText(IXMLDOMNode* node, HRESULT& hr)
 
 }  // namespace
 
+// The settings that ".../Configuration[...]/Group[Name=A]/Setting[Name=B]" queries find, by
+// their groups' names from the outermost and their own name, each joined by a zero unit: read
+// from the configuration once, at the first stored setting, instead of one query from the
+// root per stored setting.
+class CHandlerBase::ConfiguredSettings {
+public:
+    struct Entry {
+        CComPtr<IKxConfiguration> node;
+        std::vector<std::u16string> groupNames;  // as the record keeps them: the nearest first
+        std::u16string name;                     // the text of its first Name
+    };
+
+    ConfiguredSettings(IKxConfigurationOfProduct* configuration, std::u16string configurationPath)
+        : m_configuration(configuration), m_path(std::move(configurationPath))
+    {
+    }
+
+    // ".../DataItems/N[@Version=V]/Configuration[SWVersion=S]", the start of each query.
+    const std::u16string& Path() const { return m_path; }
+
+    // The settings of the key; on a failed configuration query the code of the failed step:
+    // 0x841F1831 (the query), 0x841F1832 (the list's length) or 0x841F1833 (a node).
+    HRESULT Find(const std::u16string& key, const std::vector<Entry>*& found)
+    {
+        if (!m_filled) {
+            const HRESULT hr = ForEachNode(m_configuration, m_path, m_listFailed, [&](IKxConfiguration* node) {
+                return Collect(node, {}, NamesFrom(node, u"Name"));
+            });
+            if (FAILED(hr))
+                return hr;
+            m_filled = true;
+        }
+        static const std::vector<Entry> kNone;
+        const auto entry = m_settings.find(key);
+        found = entry == m_settings.end() ? &kNone : &entry->second;
+        return S_OK;
+    }
+
+private:
+    // The texts of the node's Name children, each once, in document order: a predicate
+    // [Name=X] holds for any of them.
+    HRESULT NamesOf(IKxConfiguration* node, std::vector<std::u16string>& names)
+    {
+        names.clear();
+        return ForEachNode(node, u"Name", m_listFailed, [&](IKxConfiguration* name) {
+            CComBSTR text;
+            if (SUCCEEDED(name->GetText(CComBSTR(u"."), &text)) &&
+                std::find(names.begin(), names.end(), text.view()) == names.end())
+                names.emplace_back(text.view());
+            return S_OK;
+        });
+    }
+
+    // The settings and groups below `node`, whose key starts with `prefix`; `groupNames` are
+    // the group names of its children, the nearest first.
+    HRESULT Collect(IKxConfiguration* node, const std::u16string& prefix, const std::vector<std::u16string>& groupNames)
+    {
+        const auto collectSetting = [&](IKxConfiguration* setting) {
+            std::vector<std::u16string> names;
+            const HRESULT hr = NamesOf(setting, names);
+            for (const std::u16string& name : names)  // none: no [Name=...] finds it
+                m_settings[prefix + name].push_back({setting, groupNames, names.front()});
+            return hr;
+        };
+        const auto collectGroup = [&](IKxConfiguration* group) {
+            std::vector<std::u16string> names;
+            if (const HRESULT hr = NamesOf(group, names); FAILED(hr) || names.empty())
+                return hr;
+            std::vector<std::u16string> below{names.front()};
+            below.insert(below.end(), groupNames.begin(), groupNames.end());
+            for (const std::u16string& name : names)
+                if (const HRESULT hr = Collect(group, prefix + name + u'\0', below); FAILED(hr))
+                    return hr;
+            return S_OK;
+        };
+        if (const HRESULT hr = ForEachNode(node, u"Setting", m_listFailed, collectSetting); FAILED(hr))
+            return hr;
+        return ForEachNode(node, u"Group", m_listFailed, collectGroup);
+    }
+
+    IKxConfigurationOfProduct* m_configuration;
+    std::u16string m_path;
+    bool m_filled = false;
+    bool m_listFailed = false;  // every failure here is one of a list's steps
+    std::unordered_map<std::u16string, std::vector<Entry>> m_settings;
+};
+
+// The group names of the stored document's elements, each element's taken once: the text of
+// its one Name child, or none. Elements are known by their COM identity.
+class CHandlerBase::StoredGroupNames {
+public:
+    const std::optional<std::u16string>* Find(IUnknown* element) const
+    {
+        const auto found = m_names.find(element);
+        return found == m_names.end() ? nullptr : &found->second;
+    }
+    void Keep(CComPtr<IUnknown> element, std::optional<std::u16string> name)
+    {
+        m_names.emplace(element.p, std::move(name));
+        m_held.push_back(std::move(element));  // so that the identity stays the element's
+    }
+
+private:
+    std::unordered_map<IUnknown*, std::optional<std::u16string>> m_names;
+    std::vector<CComPtr<IUnknown>> m_held;
+};
+
 CStringW CHandlerBase::GetNodePath(IXMLDOMNode* node)
 {
     CStringW path;
@@ -164,6 +273,27 @@ HRESULT CHandlerBase::CreateAndAddElementToXml(const CComBSTR& name, const CComB
     });
 }
 
+// An element of the frame is reported as CreateAndAddElementToXml reports its own: the
+// element that was not made, or the node it was not appended to.
+HRESULT CHandlerBase::ReportFrameStep(const SettingsFrame& frame, IXMLDOMDocument* document, HRESULT hr,
+                                      const CItemIdentity& item)
+{
+    const bool root = frame.failed == SettingsFrameStep::CreateRoot || frame.failed == SettingsFrameStep::AppendRoot;
+    const std::u16string_view name = root ? std::u16string_view(kSettingsDataName) : item.name.view();
+    switch (frame.failed) {
+    case SettingsFrameStep::CreateRoot:
+    case SettingsFrameStep::CreateItem:
+        return Report(SettingsError::ElementNotCreated, item, name, kCreateAndAdd);
+    case SettingsFrameStep::AppendRoot:
+    case SettingsFrameStep::AppendItem: {
+        IXMLDOMNode* parent = root ? static_cast<IXMLDOMNode*>(document) : frame.root.p;
+        return Report(SettingsError::ElementNotAppended, item, GetNodePath(parent), name, kCreateAndAdd);
+    }
+    default:
+        return hr;
+    }
+}
+
 HRESULT CHandlerBase::WriteDataToXml(CComPtr<IStream> stream, const CItemIdentity& item)
 {
     return GuardedCall(m_log, [&]() -> HRESULT {
@@ -174,24 +304,17 @@ HRESULT CHandlerBase::WriteDataToXml(CComPtr<IStream> stream, const CItemIdentit
         if (const HRESULT hr = CreateDocument(document); FAILED(hr))
             return Report(DocumentError::NotCreated, item, kWriteDataToXml, static_cast<DWORD>(hr));
 
-        CComPtr<IXMLDOMProcessingInstruction> declaration;
-        HRESULT hr = document->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(kDeclaration), &declaration);
-        if (SUCCEEDED(hr))
-            hr = declaration ? document->appendChild(declaration, nullptr) : E_POINTER;
+        SettingsFrame frame;
+        HRESULT hr = AddSettingsFrame(document, kDeclaration, item, frame);
         if (FAILED(hr))
-            return notWritten(hr);
-        CComPtr<IXMLDOMElement> root;
-        if (FAILED(hr = CreateAndAddElementToXml(CComBSTR(u"SettingsData"), nullptr, document, document, root, item)))
-            return notWritten(hr);
-        CComPtr<IXMLDOMElement> itemElement;
-        if (FAILED(hr = CreateAndAddElementToXml(CComBSTR(item.name.view()), nullptr, document, root, itemElement, item)))
-            return notWritten(hr);
-        if (FAILED(hr = itemElement->setAttribute(CComBSTR(u"Version"), CComVariant(item.version.GetString()))))
-            return notWritten(hr);
+            return notWritten(ReportFrameStep(frame, document, hr, item));
+        IXMLDOMElement* root = frame.root;
+        IXMLDOMElement* itemElement = frame.item;
 
+        GroupElements groups;
         for (const auto& record : m_settings) {
             CComPtr<IXMLDOMNode> parent;
-            if (FAILED(hr = FindOrAddGroups(*record, document, root, itemElement, parent, item)))
+            if (FAILED(hr = FindOrAddGroups(*record, document, itemElement, groups, parent, item)))
                 return hr;
             if (FAILED(hr = AddSettingElement(*record, document, parent, item)))
                 return hr;
@@ -205,27 +328,17 @@ HRESULT CHandlerBase::WriteDataToXml(CComPtr<IStream> stream, const CItemIdentit
     });
 }
 
-HRESULT CHandlerBase::FindOrAddGroups(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMElement* root,
-                                      IXMLDOMElement* itemElement, CComPtr<IXMLDOMNode>& parent,
-                                      const CItemIdentity& item)
+HRESULT CHandlerBase::FindOrAddGroups(const CInfoBase& record, IXMLDOMDocument* document, IXMLDOMElement* itemElement,
+                                      GroupElements& groups, CComPtr<IXMLDOMNode>& parent, const CItemIdentity& item)
 {
     parent = itemElement;
-    std::u16string path = u"//SettingsData/" + item.name.str() + u"[@Version=" + XPathLiteral(item.version.view()) + u"]";
-    const std::vector<std::u16string> groups = record.GetGroupNames();
-    for (auto group = groups.rbegin(); group != groups.rend(); ++group) {  // the outermost first
-        path += u"/Group[Name=" + XPathLiteral(*group) + u"]";
-        CComPtr<IXMLDOMNodeList> found;
-        LONG length = 0;
-        if (FAILED(root->selectNodes(CComBSTR(path), &found)) || !found || FAILED(found->get_length(&length)))
-            return Report(SettingsError::NotSelectable, item, path, kWriteDataToXml, "group");
-        if (length > 1)
-            return Report(DataItemError::BadArguments, item,
-                          "CHandlerBase::WriteDataToXml: more than one occurrence of the same group in the xml file detected");
-        if (length == 1) {
-            CComPtr<IXMLDOMNode> existing;
-            if (FAILED(found->get_item(0, &existing)) || !existing)
-                return Report(SettingsError::NodeNotTaken, item, path, kWriteDataToXml, "group");
-            parent = existing;
+    std::u16string key;
+    const std::vector<std::u16string> names = record.GetGroupNames();
+    for (auto group = names.rbegin(); group != names.rend(); ++group) {  // the outermost first
+        key += *group;
+        key += u'\0';
+        if (const auto existing = groups.find(key); existing != groups.end()) {
+            parent = existing->second;
             continue;
         }
         CComPtr<IXMLDOMElement> created;
@@ -237,6 +350,7 @@ HRESULT CHandlerBase::FindOrAddGroups(const CInfoBase& record, IXMLDOMDocument* 
         if (FAILED(hr))
             return Report(DocumentError::NotWritten, item, kWriteDataToXml, static_cast<DWORD>(hr));
         parent = created;
+        groups.emplace(key, parent);
     }
     return S_OK;
 }
@@ -287,30 +401,32 @@ HRESULT CHandlerBase::ReadDataFromXml(CComPtr<IKxConfigurationOfProduct> configu
             return Report(SettingsError::TextUnreadable, item, query, kReadDataFromXml, "setting");
 
         ClearSettings();
+        ConfiguredSettings configured(configuration, ConfigurationPath(item, softwareVersion));
+        StoredGroupNames groupNames;
         for (LONG index = 0; index < count; ++index) {
             CComPtr<IXMLDOMNode> setting;
             if (FAILED(settings->get_item(index, &setting)) || !setting)
                 return Report(SettingsError::NodeNotTaken, item, query, kReadDataFromXml, "setting");
-            if (const HRESULT hr = ReadStoredSetting(configuration, setting, softwareVersion, item, query); FAILED(hr))
+            if (const HRESULT hr = ReadStoredSetting(configured, groupNames, setting, item, query); FAILED(hr))
                 return hr;
         }
         return S_OK;
     });
 }
 
-HRESULT CHandlerBase::ReadStoredSetting(IKxConfigurationOfProduct* configuration, IXMLDOMNode* setting,
-                                        const CStringW& softwareVersion, const CItemIdentity& item,
-                                        const std::u16string& query)
+HRESULT CHandlerBase::ReadStoredSetting(ConfiguredSettings& configured, StoredGroupNames& groupNames,
+                                        IXMLDOMNode* setting, const CItemIdentity& item, const std::u16string& query)
 {
-    const CStringW nodePath = GetNodePath(setting);
-    // The text of the one node at `relative`; none when there is no node and `optional`.
-    const auto textAt = [&](const std::u16string& relative, const char* label, bool optional,
-                            std::optional<std::u16string>& text) -> HRESULT {
-        const std::u16string path = nodePath.str() + u"/" + relative;
+    // The setting's position path, for error texts only.
+    const auto pathTo = [&](const std::u16string& relative) { return GetNodePath(setting).str() + u"/" + relative; };
+    // The text of the one node `relative` selects from `from` (the setting, or the element
+    // that its path "../.." reaches); none when there is no node and `optional`.
+    const auto textAt = [&](IXMLDOMNode* from, const char16_t* selection, const std::u16string& relative,
+                            const char* label, bool optional, std::optional<std::u16string>& text) -> HRESULT {
         CComPtr<IXMLDOMNodeList> nodes;
         LONG length = 0;
-        if (FAILED(setting->selectNodes(CComBSTR(relative), &nodes)) || !nodes)
-            return Report(SettingsError::NotSelectable, item, path, kReadDataFromXml, label);
+        if (FAILED(from->selectNodes(CComBSTR(selection), &nodes)) || !nodes)
+            return Report(SettingsError::NotSelectable, item, pathTo(relative), kReadDataFromXml, label);
         if (FAILED(nodes->get_length(&length)))
             return Report(SettingsError::NodeNotTaken, item, query, kReadDataFromXml, "setting");
         if (length == 0 && optional) {
@@ -318,43 +434,65 @@ HRESULT CHandlerBase::ReadStoredSetting(IKxConfigurationOfProduct* configuration
             return S_OK;
         }
         if (length != 1)
-            return Report(SettingsError::NotExactlyOne, item, path, kReadDataFromXml, label);
+            return Report(SettingsError::NotExactlyOne, item, pathTo(relative), kReadDataFromXml, label);
         CComPtr<IXMLDOMNode> node;
         if (FAILED(nodes->get_item(0, &node)) || !node)
-            return Report(SettingsError::NodeNotTaken, item, path, kReadDataFromXml, label);
+            return Report(SettingsError::NodeNotTaken, item, pathTo(relative), kReadDataFromXml, label);
         HRESULT hr = S_OK;
         text = NodeText(node, hr);
         return FAILED(hr) ? Report(SettingsError::TextUnreadable, item, GetNodePath(node), kReadDataFromXml, label) : S_OK;
     };
 
     std::optional<std::u16string> name, value;
-    if (const HRESULT hr = textAt(u"Name", "setting name", false, name); FAILED(hr))
+    if (const HRESULT hr = textAt(setting, u"Name", u"Name", "setting name", false, name); FAILED(hr))
         return hr;
-    if (const HRESULT hr = textAt(u"Value", "setting value", false, value); FAILED(hr))
+    if (const HRESULT hr = textAt(setting, u"Value", u"Value", "setting value", false, value); FAILED(hr))
         return hr;
-    // From the innermost group outwards, until a level has no name.
-    std::u16string groupPath = u"/";
-    for (std::u16string relative = u"../Name";; relative.insert(0, u"../")) {
+    // From the innermost group outwards, until a level has no name ("../Name", "../../Name" ...
+    // from the setting, each element's name taken once for all the settings below it).
+    std::vector<std::u16string> groups;  // the innermost first
+    CComPtr<IXMLDOMNode> level;
+    setting->get_parentNode(&level);
+    for (std::u16string relative = u"../Name"; level; relative.insert(0, u"../")) {
+        CComPtr<IUnknown> identity;
+        level->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+        const std::optional<std::u16string>* known = identity ? groupNames.Find(identity) : nullptr;
         std::optional<std::u16string> group;
-        if (const HRESULT hr = textAt(relative, "group name", true, group); FAILED(hr))
-            return hr;
+        if (known) {
+            group = *known;
+        } else {
+            if (const HRESULT hr = textAt(level, u"Name", relative, "group name", true, group); FAILED(hr))
+                return hr;
+            if (identity)
+                groupNames.Keep(identity, group);
+        }
         if (!group)
             break;
-        groupPath.insert(0, u"/Group[Name=" + XPathLiteral(*group) + u"]");
+        groups.push_back(std::move(*group));
+        CComPtr<IXMLDOMNode> parent;
+        level->get_parentNode(&parent);
+        level = parent;
     }
 
-    const std::u16string settingQuery =
-        ConfigurationPath(item, softwareVersion) + groupPath + u"Setting[Name=" + XPathLiteral(*name) + u"]";
-    CComPtr<IKxConfigurationNodeList> nodes;
-    if (FAILED(configuration->SelectNodes(CComBSTR(settingQuery), &nodes)) || !nodes)
-        return Report(SettingsError::QueryFailed, item, settingQuery, kReadDataFromXml);
-    LONG count = 0;
-    if (FAILED(nodes->GetCount(&count)))
-        return Report(SettingsError::ListLengthUnreadable, item, settingQuery, kReadDataFromXml);
-    if (count != 1)
-        return Report(SettingsError::NotExactlyOne, item, settingQuery, kReadDataFromXml, "setting");
-    CComPtr<IKxConfiguration> node;
-    if (FAILED(nodes->GetItem(0, &node)))
-        return Report(SettingsError::ListNodeUnreadable, item, settingQuery, kReadDataFromXml);
-    return ReadConfigurationInfoForSingleSetting(node, false, *value, item);
+    std::u16string key;
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group)
+        key += *group + u'\0';
+    key += *name;
+    // The configuration query that the stored setting stands for, for error texts only.
+    const auto settingQuery = [&] {
+        std::u16string groupPath = u"/";
+        for (const std::u16string& group : groups)
+            groupPath.insert(0, u"/Group[Name=" + XPathLiteral(group) + u"]");
+        return configured.Path() + groupPath + u"Setting[Name=" + XPathLiteral(*name) + u"]";
+    };
+    const std::vector<ConfiguredSettings::Entry>* found = nullptr;
+    if (const HRESULT hr = configured.Find(key, found); FAILED(hr)) {
+        if (hr == SettingsError::QueryFailed || hr == SettingsError::ListLengthUnreadable)
+            return Report(hr, item, settingQuery(), kReadDataFromXml);
+        return Report(SettingsError::ListNodeUnreadable, item, settingQuery(), kReadDataFromXml);
+    }
+    if (found->size() != 1)
+        return Report(SettingsError::NotExactlyOne, item, settingQuery(), kReadDataFromXml, "setting");
+    const ConfiguredSettings::Entry& entry = found->front();
+    return GuardedCall(m_log, [&] { return ReadSetting(entry.node, entry.groupNames, entry.name, false, *value, item); });
 }

@@ -17,21 +17,12 @@
 #include "base/exceptions.h"
 #include "base/log.h"
 #include "kxapi/subsystem.h"
+#include "messages/kx_productdata_lib.h"
 #include "platform/cstringt.h"
 #include "platform/storage.h"
 
-namespace StreamError {
-// No storage given, no stream or payload stream, or a null buffer, out-pointer or stream object.
-constexpr HRESULT NoStream = hr(0x841E8001);
-// A storage is already attached (insert: the stream name).
-constexpr HRESULT AlreadyAttached = hr(0x841E8002);
-// The XML layer failed while opening (inserts: its HRESULT and description).
-constexpr HRESULT XmlLayer = hr(0x841E8003);
-// No element of that name and version (insert: the XPath).
-constexpr HRESULT NoElement = hr(0x841E8004);
-// The stream is not well-formed XML (inserts: stream name, reason, source text, line, position, error code).
-constexpr HRESULT NotWellFormed = hr(0x841E8005);
-}  // namespace StreamError
+// StreamError (0x841E8001 ... 0x841E8005): generated with their texts from
+// messages/kx_productdata_lib.txt.
 
 // The item streams' error report: the text from "kx_productdata_lib.dll", set as error
 // information and logged through `log` (may be null). Returns hr.

@@ -6,6 +6,8 @@
 #include "base/errortext.h"
 #include "base/exceptions.h"
 #include "framework/hostservice.h"
+#include "framework/settingsdocument.h"
+#include "platform/codepage.h"
 #include "platform/com.h"
 
 HRESULT CheckServedPair(IDLogInterface* log, std::u16string_view classInsert, const CItemIdentity& item,
@@ -49,16 +51,21 @@ HRESULT CWholeDocument::Create()
 {
     m_itemElement.Release();
     m_root.Release();
-    if (HRESULT hr = m_xml.CreateDocument(kSettingsDataRoot, kWholeDocumentDeclaration); FAILED(hr))
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = m_xml.EmptyDocument(&document); FAILED(hr))
         return m_steps.Report(DocumentError::NotCreated, hr);
-    if (HRESULT hr = m_xml.GetDocumentElement(&m_root); FAILED(hr) || !m_root)
-        return m_steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
-    CComPtr<IXMLDOMElement> item;
-    if (HRESULT hr = AppendElement(m_steps.Item().name, m_root, &item); FAILED(hr))
-        return hr;
-    if (HRESULT hr = SetAttribute(item, CStringW(u"Version"), m_steps.Item().version); FAILED(hr))
-        return hr;
-    m_itemElement = item;
+    SettingsFrame frame;
+    if (HRESULT hr = AddSettingsFrame(document, platform::to_wide(kWholeDocumentDeclaration), m_steps.Item(), frame);
+        FAILED(hr)) {
+        // Without its declaration or root there is no document; an item element that cannot
+        // be made or named is a step of writing it.
+        const bool created = frame.failed != SettingsFrameStep::Declaration && frame.failed != SettingsFrameStep::CreateRoot &&
+                             frame.failed != SettingsFrameStep::AppendRoot;
+        return m_steps.Report(created ? DocumentError::NotWritten : DocumentError::NotCreated, hr);
+    }
+    m_xml.SetRoot(frame.root);
+    m_root = frame.root;
+    m_itemElement = frame.item;
     return S_OK;
 }
 

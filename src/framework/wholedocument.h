@@ -27,16 +27,11 @@
 
 #include "framework/dataitembase.h"
 #include "framework/xmlhelper.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
 #include "platform/storage.h"
 
-namespace DocumentError {
-constexpr HRESULT NotCreated = hr(0x841F000B);
-constexpr HRESULT NotSaved = hr(0x841F000C);
-constexpr HRESULT NotLoaded = hr(0x841F000D);
-constexpr HRESULT NotWritten = hr(0x841F000E);
-constexpr HRESULT NotRead = hr(0x841F000F);
-}  // namespace DocumentError
+// DocumentError (0x841F000B ... 0x841F000F, as listed above) is generated from messages/.
 
 inline constexpr char kSettingsDataRoot[] = "SettingsData";
 inline constexpr char kWholeDocumentDeclaration[] = "version='1.0' encoding='UTF-8'";

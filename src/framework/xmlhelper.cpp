@@ -55,17 +55,36 @@ void CXmlHelper::EnsureDocument()
 // ---------------------------------------------------------------------------------------------
 // The document
 
+void CXmlHelper::EnsureEmptyDocument()
+{
+    m_root.Release();
+    EnsureDocument();
+    // A document holds one declaration and one root: a reused document starts empty again.
+    for (CComPtr<IXMLDOMNode> child; m_document->get_firstChild(&child) == S_OK && child; child.Release())
+        ThrowIfFailed(m_document->removeChild(child, nullptr));
+}
+
+HRESULT CXmlHelper::EmptyDocument(IXMLDOMDocument2** document)
+{
+    if (!document)
+        return E_POINTER;
+    *document = nullptr;
+    return Guarded([&]() -> HRESULT {
+        EnsureEmptyDocument();
+        *document = CComPtr<IXMLDOMDocument2>(m_document).Detach();
+        return S_OK;
+    });
+}
+
 HRESULT CXmlHelper::CreateDocument(const CStringA& rootName, const CStringA& declaration)
 {
     return Guarded([&]() -> HRESULT {
-        m_root.Release();
-        EnsureDocument();
-        // A document holds one declaration and one root: a reused document starts empty again.
-        for (CComPtr<IXMLDOMNode> child; m_document->get_firstChild(&child) == S_OK && child; child.Release())
-            ThrowIfFailed(m_document->removeChild(child, nullptr));
+        EnsureEmptyDocument();
 
         CComPtr<IXMLDOMProcessingInstruction> instruction;
-        if (SUCCEEDED(m_document->createProcessingInstruction(CComBSTR(u"xml"), Wide(declaration), &instruction)) && instruction)
+        const HRESULT made = m_document->createProcessingInstruction(CComBSTR(u"xml"), Wide(declaration), &instruction);
+        ThrowIfFailed(made == E_OUTOFMEMORY ? made : S_OK);  // a document without its declaration is no answer
+        if (SUCCEEDED(made) && instruction)
             m_document->insertBefore(instruction, NullVariant(), nullptr);  // its failure is not reported
 
         CComPtr<IXMLDOMElement> root;
@@ -235,7 +254,7 @@ HRESULT CXmlHelper::PutAttribute(const CComBSTR& name, const CComBSTR& value, IX
             return E_FAIL;
         CComVariant text;
         text.vt = VT_BSTR;
-        text.bstrVal = value.Copy();
+        text.bstrVal = CComBSTR(value).Detach();  // the copy throws when it cannot be made
         ThrowIfFailed(Use(element)->setAttribute(name, text));
         return S_OK;
     });
@@ -298,7 +317,7 @@ HRESULT CXmlHelper::PutTypedValue(IXMLDOMNode* node, const CComBSTR& text)
 {
     CComVariant value;
     value.vt = VT_BSTR;
-    value.bstrVal = text.Copy();
+    value.bstrVal = CComBSTR(text).Detach();  // the copy throws when it cannot be made
     return node->put_nodeTypedValue(value);
 }
 

@@ -11,14 +11,13 @@
 #pragma once
 
 #include "base/log.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/cstringt.h"
 #include "platform/msxml.h"
 
-namespace XmlHelperError {
-// The narrow GetAttributeNode could not read the node's attributes (a code of the file-backup
-// item's block, which that item expects).
-constexpr HRESULT AttributesUnreadable = hr(0x841F2C27);
-}  // namespace XmlHelperError
+// XmlHelperError::AttributesUnreadable (generated from messages/): the narrow GetAttributeNode
+// could not read the node's attributes, a code of the file-backup item's block, which that
+// item expects.
 
 class CXmlHelper {
 public:
@@ -31,6 +30,10 @@ public:
     // A document holding the processing instruction "xml" with `declaration` and an empty root
     // element; a document held already is emptied first and reused.
     HRESULT CreateDocument(const CStringA& rootName, const CStringA& declaration);
+    // The held document emptied (made first when none is held), for a caller that builds its
+    // frame itself and then names the root with SetRoot.
+    HRESULT EmptyDocument(IXMLDOMDocument2** document);
+    void SetRoot(IXMLDOMElement* root) { m_root = root; }
     // Loads the whole stream (from its start); E_FAIL when it does not parse.
     HRESULT Load(IStream* stream);
     HRESULT SaveToStream(IStream* stream);
@@ -92,6 +95,7 @@ private:
     template <class Body>
     HRESULT Guarded(Body&& body) noexcept;
     void EnsureDocument();
+    void EnsureEmptyDocument();
     // The shared bodies of the string forms.
     HRESULT SelectOne(const CComBSTR& xpath, IXMLDOMNode** node);
     HRESULT SelectAll(const CComBSTR& xpath, IXMLDOMNodeList** nodes);

@@ -12,6 +12,14 @@ CoderKind CoderOf(ClassKind kind) { return kind == ClassKind::DataBlock ? CoderK
 DWORD Mask(BYTE bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 std::string Named(const ClassInfo& info, const char* member) { return std::string(info.name) + "::" + member; }
 
+void ExpectZerosToEnd(CIsiDecoder& decoder)
+{
+    const auto end = static_cast<DWORD>(decoder.Position() + decoder.Remaining());
+    while (decoder.Remaining() > 0)
+        if (decoder.ReadFieldValue(kBigEndian, 8) != 0)
+            Raise(Error::SubBlockEnd, decoder.Name().Text(), static_cast<DWORD>(decoder.Position() - 1), end);
+}
+
 }  // namespace
 
 counting_ptr<MessageBytes> CGeneratedImpl::GetData()
@@ -91,8 +99,10 @@ void CGeneratedImpl::EncodeBlock(CIsiEncoder& encoder)
     CheckFlags(encoder);
     if (info.kind == ClassKind::SubBlock) {
         encoder.WriteId(kBigEndian, info.idWidth, info.id);
-        encoder.WriteFiller(info.headerFiller);
-        encoder.BeginLength(kBigEndian, info.lengthWidth);
+        if (info.lengthWidth) {
+            encoder.WriteFiller(info.headerFiller);
+            encoder.BeginLength(kBigEndian, info.lengthWidth);
+        }
     }
     EncodeItems(encoder);
     if (info.kind == ClassKind::SubBlock)
@@ -104,13 +114,17 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
     const std::span<const Item> items = Info().items;
     const FieldsView fields = Fields();
     std::array<CFieldRef, kMaxCounts> counts;
+    std::array<WORD, kMaxCounts> plus{};
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (!Present(item))
             continue;
         switch (item.op) {
         case Op::Field:
-            encoder.WriteField(item.order, item.width, fields.values[item.slot], item.name);
+            if (item.deferred)
+                encoder.WriteFieldRef(item.order, item.width, fields.values[item.slot]);
+            else
+                encoder.WriteField(item.order, item.width, fields.values[item.slot], item.name);
             break;
         case Op::Filler:
             encoder.WriteFiller(item.width);
@@ -120,12 +134,16 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
             break;
         case Op::Count:
             counts[item.slot] = encoder.ReserveField(item.order, item.width);
+            plus[item.slot] = item.size;
+            break;
+        case Op::BlockLength:
+            encoder.BeginLength(item.order, item.width);
             break;
         case Op::Values: {
             const std::vector<DWORD>& list = fields.lists[item.slot];
             std::size_t count = list.size();
             if (item.length == Length::Count)
-                counts[item.size].SetValue(static_cast<LONGLONG>(count));
+                counts[item.size].SetValue(static_cast<LONGLONG>(count + plus[item.size]));
             else if (item.length == Length::Field)
                 count = fields.values[item.size];
             else if (item.length == Length::Fixed)
@@ -157,7 +175,7 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
             std::size_t total = 0;
             for (const BlockEntry& entry : item.entries)
                 total += BlockList(entry.list).Size();
-            counts[item.size].SetValue(static_cast<LONGLONG>(total));
+            counts[item.size].SetValue(static_cast<LONGLONG>(total + plus[item.size]));
             for (const BlockEntry& entry : item.entries) {
                 const BlockListRef list = BlockList(entry.list);
                 for (std::size_t n = 0; n < list.Size(); ++n) {
@@ -176,6 +194,8 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
         }
         case Op::Unsupported:
             Raise(Error::EncodeUnsupported, encoder.Name().Text(), item.name);
+        case Op::Zeros:
+            break;
         }
     }
 }
@@ -204,8 +224,10 @@ std::size_t CGeneratedImpl::DecodeBlock(CIsiDecoder& decoder)
     m_rawData.clear();
     if (info.kind == ClassKind::SubBlock) {
         decoder.ExpectSubBlockId(kBigEndian, info.idWidth, info.id);
-        decoder.SkipFiller(info.headerFiller);
-        decoder.ReadSubBlockLength(kBigEndian, info.lengthWidth);
+        if (info.lengthWidth) {
+            decoder.SkipFiller(info.headerFiller);
+            decoder.ReadSubBlockLength(kBigEndian, info.lengthWidth);
+        }
     }
     DecodeItems(decoder);
     SetFlags();
@@ -234,7 +256,14 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
             decoder.AlignTo(32);
             break;
         case Op::Count:
-            counts[item.slot] = decoder.ReadCount16(item.order, item.width);
+            // Less what is counted with it and read apart; a wire value below that wraps and
+            // is refused as too large.
+            counts[item.slot] = decoder.ReadCount16(item.order, item.width) - item.size;
+            if (item.size)
+                decoder.CheckCount16(counts[item.slot]);
+            break;
+        case Op::BlockLength:
+            decoder.ReadSubBlockLength(item.order, item.width);
             break;
         case Op::Values: {
             const std::size_t unit = item.width == 8 ? 1 : item.width == 16 ? 2 : 4;
@@ -289,7 +318,13 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
             break;
         }
         case Op::Unsupported:
-            Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
+            if (item.length != Length::ToEnd)
+                Raise(Error::DecodeUnsupported, decoder.Name().Text(), item.name);
+            decoder.Advance(decoder.Remaining());
+            return;
+        case Op::Zeros:
+            ExpectZerosToEnd(decoder);
+            break;
         }
     }
 }

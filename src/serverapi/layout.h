@@ -17,14 +17,19 @@ enum class Op : BYTE {
     Field,   // a scalar: values[slot], `width` bits, flag `flag`
     Filler,  // `width` bits of zeros
     Align,   // zero bytes up to a multiple of 4 from the first byte of the frame or block
-    Count,   // a count written before what it counts: count register `slot`, `width` bits
+    Count,   // a count written before what it counts: count register `slot`, `width` bits, on
+             // the wire `size` more (blocks or members written apart and counted with it)
     Values,  // a list of scalars: lists[slot], `width` bits each, as many as `length` says
     Text,    // texts[slot] as `type` characters, as long as `length` says
     Bits,    // `size` Bit items packed into one `width`-bit field, the first in the top bits
     Bit,     // values[slot] in `width` bits of the Bits field before it
     Blocks,  // sub-blocks of the lists of `entries`, as many as count register `size` says
     Member,  // a data block held by value: member `slot`, flagged
-    Unsupported,  // an item the runtime cannot code: encoding and decoding stop with `name`
+    // An item the runtime cannot code: encoding stops with `name`, and so does decoding
+    // unless `length` is ToEnd, when it takes the rest of the block unread and ends there.
+    Unsupported,
+    Zeros,  // the rest of the message or block: nothing written, zero bytes when decoded
+    BlockLength,  // a sub-block's length field, `width` bits, where fields come between it and the id
 };
 
 // Where a list or text takes its length from.
@@ -55,6 +60,7 @@ struct Item {
     CharType type = CharType::Bit8;
     bool terminator = false;
     bool countCheck = false;  // a decoded value above 65535 is refused (0x84030008)
+    bool deferred = false;    // a Field written as a deferred field filled at once (0x8403001E when too large)
     const char* name = nullptr;
     VersionRange when = kAnyVersion;  // the item is on the wire only at these versions
     std::span<const BlockEntry> entries = {};
@@ -70,7 +76,7 @@ struct ClassInfo {
     BYTE resource;
     WORD id;            // message id, or sub-block id
     short subId;        // sub-message id of the common messages; -1 for none
-    BYTE idWidth;       // sub-block header: id, filler, length
+    BYTE idWidth;       // sub-block header: id, filler, length (0: a BlockLength item holds it)
     BYTE headerFiller;
     BYTE lengthWidth;
     std::span<const Item> items;

@@ -230,7 +230,7 @@ TEST_F(ContentVersions, TheSingleFormWithoutItsBlockIsTheMessageApisError)
     ConnectWithVersions({{kContents, {1}, "UDA"}, {kRofs, {1}, "ROFS"}});
     for (const Twin* twin : kTwins) {
         auto storage = MemoryStorage();
-        EXPECT_EQ(Backup(Item(*twin), storage), hr(0x840E0001)) << twin->name;
+        EXPECT_EQ(Backup(Item(*twin), storage), hr(0x84030001)) << twin->name;  // not 0x840E0001: the API's own code
         EXPECT_TRUE(ElementNames(storage).empty());
     }
 }

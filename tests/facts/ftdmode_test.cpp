@@ -106,19 +106,21 @@ TEST_F(FtdMode, OnlyTheFtdModeRowRestores)
     EXPECT_EQ(Backup(CreateItem(CLSID_FtdMode, "FtdMode", "2.0"), MemoryStorage()), hr(0x841F0005));
 }
 
-TEST_F(FtdMode, AStreamWithoutTheModeNodeEndsWithTheCatchAllCode)
+// Once a catch-all code (0x840E0003); now the document's own error: no such element, or the
+// parser's reason.
+TEST_F(FtdMode, AStreamWithoutTheModeNodeGivesTheDocumentsOwnError)
 {
-    const std::string streams[] = {
-        Document("FtdModeVerifier", "<Mode>Idle</Mode>"),  // another row element
-        Document("FtdMode", "<Mode>Idle</Mode>", "2.0"),     // another version
-        Document("FtdMode", ""),                            // no Mode
-        "not XML at all",                                   // no document element
-        "",
+    const std::pair<std::string, HRESULT> streams[] = {
+        {Document("FtdModeVerifier", "<Mode>Idle</Mode>"), hr(0x841E8004)},  // another row element
+        {Document("FtdMode", "<Mode>Idle</Mode>", "2.0"), hr(0x841E8004)},     // another version
+        {Document("FtdMode", ""), hr(0x841E8004)},                            // no Mode
+        {"not XML at all", hr(0x841E8005)},                                   // no document element
+        {"", hr(0x841E8005)},
     };
-    for (const std::string& stream : streams) {
+    for (const auto& [stream, code] : streams) {
         auto storage = MemoryStorage();
         WriteStream(storage, "Item", stream);
-        EXPECT_EQ(Restore(Item(), storage), hr(0x840E0003)) << stream;
+        EXPECT_EQ(Restore(Item(), storage), code) << stream;
         EXPECT_TRUE(device.facts->ModeRequests().empty());
     }
 }

@@ -167,12 +167,12 @@ TEST_F(FactsKxtool, ARestoreWritesThePhonesStateBackIntoItsProfile)
     EXPECT_EQ(after, profile);
 }
 
-TEST_F(FactsKxtool, AFileThatIsNoProfileIsAUsageError)
+TEST_F(FactsKxtool, AFileThatIsNoProfileFailsTheRunWithTheReason)
 {
     const fs::path path = folder.path() / "bad.xml";
     std::ofstream(path) << "<PhoneProfile Version=\"1\"><Versions><Mcu/></Versions></PhoneProfile>";
     const auto run = RunKxtool({"backup", "--phone", path.string(), "--out", (folder.path() / "b.kxb").string()});
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("kxtool: not a phone profile: " + path.string() + ": unknown element Mcu in Versions (line 1)\n", 0),
               0u)
         << run.err;

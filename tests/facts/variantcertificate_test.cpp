@@ -85,7 +85,7 @@ TEST_F(VariantCertificate, AFailureStatusOrAnAnswerWithoutBandsIsAnUnreadDocumen
 
     ConnectWithBands({});
     EXPECT_EQ(Backup(Item(), storage), hr(0x841F000F));
-    EXPECT_NE(TakeErrorDescription().find("(0x840E0001)"), std::string::npos);  // the message API's empty list
+    EXPECT_NE(TakeErrorDescription().find("(0x84030001)"), std::string::npos);  // the message API's empty list
     EXPECT_TRUE(ElementNames(storage).empty());
 
     host::HostOptions options;  // no phone connection

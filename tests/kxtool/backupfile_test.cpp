@@ -140,9 +140,9 @@ TEST_F(BackupFileTest, ASavedBackupOpensWithItsIndexAndLeavesNothingBeside)
     ASSERT_EQ(SaveBackupFile(Backup(), path.string()), S_OK);
     EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"b.kxb"});
     CComPtr<IStorage> root;
-    ASSERT_EQ(OpenBackupFile(path.string(), root), S_OK);
-    std::vector<IndexEntry> index;
     std::string error;
+    ASSERT_EQ(OpenBackupFile(path.string(), root, error), S_OK) << error;
+    std::vector<IndexEntry> index;
     ASSERT_EQ(ReadIndex(root, index, error), S_OK) << error;
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(index[0].storage, "AutoSMS 1.0");
@@ -164,7 +164,8 @@ TEST_F(BackupFileTest, AFailedSaveLeavesWhatWasThereAndNoTemporaryFile)
     EXPECT_TRUE(FAILED(SaveBackupFile(Backup(), occupied.string())));
     EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"b.kxb"});
     EXPECT_EQ(Bytes(occupied / "keep"), "kept");
-    EXPECT_EQ(SaveBackupFile(Backup(), (folder.path() / "missing" / "b.kxb").string()), STG_E_FILENOTFOUND);
+    EXPECT_EQ(SaveBackupFile(Backup(), (folder.path() / "missing" / "b.kxb").string()), STG_E_WRITEFAULT);
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"b.kxb"});
 }
 
 TEST_F(BackupFileTest, FilesThatAreNoBackupAreRefused)
@@ -172,13 +173,16 @@ TEST_F(BackupFileTest, FilesThatAreNoBackupAreRefused)
     const fs::path text = folder.path() / "text.txt";
     std::ofstream(text) << "not a compound file";
     CComPtr<IStorage> root;
-    EXPECT_EQ(OpenBackupFile(text.string(), root), STG_E_INVALIDHEADER);
-    EXPECT_EQ(OpenBackupFile((folder.path() / "none").string(), root), STG_E_FILENOTFOUND);
+    std::string error;
+    EXPECT_EQ(OpenBackupFile(text.string(), root, error), STG_E_INVALIDHEADER);
+    EXPECT_EQ(error, "");
+    const std::string none = (folder.path() / "none").string();
+    EXPECT_EQ(OpenBackupFile(none, root, error), STG_E_READFAULT);
+    EXPECT_EQ(error, "cannot read " + none + ": No such file or directory");
 
     CComPtr<IStorage> empty;
     ASSERT_EQ(StgCreateMemoryStorage(&empty), S_OK);
     std::vector<IndexEntry> index;
-    std::string error;
     EXPECT_TRUE(FAILED(ReadIndex(empty, index, error)));
     EXPECT_EQ(error, "the file has no index stream: it is not a kxtool backup");
 
@@ -188,6 +192,21 @@ TEST_F(BackupFileTest, FilesThatAreNoBackupAreRefused)
     stream.Release();
     EXPECT_EQ(ReadIndex(empty, index, error), STG_E_DOCFILECORRUPT);
     EXPECT_EQ(error, "index line 2: 2 fields, not 4");
+}
+
+// A long index reads in time linear in its lines (it was quadratic in the names compared).
+TEST(BackupIndex, FortyThousandEntriesParseWithEveryNameChecked)
+{
+    std::vector<IndexEntry> entries;
+    for (int n = 0; n < 40000; ++n)
+        entries.push_back({"Item" + std::to_string(n), "1.0", "S" + std::to_string(n), "Item"});
+    std::vector<IndexEntry> parsed;
+    std::string error;
+    ASSERT_TRUE(ParseIndex(FormatIndex(entries), parsed, error)) << error;
+    EXPECT_EQ(parsed, entries);
+    entries.push_back({"Again", "1.0", "s39999", "Item"});
+    EXPECT_FALSE(ParseIndex(FormatIndex(entries), parsed, error));
+    EXPECT_EQ(error, "index line 40002: the sub-storage \"s39999\" is named twice");
 }
 
 }  // namespace

@@ -113,7 +113,6 @@ TEST_F(KxtoolTest, BadArgumentsExitTwoWithAUsageLine)
         {"backup", "--phone", "demo"},
         {"backup", "--phone", "demo", "--out", out, "--items", "T9Dictionary,,AutoSMS"},
         {"backup", "--phone", "demo", "--out", out, "--items", "NoSuchItem,T9Dictionary:9.9"},
-        {"backup", "--phone", (folder.path() / "no-profile.xml").string(), "--out", out},
         {"restore", "--in", out},
         {"show"},
     };
@@ -134,10 +133,8 @@ TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
     const fs::path out = folder.path() / "b.kxb";
     const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "Certificates"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Certificates\t1.0\tfailed\t0x80004001: CCertificates: not available in this build\n");
-    EXPECT_NE(run.err.find("kxtool: backup Certificates 1.0: 0x80004001: CCertificates: not available in this build\n"),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.out, "Certificates\t1.0\tnot available\t0x80004001: CCertificates: not available in this build\n");
+    EXPECT_NE(run.err.find("kxtool: backup: 0 ok, 0 failed, 1 not available\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kxtool: no item was backed up: " + out.string() + " is not written\n"), std::string::npos);
     EXPECT_TRUE(FilesIn(folder.path()).empty());
 
@@ -192,12 +189,12 @@ TEST_F(KxtoolTest, RestoreRunsTheItemsTheBackupHoldsAndLeavesTheFileAsItWas)
     const auto run = RunKxtool({"restore", "--phone", "demo", "--in", backup.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "AutoSMS\t1.0\tfailed\t0x80004001: CAutoSMS: not available in this build\n"
+              "AutoSMS\t1.0\tnot available\t0x80004001: CAutoSMS: not available in this build\n"
               "Foo\t9.9\tfailed\t0x80004005: this module serves no such data item\n");
     EXPECT_EQ(ReadFile(backup), before);
 
     const auto selected = RunKxtool({"restore", "--phone", "demo", "--in", backup.string(), "--items", "AutoSMS:1.0"});
-    EXPECT_EQ(selected.out, "AutoSMS\t1.0\tfailed\t0x80004001: CAutoSMS: not available in this build\n");
+    EXPECT_EQ(selected.out, "AutoSMS\t1.0\tnot available\t0x80004001: CAutoSMS: not available in this build\n");
 
     const auto absent = RunKxtool({"restore", "--phone", "demo", "--in", backup.string(), "--items", "T9Dictionary"});
     EXPECT_EQ(absent.status, 1);
@@ -235,9 +232,11 @@ TEST_F(KxtoolTest, InstallWritesTheRegistryFileOfAFolder)
     const std::string bin = test_support::program_folder().string();
     const auto run = RunKxtool({"install", "--dir", bin, "--registry", registry.string()});
     EXPECT_EQ(run.status, 0) << run.err;
+    // The paths are relative to the registry file, so that a moved tree still works.
     const std::string text = ReadFile(registry);
-    EXPECT_NE(text.find("\"StreamsDll\"=\"" + bin + "\"\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("@=\"" + bin + "/libkx_productdata_dataitems.so\"\n"), std::string::npos);
+    const std::string relative = fs::relative(bin, folder.path()).string();
+    EXPECT_NE(text.find("\"StreamsDll\"=path:\"" + relative + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("@=path:\"" + relative + "/libkx_productdata_dataitems.so\"\n"), std::string::npos);
     // The registry that kxtool writes lets it find the classes.
     EXPECT_EQ(Lines(RunKxtool({"list"}, registry.string()).out).size(), 70u);
 

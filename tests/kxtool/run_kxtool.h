@@ -2,14 +2,17 @@
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/test_support.h"
@@ -19,9 +22,21 @@ extern char** environ;
 namespace kxtooltest {
 
 struct ToolRun {
-    int status = -1;
+    int status = -1;  // the exit status; -1 when kxtool ended by a signal
+    int signal = 0;
     std::string out;
     std::string err;
+};
+
+// How kxtool is run beyond its arguments.
+struct ToolSetup {
+    std::optional<std::string> registry;  // KX_REGISTRY; unset by default, so kxtool takes its own
+    // Further variables of the environment: set to the value, or removed for none.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    std::string program;       // another kxtool than the one beside the test program
+    std::string standardOut;   // a file or device for standard output instead of a capture
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::optional<mode_t> umask;  // the test's own by default
 };
 
 inline std::string ReadFile(const std::filesystem::path& path)
@@ -30,18 +45,30 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// kxtool from beside the test program, with KX_REGISTRY as given (unset by default, so that
-// kxtool takes the registry file beside itself).
-inline ToolRun RunKxtool(const std::vector<std::string>& args, const std::optional<std::string>& registry = std::nullopt)
+inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& setup)
 {
     test_support::TempFolder folder;
-    const std::string program = (test_support::program_folder() / "kxtool").string();
+    const std::string program =
+        setup.program.empty() ? (test_support::program_folder() / "kxtool").string() : setup.program;
+    auto overridden = [&](const char* variable) {
+        const std::string text = variable;
+        const std::string name = text.substr(0, text.find('='));
+        if (name == "KX_REGISTRY")
+            return true;
+        for (const auto& [set, value] : setup.environment)
+            if (set == name)
+                return true;
+        return false;
+    };
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, "KX_REGISTRY=", 12) != 0)
+        if (!overridden(*variable))
             environment.emplace_back(*variable);
-    if (registry)
-        environment.push_back("KX_REGISTRY=" + *registry);
+    if (setup.registry)
+        environment.push_back("KX_REGISTRY=" + *setup.registry);
+    for (const auto& [name, value] : setup.environment)
+        if (value)
+            environment.push_back(name + "=" + *value);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -51,24 +78,43 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const std::option
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    const std::string out = (folder.path() / "out").string();
+    const std::string out = setup.standardOut.empty() ? (folder.path() / "out").string() : setup.standardOut;
     const std::string err = (folder.path() / "err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ToolRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
+    // Only calls that are safe between fork and exec in a program with threads.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::_exit(127);
+        const struct rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+        if (setup.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(127);
+        if (setup.umask)
+            ::umask(*setup.umask);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadFile(out);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            run.signal = WTERMSIG(status);
+    }
+    if (setup.standardOut.empty())
+        run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;
+}
+
+// kxtool from beside the test program, with KX_REGISTRY as given (unset by default, so that
+// kxtool takes the registry file beside itself).
+inline ToolRun RunKxtool(const std::vector<std::string>& args, const std::optional<std::string>& registry = std::nullopt)
+{
+    return RunKxtool(args, ToolSetup{registry});
 }
 
 }  // namespace kxtooltest

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -191,6 +192,12 @@ TEST(Catalogs, GeneratorRefusesMistakes)
         {"[strings]\n70000  too large for a string id\n", 1},
         {"[version]\nfile 1.0\n", 1},
         {"[nowhere]\n", 1},
+        {"@namespace Qel::Error\n0x84030001  @ListEmpty  %1: empty\n", 0},
+        {"0x84030001  @ListEmpty  named before any namespace\n", 1},
+        {"@namespace Error\n0x84030001  @ListEmpty  one\n0x84030002  @ListEmpty  twice\n", 1},
+        {"@namespace Error\n0x84030001  @List-Empty  not an identifier\n", 1},
+        {"@namespace Error\n0x84030001  @ListEmpty\n", 1},
+        {"@namespace 9Error\n", 1},
     };
     for (const auto& [text, status] : cases) {
         std::ofstream(folder / "catalog.txt") << text;
@@ -198,6 +205,51 @@ TEST(Catalogs, GeneratorRefusesMistakes)
                               (folder / "out.cpp").string() + "' 2>/dev/null";
         int result = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(result) ? WEXITSTATUS(result) : -1, status) << text;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+namespace {
+
+// The generated constants and the build's check of the codes the sources spell as numbers:
+// a code without a text stops the build, and the header holds every named code.
+TEST(Catalogs, CodesGeneratorWritesConstantsAndChecksSources)
+{
+    const char* data = std::getenv("KX_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "KX_TEST_DATA is not set";
+    auto generator = std::filesystem::path(data).parent_path().parent_path() / "messages" / "make_codes.py";
+    ASSERT_TRUE(std::filesystem::exists(generator));
+    auto folder = std::filesystem::temp_directory_path() / ("kx_codes_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "src");
+    std::ofstream(folder / "kx_one.txt") << "0x84030000  Heading\n@namespace Qel::Error\n0x84030001  @ListEmpty  empty\n"
+                                            "0x84030002  not named\n";
+    const auto run = [&](const std::string& arguments) {
+        const std::string command = "python3 '" + generator.string() + "' " + arguments + " 2>/dev/null";
+        const int result = std::system(command.c_str());
+        return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    };
+    const std::string catalog = "'" + (folder / "kx_one.txt").string() + "'";
+
+    ASSERT_EQ(run("header '" + folder.string() + "' " + catalog), 0);
+    std::ifstream header(folder / "kx_one.h");
+    const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("namespace Qel::Error {\ninline constexpr HRESULT ListEmpty = hr(0x84030001);\n}"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("0x84030002"), std::string::npos) << text;
+
+    const std::string check = "check '" + (folder / "stamp").string() + "' " + catalog + " -- '" + (folder / "src").string() + "'";
+    const std::pair<const char*, int> sources[] = {
+        {"constexpr HRESULT kKnown = hr(0x84030002);\n", 0},
+        {"constexpr HRESULT kOtherFamily = hr(0x80004005);\n", 0},
+        {"constexpr HRESULT kNoText = hr(0x84030003);\n", 1},
+    };
+    for (const auto& [source, status] : sources) {
+        std::ofstream(folder / "src" / "code.h") << source;
+        EXPECT_EQ(run(check), status) << source;
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

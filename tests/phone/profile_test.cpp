@@ -222,7 +222,7 @@ TEST(PhoneProfile, FilesAreWrittenWholeAndReadBack)
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
     std::ofstream(path) << "<PhoneProfile Version=\"1\"><FtdMode>x</FtdMode></PhoneProfile>";
     EXPECT_FALSE(host::LoadProfile(path, loaded, error));
-    EXPECT_EQ(error, path + ": FtdMode (line 1): 'x' is no number of its range");
+    EXPECT_EQ(error, "not a phone profile: " + path + ": FtdMode (line 1): 'x' is no number of its range");
     EXPECT_EQ(loaded, Profile::Demo());  // untouched by the refused file
 }
 

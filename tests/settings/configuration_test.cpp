@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/pdcodec.h"
+#include "platform/codepage.h"
+#include "platform/numbertext.h"
 #include "settings_support.h"
 
 namespace {
@@ -249,6 +251,50 @@ TEST(SettingDescription, XPathLiteralsHoldAnyText)
     EXPECT_EQ(XPathLiteral(u"plain"), u"\"plain\"");
     EXPECT_EQ(XPathLiteral(u"say \"hi\""), u"'say \"hi\"'");
     EXPECT_EQ(XPathLiteral(u"it's \"x\""), u"concat(\"it's \", '\"', \"x\", '\"', \"\")");
+}
+
+}  // namespace
+
+namespace {
+
+// The one parser of "decimal or 0x" texts, as the configuration and the identifiers use it.
+TEST(NumberText, DecimalOrHexadecimalWithinTheLimit)
+{
+    struct Case {
+        const char16_t* text;
+        ULONGLONG limit;
+        platform::NumberTextStatus status;
+        ULONGLONG value;
+    };
+    using enum platform::NumberTextStatus;
+    const Case cases[] = {
+        {u"0", 0xFFFFFFFF, Ok, 0},
+        {u"4294967295", 0xFFFFFFFF, Ok, 0xFFFFFFFF},
+        {u"4294967296", 0xFFFFFFFF, TooLarge, 0},
+        {u"0xffffFFFF", 0xFFFFFFFF, Ok, 0xFFFFFFFF},
+        {u"0X100000000", 0xFFFFFFFF, TooLarge, 0},
+        {u"99999999999999999999999", 0xFFFFFFFF, TooLarge, 0},  // no wrap back into range
+        {u"99999999999999999999999x", 0xFFFFFFFF, NotANumber, 0},
+        {u"255", 255, Ok, 255},
+        {u"256", 255, TooLarge, 0},
+        {u"", 0xFFFFFFFF, NotANumber, 0},
+        {u"0x", 0xFFFFFFFF, NotANumber, 0},
+        {u"1f", 0xFFFFFFFF, NotANumber, 0},
+        {u" 1", 0xFFFFFFFF, NotANumber, 0},
+        {u"-1", 0xFFFFFFFF, NotANumber, 0},
+        {u"\uFF11", 0xFFFFFFFF, NotANumber, 0},  // a fullwidth digit is no digit
+    };
+    for (const Case& c : cases) {
+        ULONGLONG value = 0;
+        EXPECT_EQ(platform::ParseNumberText(std::u16string_view(c.text), c.limit, value), c.status)
+            << platform::wide_to_utf8(c.text);
+        if (c.status == Ok) {
+            EXPECT_EQ(value, c.value) << platform::wide_to_utf8(c.text);
+        }
+    }
+    ULONGLONG narrow = 0;
+    EXPECT_EQ(platform::ParseNumberText(std::string_view("0x2001"), 0xFFFF, narrow), Ok);
+    EXPECT_EQ(narrow, 0x2001u);
 }
 
 }  // namespace

@@ -292,3 +292,61 @@ TEST(SettingsDocument, AStoredSettingMissingFromTheConfigurationFailsAsItsDescri
 }
 
 }  // namespace
+
+namespace {
+
+// The stored settings meet their descriptions as the query .../Group[Name=A]/Setting[Name=x]
+// would find them: through any of a node's names, only through Group elements, and without
+// reading the descriptions that no stored setting names.
+TEST(SettingsDocument, StoredSettingsMeetTheirDescriptionsAsTheGroupQueryFindsThem)
+{
+    const std::string broken = SettingXml{.name = "broken", .type = nullptr}.Xml();
+    Configuration configuration(ItemXml(
+        broken + "<Group><Name>A</Name><Name>Alias</Name>" + SettingXml{.name = "x"}.Xml() +
+        "<Setting><Name>y</Name><Name>second</Name><Size>1</Size><Type>UInt</Type><Endianess>BigEndian</Endianess>"
+        "<ISIServer><Name>NVD</Name><ID>2</ID><Offset>0</Offset></ISIServer></Setting>" +
+        GroupXml("B", SettingXml{.name = "deep"}.Xml()) + "</Group><Other><Name>O</Name>" +
+        SettingXml{.name = "hidden"}.Xml() + "</Other>"));
+
+    TestHandler reader;
+    const std::string document = Document(GroupXml("Alias", StoredSetting("x", "1") + StoredSetting("second", "2")) +
+                                          GroupXml("A", GroupXml("B", StoredSetting("deep", "3"))));
+    ASSERT_EQ(ReadBack(reader, configuration, document), S_OK) << TakeErrorDescription();
+    // Each record keeps the names of its description's groups (their first names), the nearest first.
+    const std::vector<StoredRecord> expected = {
+        {u"x", {u"A"}, u"1"}, {u"y", {u"A"}, u"2"}, {u"deep", {u"B", u"A"}, u"3"}};
+    EXPECT_EQ(StoredRecords(reader), expected);
+
+    // A setting below another element than Group is not found by the group query.
+    EXPECT_EQ(ReadBack(reader, configuration, Document(GroupXml("O", StoredSetting("hidden", "1")))),
+              SettingsError::NotExactlyOne);
+    EXPECT_NE(TakeErrorDescription().find("/Group[Name=\"O\"]/Setting[Name=\"hidden\"]"), std::string::npos);
+    // A description that a stored setting names is read, with its faults.
+    EXPECT_EQ(ReadBack(reader, configuration, Document(StoredSetting("broken", "1"))), SettingsError::FieldMissing);
+}
+
+// Many settings in one group keep their order both ways: written into their group once, and
+// read back against their descriptions.
+TEST(SettingsDocument, ManySettingsOfOneGroupRoundTripInOrder)
+{
+    constexpr int kCount = 300;
+    TestHandler writer;
+    std::string configured;
+    std::vector<StoredRecord> expected;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        const std::u16string wide = platform::utf8_to_wide(name);
+        writer.Add(Record(wide.c_str(), SettingUInt8, 1, {static_cast<unsigned char>(i)}, {u"G"}));
+        configured += SettingXml{.name = name.c_str()}.Xml();
+        expected.push_back({wide, {u"G"}, platform::utf8_to_wide(std::to_string(i % 256))});
+    }
+    const std::string written = Written(writer);
+    EXPECT_EQ(written.find("<Group>"), written.rfind("<Group>"));
+
+    Configuration configuration(ItemXml(GroupXml("G", configured)));
+    TestHandler reader;
+    ASSERT_EQ(ReadBack(reader, configuration, written), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(StoredRecords(reader), expected);
+}
+
+}  // namespace

@@ -13,13 +13,17 @@
 //     "StreamsDll"="/opt/kx/lib"
 //     "Retries"=dword:0000000a
 //     "Home"=expand:"%HOME%/kx"
+//     "Module"=path:"../lib/kx/libkx.so"
 //     @="the key's default value"
 //
 // A section names a key by its full path (HKLM, HKCR and HKCU abbreviate the roots); the
 // lines below it are its values: a quoted name or @ for the default value, "=", and a
-// quoted text (REG_SZ), expand: and a quoted text (REG_EXPAND_SZ), or dword: and up to
-// eight hex digits. Inside quotes "\\" stands for a backslash and "\"" for a quote. A line
-// that is none of these is skipped (and reported with KX_DEBUG_OUTPUT set).
+// quoted text (REG_SZ), expand: and a quoted text (REG_EXPAND_SZ), path: and a quoted path
+// (REG_SZ, given out as an absolute path: a relative one is taken from the registry file's
+// folder, so that a moved tree still finds its files), or dword: and up to eight hex digits.
+// Inside quotes "\\" stands for a backslash, "\"" for a quote, "\n" and "\r" for a line
+// feed and a carriage return. A line that is none of these is skipped (and reported with
+// KX_DEBUG_OUTPUT set).
 //
 // HKEY_CLASSES_ROOT is a root of its own here, not a view of HKLM\Software\Classes.
 // REG_EXPAND_SZ values are given out expanded: each %NAME% that names an environment
@@ -102,11 +106,15 @@ namespace platform::registry {
 // Edits are kept over the file's content (also when the file is read again) until Reset.
 void SetValue(std::u16string_view key, std::u16string_view name, std::u16string_view text, DWORD type = REG_SZ);
 void SetValue(std::u16string_view key, std::u16string_view name, DWORD number);
+// A path value (path: in the file): REG_SZ, relative to the registry file's folder unless absolute.
+void SetPathValue(std::u16string_view key, std::u16string_view name, std::u16string_view path);
 void RemoveKey(std::u16string_view key);  // with its subkeys and values
 
 // Writes the tree as it stands (file and edits) in the form above; false when the file
 // cannot be written.
 bool Save(const std::string& path);
+// The tree as it stands, in the form above.
+std::string Text();
 
 void Reload();  // reads KX_REGISTRY's file again now
 void Reset();   // drops the edits and reads the file again

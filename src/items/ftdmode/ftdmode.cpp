@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "framework/hostservice.h"
+#include "framework/stream.h"
 #include "framework/wholedocument.h"
 
 namespace {
@@ -24,6 +25,22 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// The stored document did not parse: the parser's own reason, line and code.
+HRESULT ReportParseError(IDLogInterface* log, IXMLDOMDocument2* document, const CStringW& streamName)
+{
+    CComPtr<IXMLDOMParseError> error;
+    CComBSTR reason, source;
+    LONG line = 0, position = 0, code = 0;
+    if (SUCCEEDED(document->get_parseError(&error)) && error) {
+        error->get_reason(&reason);
+        error->get_srcText(&source);
+        error->get_line(&line);
+        error->get_linepos(&position);
+        error->get_errorCode(&code);
+    }
+    return ReportStreamError(log, StreamError::NotWellFormed, streamName, reason.view(), source.view(), line, position, code);
 }
 
 // "RD" 0, "Infra" 1, "Operator" 2, "Idle" 3, in any letter case; -1 for any other text.
@@ -86,6 +103,8 @@ HRESULT CFtdMode::ReadStoredMode(const CItemIdentity& item, IStorage* storage, c
     VARIANT_BOOL loaded = VARIANT_FALSE;
     if (HRESULT hr = document->load(CComVariant(static_cast<IUnknown*>(stream)), &loaded); FAILED(hr))
         return steps.Report(DocumentError::NotLoaded, hr);
+    if (loaded != VARIANT_TRUE)
+        return ReportParseError(GetLog(), document, streamName);
 
     CComPtr<IXMLDOMElement> root;
     if (HRESULT hr = document->get_documentElement(&root); FAILED(hr))
@@ -95,8 +114,10 @@ HRESULT CFtdMode::ReadStoredMode(const CItemIdentity& item, IStorage* storage, c
     CComPtr<IXMLDOMNode> mode;
     if (HRESULT hr = NotNull(root.p)->selectSingleNode(path, &mode); FAILED(hr))
         return steps.Report(DocumentError::NotRead, hr);
+    if (!mode)  // another root, or no Mode of this version
+        return ReportStreamError(GetLog(), StreamError::NoElement, CStringW(path.view()));
     CComBSTR value;
-    if (HRESULT hr = NotNull(mode.p)->get_text(&value); FAILED(hr))
+    if (HRESULT hr = mode->get_text(&value); FAILED(hr))
         return steps.Report(DocumentError::NotRead, hr);
     text = CStringA(CStringW(value.view()));
     return S_OK;
@@ -113,7 +134,7 @@ HRESULT CFtdMode::RestoreDataItem(const CItemIdentity& item, IStorage* storage, 
         return hr;
     const LONG mode = FtdModeFromText(text);
     if (mode == kUnknownMode)
-        return ReportItemError(*this, FtdModeError::UnknownModeText);  // the phone keeps its mode
+        return ReportItemError(*this, items::ftdmode::UnknownModeText);  // the phone keeps its mode
 
     const CComPtr<IFtdModeAccess> access = GetFtdModeAccess();
     if (mode == FTD_MODE_OPERATOR)

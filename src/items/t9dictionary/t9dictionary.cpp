@@ -64,7 +64,7 @@ void CT9Dictionary::Exchange(Request& request, Response& response)
 {
     ThrowIfFailed(GetDefaultStream()->SendAndWait(request, response));
     if (response.GetField1() != kStatusOk)
-        ThrowExchangeError(T9DictionaryError::ServerStatus, request, response);
+        ThrowExchangeError(items::t9dictionary::ServerStatus, request, response);
 }
 
 template <class Request, class Response>
@@ -73,7 +73,7 @@ DWORD CT9Dictionary::QuerySize(Request& request)
     Response response;
     Exchange(request, response);
     if (response.GetSbPmSizeCount() == 0)
-        ThrowExchangeError(T9DictionaryError::NoSizeBlock, request, response);
+        ThrowExchangeError(items::t9dictionary::NoSizeBlock, request, response);
     return response.GetSbPmSize(0).GetSize();
 }
 
@@ -85,7 +85,7 @@ std::vector<BYTE> CT9Dictionary::ReadChunk(DWORD offset, DWORD length)
     // The record block pads its bytes to a multiple of 4; only the bytes asked for are the
     // record's, so a reply must carry exactly those.
     if (response.GetSbPmDataCount() == 0 || response.GetSbPmData(0).GetDataCount() != length)
-        ThrowExchangeError(T9DictionaryError::NoSizeBlock, request, response);
+        ThrowExchangeError(items::t9dictionary::NoSizeBlock, request, response);
     const Perm::CSbPmData& data = response.GetSbPmData(0);
     std::vector<BYTE> bytes(length);
     for (DWORD i = 0; i < length; ++i)
@@ -142,7 +142,7 @@ HRESULT CT9Dictionary::BackupRecord(CINIStream& stream)
     }
     if (FAILED(stream.SetValue(kSection, kDataKey, DataText(record))) ||
         FAILED(stream.SetIntValue(kSection, kLengthKey, static_cast<int>(size))))
-        return ReportItemError(*this, T9DictionaryError::NotStored);
+        return ReportItemError(*this, items::t9dictionary::NotStored);
     m_progress.Report(*this, progress);
     return S_OK;
 }
@@ -173,14 +173,14 @@ HRESULT CT9Dictionary::RestoreRecord(CINIStream& stream)
 
     const int length = stream.GetIntValue(kSection, kLengthKey, -1);
     if (length < 0)
-        return ReportItemError(*this, T9DictionaryError::NoData);
+        return ReportItemError(*this, items::t9dictionary::NoData);
     if (length == 0)
         return S_OK;
     if (static_cast<DWORD>(length) > reserved)
-        return ReportItemError(*this, T9DictionaryError::AboveReservation);
+        return ReportItemError(*this, items::t9dictionary::AboveReservation);
     CStringA text;
     if (stream.GetValue(kSection, kDataKey, &text) == 0)
-        return ReportItemError(*this, T9DictionaryError::NoData);
+        return ReportItemError(*this, items::t9dictionary::NoData);
 
     // Every value is checked before the phone is touched. Values beyond "Data_Length" (the
     // block padding that earlier backups stored) are not written, and the record keeps its size.
@@ -193,7 +193,7 @@ HRESULT CT9Dictionary::RestoreRecord(CINIStream& stream)
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         const std::optional<BYTE> byte = ParseByte(value);
         if (!byte)
-            return ReportItemError(*this, T9DictionaryError::BadValue, CStringA(std::string(value)));
+            return ReportItemError(*this, items::t9dictionary::BadValue, CStringA(std::string(value)));
         if (values < record.size())
             record[values] = *byte;
         ++values;
@@ -221,7 +221,7 @@ HRESULT CT9Dictionary::RestoreRecord(CINIStream& stream)
             Perm::CPmPreallocatedCommitReq commit(kGroup, kIndex);
             Perm::CPmPreallocatedCommitResp committed;
             ThrowIfFailed(GetDefaultStream()->SendAndWait(commit, committed));
-            ThrowExchangeError(T9DictionaryError::ServerStatus, commit, committed);
+            ThrowExchangeError(items::t9dictionary::ServerStatus, commit, committed);
         }
         sent += count;
         m_progress.Report(*this, progress);

@@ -14,15 +14,7 @@
 #include "framework/inistream.h"
 #include "framework/itemprogress.h"
 #include "kxapi/registry.h"
-
-namespace T9DictionaryError {
-constexpr HRESULT NotStored = hr(0x841F0800);       // "Data" or "Data_Length" not set
-constexpr HRESULT NoData = hr(0x841F0801);          // "Data_Length" missing, "Data" missing or empty
-constexpr HRESULT AboveReservation = hr(0x841F0802);
-constexpr HRESULT ServerStatus = hr(0x841F0803);
-constexpr HRESULT NoSizeBlock = hr(0x841F0804);     // also: a read reply without the bytes asked for
-constexpr HRESULT BadValue = hr(0x841F0805);        // a "Data" value that is no byte
-}  // namespace T9DictionaryError
+#include "messages/kx_productdata_dataitems_lib.h"
 
 class CT9Dictionary : public CDataItemClass<CT9Dictionary, &CLSID_T9Dictionary> {
 public:

@@ -145,7 +145,7 @@ CStringW CUserProfiles::GetVersionInfo()
     CComBSTR text;
     ThrowIfFailed(NotNull(reader.p)->ReadVersion(1, &text));
     if (text.Length() == 0)
-        Fail(UserProfilesError::NoVersionText);
+        Fail(items::userprofiles::NoVersionText);
     return CStringW(text.view());
 }
 
@@ -207,7 +207,7 @@ void CUserProfiles::ReadConfiguration(Flags& profiles, Flags& settings)
         LONG index = 0;
         ThrowIfFailed(node.GetNumber(CComBSTR(u"Index"), &index));
         if (index < 0 || index > 255)
-            throw Qel::CHrException(SourcePosition(), ReportItemError(*this, UserProfilesError::ProfileIndexRange, NameOrUnnamed(name)));
+            throw Qel::CHrException(SourcePosition(), ReportItemError(*this, items::userprofiles::ProfileIndexRange, NameOrUnnamed(name)));
         profiles[static_cast<std::size_t>(index)] = true;
     });
     forEach(u"Settings/Setting", [&](IKxConfiguration& node, const CComBSTR& name) {
@@ -217,10 +217,10 @@ void CUserProfiles::ReadConfiguration(Flags& profiles, Flags& settings)
         char* end = nullptr;
         const unsigned long number = std::strtoul(text.GetString(), &end, 16);
         if (text.IsEmpty() || end != text.GetString() + text.GetLength())
-            throw Qel::CHrException(SourcePosition(), ReportItemError(*this, UserProfilesError::SettingIndexText, NameOrUnnamed(name)));
+            throw Qel::CHrException(SourcePosition(), ReportItemError(*this, items::userprofiles::SettingIndexText, NameOrUnnamed(name)));
         const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
         if (value < 0 || value > 255 || number > 0xFFFFFFFFul)
-            throw Qel::CHrException(SourcePosition(), ReportItemError(*this, UserProfilesError::SettingIndexRange, NameOrUnnamed(name)));
+            throw Qel::CHrException(SourcePosition(), ReportItemError(*this, items::userprofiles::SettingIndexRange, NameOrUnnamed(name)));
         settings[static_cast<std::size_t>(value)] = true;
     });
 }
@@ -232,7 +232,7 @@ BYTE CUserProfiles::ReadActiveMode()
     ThrowIfFailed(Stream().SendAndWait(request, response));
     const BYTE status = static_cast<BYTE>(response.GetField1());
     if (status != kUpfOk)
-        ThrowExchangeError(UserProfilesError::ModeReadStatus, request, response, GetUpfStatusText(status));
+        ThrowExchangeError(items::userprofiles::ModeReadStatus, request, response, GetUpfStatusText(status));
     return static_cast<BYTE>(response.GetField2());
 }
 
@@ -243,7 +243,7 @@ void CUserProfiles::ChangeActiveMode(BYTE profile)
     ThrowIfFailed(Stream().SendAndWait(request, response));
     const BYTE status = static_cast<BYTE>(response.GetField1());
     if (status != kUpfOk)
-        ThrowExchangeError(UserProfilesError::ModeChangeStatus, request, response, GetUpfStatusText(status));
+        ThrowExchangeError(items::userprofiles::ModeChangeStatus, request, response, GetUpfStatusText(status));
 }
 
 void CUserProfiles::ReadSettings(const Flags& profiles, Flags& settings, Records& records)
@@ -266,7 +266,7 @@ void CUserProfiles::ReadSettings(const Flags& profiles, Flags& settings, Records
             if (!settings[type])
                 continue;
             if (!CanContinue(*this))
-                Fail(UserProfilesError::Aborted);
+                Fail(items::userprofiles::Aborted);
             if (!request)
                 request.emplace();
             request->AddSbSettingTypeInfo(Upf::CSbSettingTypeInfo(profile, type));
@@ -316,7 +316,7 @@ void CUserProfiles::ConvertReadValue(const Upf::CSbSettingInfo& block, CProfileS
         const DWORD id = Big32(value, 0);
         const std::optional<CStringW> path = GetFilePathById(id);
         if (!path)
-            Fail(UserProfilesError::NoPathForFile, id);
+            Fail(items::userprofiles::NoPathForFile, id);
         record.value = {kPathForm};
         AppendBig32(record.value, kFileKind);
         for (const char16_t unit : path->view()) {
@@ -376,7 +376,7 @@ void CUserProfiles::WriteSettings(const Records& records)
     for (std::size_t first = 0; first < records.size();) {
         m_progress.Report(*this, static_cast<LONG>(first * 100 / records.size()));
         if (!CanContinue(*this))
-            Fail(UserProfilesError::Aborted);
+            Fail(items::userprofiles::Aborted);
         const std::size_t end = std::min(records.size(), first + kBlocksPerRequest);
         Upf::CSettingsWriteReq request;
         for (std::size_t i = first; i < end; ++i) {
@@ -391,7 +391,7 @@ void CUserProfiles::WriteSettings(const Records& records)
             const Upf::CSbSettingValueTypeInfo& block = response.GetSbSettingValueTypeInfo(i);
             const BYTE status = static_cast<BYTE>(block.GetField3());
             if (status != kUpfOk && status != kUpfNotAllowed)
-                ThrowExchangeError(UserProfilesError::WriteStatus, request, response, GetUpfStatusText(status), block.GetField1(),
+                ThrowExchangeError(items::userprofiles::WriteStatus, request, response, GetUpfStatusText(status), block.GetField1(),
                                    block.GetField2());
         }
         first = end;
@@ -417,7 +417,7 @@ void CUserProfiles::BuildWriteValue(const CProfileSetting& record, Upf::CSbSetti
     }
     const DWORD id = GetFileIdByPath(path);
     if (id == 0)
-        Fail(UserProfilesError::NoFileForPath, path);
+        Fail(items::userprofiles::NoFileForPath, path);
     std::vector<BYTE> phoneValue;
     AppendBig32(phoneValue, id);
     AppendBig32(phoneValue, kFileKind);
@@ -433,7 +433,7 @@ std::optional<CStringW> CUserProfiles::GetFilePathById(DWORD id)
         File::C2FimFileNamePathGetResp response;
         ThrowIfFailed(Stream().SendAndWait(request, response));
         if (response.GetField1() != kFile2Ok)
-            ThrowExchangeError(UserProfilesError::FilePathStatus, request, response, id);
+            ThrowExchangeError(items::userprofiles::FilePathStatus, request, response, id);
         path = CStringW(response.GetFilename());
     } else {
         File::CQueryFolderPathReq request;
@@ -441,7 +441,7 @@ std::optional<CStringW> CUserProfiles::GetFilePathById(DWORD id)
         File::CQueryFolderPathResp response;
         ThrowIfFailed(Stream().SendAndWait(request, response));
         if (response.GetField1() != kFManOk)
-            ThrowExchangeError(UserProfilesError::FilePathStatus, request, response, id);
+            ThrowExchangeError(items::userprofiles::FilePathStatus, request, response, id);
         // The file, its folders, the root last: the root's name is not part of the path.
         const std::vector<DWORD> chain = ListedIds(response);
         for (std::size_t k = chain.size() < 2 ? 0 : chain.size() - 1; k-- > 0;) {
@@ -451,7 +451,7 @@ std::optional<CStringW> CUserProfiles::GetFilePathById(DWORD id)
             File::CReadHeaderResp read;
             ThrowIfFailed(Stream().SendAndWait(header, read));
             if (read.GetField1() != kFManOk)
-                ThrowExchangeError(UserProfilesError::FolderHeaderStatus, header, read, chain[k]);
+                ThrowExchangeError(items::userprofiles::FolderHeaderStatus, header, read, chain[k]);
             if (!path.IsEmpty())
                 path.AppendChar(u'\\');
             for (DWORD at = 0; at + 1 < read.GetDataCount(); at += 2) {
@@ -474,7 +474,7 @@ DWORD CUserProfiles::GetFileIdByPath(const CStringW& path)
         File::C2FimFixedIdCreateResp response;
         ThrowIfFailed(Stream().SendAndWait(request, response));
         if (response.GetField1() != kFile2Ok)
-            ThrowExchangeError(UserProfilesError::FixedIdStatus, request, response, path);
+            ThrowExchangeError(items::userprofiles::FixedIdStatus, request, response, path);
         return response.GetFimId();
     }
     const CStringW name = path.Mid(path.ReverseFind(u'\\') + 1);
@@ -498,7 +498,7 @@ DWORD CUserProfiles::GetFileIdByPath(const CStringW& path)
     File::CSearchForMatchingFilesResp response;
     ThrowIfFailed(Stream().SendAndWait(request, response));
     if (response.GetField1() != kFManOk)
-        ThrowExchangeError(UserProfilesError::SearchStatus, request, response, path);
+        ThrowExchangeError(items::userprofiles::SearchStatus, request, response, path);
     const std::vector<DWORD> matches = ListedIds(response);
     if (matches.size() <= 1)
         return matches.empty() ? 0 : matches.front();
@@ -516,9 +516,9 @@ HRESULT CUserProfiles::BackupDataItem(const CItemIdentity& item, IStorage* stora
     feature.SetStorage(storage);
     CStreamEx stream;
     if (feature.CreateStream(streamName, &stream) != S_OK)
-        return ReportDataItemsError(UserProfilesError::StreamNotPrepared);
+        return ReportDataItemsError(items::userprofiles::StreamNotPrepared);
     if (IsUnsupportedPhone(GetVersionInfo(), ReadUnsupportedTypeCodes()))
-        Fail(UserProfilesError::UnsupportedPhone);
+        Fail(items::userprofiles::UnsupportedPhone);
     Flags profiles{};
     Flags settings{};
     ReadConfiguration(profiles, settings);
@@ -538,11 +538,11 @@ HRESULT CUserProfiles::RestoreDataItem(const CItemIdentity& item, IStorage* stor
     feature.SetStorage(storage);
     CStreamEx stream;
     if (feature.OpenStream(streamName, &stream) != S_OK)
-        return ReportDataItemsError(UserProfilesError::StreamNotOpened);
+        return ReportDataItemsError(items::userprofiles::StreamNotOpened);
     DWORD active = 0;
     Records records;
     if (!ReadFromStream(stream, active, records))
-        return ReportDataItemsError(UserProfilesError::UnusableStoredForm);
+        return ReportDataItemsError(items::userprofiles::UnusableStoredForm);
     WriteSettings(records);
     ChangeActiveMode(static_cast<BYTE>(active));
     stream.Close();

@@ -19,28 +19,8 @@
 #include "framework/stream.h"
 #include "kxapi/configuration.h"
 #include "kxapi/registry.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/upf.h"
-
-namespace UserProfilesError {
-constexpr HRESULT Aborted = hr(0x841F1000);
-constexpr HRESULT StreamNotPrepared = hr(0x841F1001);
-constexpr HRESULT StreamNotOpened = hr(0x841F1002);
-constexpr HRESULT WriteStatus = hr(0x841F1004);
-constexpr HRESULT UnusableStoredForm = hr(0x841F1005);
-constexpr HRESULT NoPathForFile = hr(0x841F1007);
-constexpr HRESULT NoFileForPath = hr(0x841F1008);
-constexpr HRESULT NoVersionText = hr(0x841F1009);
-constexpr HRESULT UnsupportedPhone = hr(0x841F100A);
-constexpr HRESULT ModeChangeStatus = hr(0x841F100B);
-constexpr HRESULT ModeReadStatus = hr(0x841F100C);
-constexpr HRESULT FolderHeaderStatus = hr(0x841F100D);
-constexpr HRESULT FixedIdStatus = hr(0x841F100E);
-constexpr HRESULT FilePathStatus = hr(0x841F100F);
-constexpr HRESULT SearchStatus = hr(0x841F1010);
-constexpr HRESULT SettingIndexRange = hr(0x841F1011);
-constexpr HRESULT SettingIndexText = hr(0x841F1012);
-constexpr HRESULT ProfileIndexRange = hr(0x841F1013);
-}  // namespace UserProfilesError
 
 // One setting value of one profile.
 struct CProfileSetting {

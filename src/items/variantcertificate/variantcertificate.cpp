@@ -121,7 +121,7 @@ HRESULT CVariantCertificate::ReadData(IXMLDOMDocument2* document, const CItemIde
         ThrowIfFailed(GetDefaultStream()->SendAndWait(request, response));
         if (response.GetField1() != 0) {
             const CExchangeTexts texts = DescribeExchange(request, response);
-            return ReportDataItemsError(VariantCertificateError::ReadRefused, texts.server, texts.request, texts.response);
+            return ReportDataItemsError(items::variantcertificate::ReadRefused, texts.server, texts.request, texts.response);
         }
 
         CBandDocument bands(document, item);

@@ -1,0 +1,182 @@
+// Settings backup and restore of the general data-access item at N = 100, 1,000 and 10,000
+// configured settings: the real item through the module, the host's product configuration
+// (generated here, all settings in one group, each in an NVD area of its own) and the
+// simulated phone. Reports the time per setting; the cost must grow linearly, so after the
+// runs one line per operation gives the per-setting cost at 10,000 against that at 100
+// (at most 1.5).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <memory>
+#include <string>
+
+#include "host/phone_version_service.h"
+#include "host/product_configuration.h"
+#include "host/simulated_phone.h"
+#include "host/subsystem_access.h"
+#include "kxapi/registry.h"
+#include "phone/demo_settings.h"
+#include "phone/profile.h"
+#include "platform/clock.h"
+#include "platform/handles.h"
+#include "platform/registry.h"
+#include "platform/storage.h"
+#include "platform/test_support.h"
+
+namespace {
+
+constexpr char16_t kItemName[] = u"PushToTalkSettings";
+constexpr char16_t kItemVersion[] = u"1.0";
+constexpr DWORD kFirstArea = 0x10000;
+
+// The product configuration of `count` settings of the item, each a 4-byte number.
+std::filesystem::path WriteConfiguration(int count)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kx_bench_settings_" + std::to_string(::getpid()) + "_" + std::to_string(count) + ".xml");
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductConfiguration><ProductData><DataItems>\n"
+        << "<PushToTalkSettings Version=\"1.0\"><Configuration><SWVersion>V 21.0.045</SWVersion>\n<Group><Name>Bench</Name>\n";
+    for (int i = 0; i < count; ++i)
+        out << "<Setting><Name>S" << i << "</Name><Size>4</Size><Type>UInt</Type><Endianess>BigEndian</Endianess>"
+            << "<ISIServer><Name>NVD</Name><ID>" << kFirstArea + i << "</ID><Offset>0</Offset></ISIServer></Setting>\n";
+    out << "</Group></Configuration></PushToTalkSettings>\n</DataItems></ProductData></ProductConfiguration>\n";
+    return path;
+}
+
+phone::StoredSettings Settings(int count)
+{
+    phone::StoredSettings settings;
+    for (int i = 0; i < count; ++i)
+        settings.nvd[kFirstArea + i] = {static_cast<BYTE>(i >> 24), static_cast<BYTE>(i >> 16), static_cast<BYTE>(i >> 8),
+                                        static_cast<BYTE>(i)};
+    return settings;
+}
+
+// The module's item on a simulated phone holding `count` settings, with the host's product
+// configuration of them.
+class Bench {
+public:
+    explicit Bench(int count)
+        : m_registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string()),
+          m_configurationPath(WriteConfiguration(count))
+    {
+        platform::registry::Reset();
+        Check(host::LoadProductConfiguration(m_configurationPath.string(), &m_configuration), "configuration");
+        m_abort = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        m_phone = std::make_shared<phone::Phone>();
+        phone::LoadSettings(*m_phone, Settings(count));
+        m_setup = host::ConnectSimulatedPhone({host::LinkKind::Plain}, m_phone);
+        m_facts = std::make_shared<phone::ProductFacts>(
+            phone::VersionTexts{.mcuSoftware = *phone::Profile::Demo().versions.mcuSoftware});
+        host::HostOptions options;
+        options.communication = m_setup.service.p;
+        options.configuration = m_configuration;
+        options.phoneVersion = host::PhoneVersionService::Create(m_facts);
+        m_access = host::BuildSubsystemAccess(options);
+        Check(CoCreateInstance(CLSID_GeneralDataAccess, &m_item), "item");
+        Check(CComQIPtr<ISetSubsystemAccess>(m_item)->SetSubsystemAccess(m_access->GetUnknown()), "access");
+        m_item->put_Name(CComBSTR(kItemName));
+        m_item->put_Version(CComBSTR(kItemVersion));
+    }
+    ~Bench()
+    {
+        m_item.Release();
+        CloseHandle(m_abort);
+        std::filesystem::remove(m_configurationPath);
+        platform::registry::Reset();
+    }
+
+    CComPtr<IStorage> Backup()
+    {
+        CComPtr<IStorage> storage;
+        Check(StgCreateMemoryStorage(&storage), "storage");
+        Check(m_item->Backup(storage, CComBSTR(kItemName), 0, m_abort), "backup");
+        return storage;
+    }
+    void Restore(IStorage* storage) { Check(m_item->Restore(storage, CComBSTR(kItemName), 0, m_abort), "restore"); }
+
+private:
+    static void Check(HRESULT hr, const char* what)
+    {
+        if (FAILED(hr))
+            throw std::runtime_error(std::string(what) + " failed");
+    }
+
+    platform::ScopedVirtualClock m_clock;
+    test_support::ScopedEnv m_registry;
+    std::filesystem::path m_configurationPath;
+    CComPtr<IConfigurationSet> m_configuration;
+    HANDLE m_abort = nullptr;
+    std::shared_ptr<phone::Phone> m_phone;
+    host::SimulatedPhone m_setup;
+    std::shared_ptr<phone::ProductFacts> m_facts;
+    CComPtr<CComObject<host::SubsystemAccess>> m_access;
+    CComPtr<IDataItemComponent> m_item;
+};
+
+// The mean per-setting time in seconds of each operation and N, for the closing ratios.
+std::map<std::string, std::map<int, double>>& PerSetting()
+{
+    static std::map<std::string, std::map<int, double>> seconds;
+    return seconds;
+}
+
+template <class Run>
+void Measure(benchmark::State& state, const char* operation, Run&& run)
+{
+    const int count = static_cast<int>(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    PerSetting()[operation][count] = total / static_cast<double>(state.iterations()) / count;
+    state.counters["per_setting"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_SettingsBackup(benchmark::State& state)
+{
+    Bench bench(static_cast<int>(state.range(0)));
+    Measure(state, "backup", [&] { benchmark::DoNotOptimize(bench.Backup()); });
+}
+
+void BM_SettingsRestore(benchmark::State& state)
+{
+    Bench bench(static_cast<int>(state.range(0)));
+    const CComPtr<IStorage> storage = bench.Backup();
+    Measure(state, "restore", [&] { bench.Restore(storage); });
+}
+
+BENCHMARK(BM_SettingsBackup)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsRestore)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [operation, byCount] : PerSetting()) {
+        const auto small = byCount.find(100), large = byCount.find(10000);
+        if (small == byCount.end() || large == byCount.end() || small->second <= 0)
+            continue;
+        const double ratio = large->second / small->second;
+        std::printf("settings %s: per-setting cost at 10000 / at 100 = %.2f (at most 1.5: %s)\n", operation.c_str(), ratio,
+                    ratio <= 1.5 ? "yes" : "no");
+    }
+    return 0;
+}
