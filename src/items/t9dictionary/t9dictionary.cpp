@@ -108,8 +108,8 @@ HRESULT CT9Dictionary::BackupDataItem(const CItemIdentity& item, IStorage* stora
         if (HRESULT hr = feature.CreateStream(streamName, &stream); FAILED(hr))
             return hr;
         result = BackupRecord(stream);
-        if (result == S_OK)
-            stream.Close();
+        if (result == S_OK && !stream.Close())
+            result = ReportItemError(*this, items::t9dictionary::NotStored);
         feature.ReleaseStorage();
     }
     // An aborted backup leaves no stream behind that could pass for a whole one.

@@ -526,7 +526,8 @@ HRESULT CUserProfiles::BackupDataItem(const CItemIdentity& item, IStorage* stora
     Records records;
     ReadSettings(profiles, settings, records);
     WriteToStream(stream, active, records);
-    stream.Close();
+    if (!stream.Close())
+        return ReportDataItemsError(items::userprofiles::NotStored);
     feature.ReleaseStorage();
     return S_OK;
 }
