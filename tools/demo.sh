@@ -21,7 +21,7 @@ report() {
 
 # The stderr lines of a run that are not about a single item or the count of failed ones.
 notes() {
-  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' -e '^kxtool: [0-9]* of [0-9]* items failed' "$1" | sed 's/^/  /'
+  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' -e '^kxtool: [0-9]* of [0-9]* items failed' -e '^kxtool: \[[0-9]*/[0-9]*\] ' "$1" | sed 's/^/  /'
 }
 
 echo "== kxtool list"
