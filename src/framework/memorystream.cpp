@@ -16,6 +16,23 @@ LARGE_INTEGER At(ULONGLONG position)
     return move;
 }
 
+// The position and the size of the bytes, or the failure of the call that tells them.
+HRESULT PositionOf(IStream* bytes, ULONGLONG& position)
+{
+    ULARGE_INTEGER at{};
+    const HRESULT hr = bytes->Seek(At(0), STREAM_SEEK_CUR, &at);
+    position = at.QuadPart;
+    return hr;
+}
+
+HRESULT SizeOf(IStream* bytes, ULONGLONG& size)
+{
+    STATSTG stat{};
+    const HRESULT hr = bytes->Stat(&stat, STATFLAG_NONAME);
+    size = stat.cbSize.QuadPart;
+    return hr;
+}
+
 }  // namespace
 
 CComPtr<IStream> CMemoryStream::Create()
@@ -69,7 +86,13 @@ HRESULT CMemoryStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 {
     if (pcbRead)
         *pcbRead = 0;
-    if (Position() >= Size())
+    // A position or size that cannot be taken is a failed read, not the end of the bytes.
+    ULONGLONG position = 0, size = 0;
+    if (HRESULT hr = PositionOf(m_bytes, position); FAILED(hr))
+        return hr;
+    if (HRESULT hr = SizeOf(m_bytes, size); FAILED(hr))
+        return hr;
+    if (position >= size)
         return S_FALSE;
     return m_bytes->Read(pv, cb, pcbRead);
 }
@@ -87,13 +110,17 @@ HRESULT CMemoryStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
 
 HRESULT CMemoryStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition)
 {
-    LONGLONG base = 0;
+    ULONGLONG from = 0;
+    HRESULT taken = S_OK;
     switch (dwOrigin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(Position()); break;
-    case STREAM_SEEK_END: base = static_cast<LONGLONG>(Size()); break;
+    case STREAM_SEEK_SET: break;
+    case STREAM_SEEK_CUR: taken = PositionOf(m_bytes, from); break;
+    case STREAM_SEEK_END: taken = SizeOf(m_bytes, from); break;
     default: return E_FAIL;
     }
+    if (FAILED(taken))
+        return taken;  // a seek from where the stream cannot tell is no seek from 0
+    const LONGLONG base = static_cast<LONGLONG>(from);
     LONGLONG target = 0;
     if (__builtin_add_overflow(base, dlibMove.QuadPart, &target) || target < 0 || static_cast<ULONGLONG>(target) > kMaxSize)
         return E_FAIL;
