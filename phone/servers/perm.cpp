@@ -290,7 +290,7 @@ class PermProfileSection final : public SectionOf<PermSection> {
     }
 };
 
-[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<PermProfileSection>(), 40);
+[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<PermProfileSection>(), 50);
 
 }  // namespace
 

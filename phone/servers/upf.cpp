@@ -277,7 +277,7 @@ class UpfProfileSection final : public SectionOf<UpfSection> {
     }
 };
 
-[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<UpfProfileSection>(), 50);
+[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<UpfProfileSection>(), 60);
 
 }  // namespace
 

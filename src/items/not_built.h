@@ -27,7 +27,6 @@
     X(MyPresence)              \
     X(Phonebook)               \
     X(FileSystemStructure)     \
-    X(Organizer)               \
     X(ISSVariantActivator)     \
     X(ZenqServiceAddresses)    \
     X(Rv10Settings)            \
