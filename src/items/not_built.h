@@ -29,7 +29,6 @@
     X(MyPresence)              \
     X(Phonebook)               \
     X(FileSystemStructure)     \
-    X(Organizer)               \
     X(ISSVariantActivator)     \
     X(ZenqServiceAddresses)    \
     X(Rv10Settings)            \
