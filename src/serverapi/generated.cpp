@@ -97,44 +97,47 @@ void EncodeDirect(const DirectPlan& plan, const FieldsView& fields, std::size_t 
 
 DirectPlan::DirectPlan(const ClassInfo& classInfo) : info(classInfo)
 {
+    direct = Compile();
+    if (!direct) {
+        steps.clear();
+        writes.clear();
+        texts.clear();
+        flags.clear();
+    }
+}
+
+bool DirectPlan::Compile()
+{
     // A length field among the items (lengthWidth 0) and longer than 16 bits take the other way.
     if (info.kind != ClassKind::SubBlock || info.lengthWidth == 0 || info.lengthWidth > 16)
-        return;
+        return false;
     std::array<BYTE, kMaxCounts> countWidths{};
     std::array<BYTE, kMaxCounts> countOrders{};
     header = BytesOf(info.idWidth) + info.headerFiller / 8 + BytesOf(info.lengthWidth);
     size = header;
     for (const Item& item : info.items) {
-        if (item.when.from != CIsiVersion{} || item.when.below) {
-            steps.clear();
-            return;
-        }
+        if (item.when.from != CIsiVersion{} || item.when.below)
+            return false;
         Step step{.op = item.op, .width = item.width, .order = item.order, .name = item.name};
         switch (item.op) {
         case Op::Field:
-            if (item.deferred) {
-                steps.clear();
-                return;
-            }
+            if (item.deferred)
+                return false;
             step.slot = static_cast<WORD>(item.slot);
             step.bytes = static_cast<BYTE>(BytesOf(item.width));
             step.largest = Mask(item.width == 8 || item.width == 16 ? item.width : 32);
             break;
         case Op::Count:
-            if (item.size != 0) {  // counting more than the text
-                steps.clear();
-                return;
-            }
+            if (item.size != 0)  // counting more than the text
+                return false;
             step.slot = static_cast<WORD>(item.slot);
             step.bytes = static_cast<BYTE>(BytesOf(item.width));
             countWidths[item.slot] = item.width;
             countOrders[item.slot] = item.order;
             break;
         case Op::Text:
-            if (item.length != Length::Count || item.type != CharType::Bit8 || countWidths[item.size] == 0) {
-                steps.clear();
-                return;
-            }
+            if (item.length != Length::Count || item.type != CharType::Bit8 || countWidths[item.size] == 0)
+                return false;
             step.slot = static_cast<WORD>(item.slot);
             step.count = static_cast<BYTE>(item.size);
             step.countWidth = countWidths[item.size];
@@ -148,12 +151,12 @@ DirectPlan::DirectPlan(const ClassInfo& classInfo) : info(classInfo)
         case Op::Align:
             break;
         default:
-            steps.clear();
-            return;
+            return false;
         }
         if (item.flag >= 0)
             flags.push_back(static_cast<BYTE>(item.flag));
-        if (item.op != Op::Align && (step.bytes || item.op == Op::Text) && std::ranges::any_of(steps, [](const Step& s) { return s.op == Op::Align; }))
+        const bool aligned = std::ranges::any_of(steps, [](const Step& before) { return before.op == Op::Align; });
+        if (aligned && item.op != Op::Align && (step.bytes || item.op == Op::Text))
             alignsAtEnd = false;
         if (item.op == Op::Text)
             texts.push_back(static_cast<BYTE>(steps.size()));
@@ -176,11 +179,7 @@ DirectPlan::DirectPlan(const ClassInfo& classInfo) : info(classInfo)
     // The block's size is aligned already, and its room zeros.
     while (!writes.empty() && writes.back().op == Op::Align)
         writes.pop_back();
-    direct = sizedByTexts || size <= (info.lengthWidth == 8 ? 0xFFu : 0xFFFFu);
-    if (!direct) {
-        steps.clear();
-        writes.clear();
-    }
+    return sizedByTexts || size <= (info.lengthWidth == 8 ? 0xFFu : 0xFFFFu);
 }
 
 counting_ptr<MessageBytes> CGeneratedImpl::GetData()

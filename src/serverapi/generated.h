@@ -95,6 +95,9 @@ struct DirectPlan {
     std::vector<Step> steps;
     std::vector<BYTE> texts;   // the Text steps
     std::vector<Step> writes;  // the steps that write, fillers folded into them, the last alignments dropped
+
+private:
+    bool Compile();  // false: the item-by-item way
 };
 
 class CGeneratedImpl : public CBaseImpl {
