@@ -25,5 +25,4 @@
     X(Phonebook)               \
     X(FileSystemStructure)     \
     X(ISSVariantActivator)     \
-    X(Rv10Settings)            \
     X(BackupServer)
