@@ -21,7 +21,6 @@
     X(UserProfiles)            \
     X(ColorSchemes)            \
     X(DataItemDateTime)        \
-    X(VoiceMailBoxNumbers)     \
     X(WapBookmarks)            \
     X(LanguageSettings)        \
     X(PushToTalkGroups)        \

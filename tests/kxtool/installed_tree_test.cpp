@@ -46,7 +46,7 @@ void BackUpAndRestore(const fs::path& root, const fs::path& work)
     ASSERT_EQ(RunKxtool({"phone", "init", profile}, installed).status, 0);
     const ToolRun saved = RunKxtool({"backup", "--phone", "demo", "--out", backup}, installed);
     EXPECT_EQ(saved.status, 0) << saved.err;
-    EXPECT_NE(saved.err.find("kxtool: backup: 30 ok, 0 failed, 40 not available\n"), std::string::npos) << saved.err;
+    EXPECT_NE(saved.err.find("kxtool: backup: 31 ok, 0 failed, 39 not available\n"), std::string::npos) << saved.err;
 
     const ToolRun restored = RunKxtool({"restore", "--phone", profile, "--in", backup}, installed);
     // The verifiers check a phone at backup and refuse a restore, as they are meant to.
