@@ -51,7 +51,7 @@ void BackUpAndRestore(const fs::path& root, const fs::path& work)
     const ToolRun restored = RunKxtool({"restore", "--phone", profile, "--in", backup}, installed);
     // The verifiers check a phone at backup and refuse a restore, as they are meant to.
     EXPECT_EQ(restored.status, 3) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 27 ok, 3 failed, 0 not available\n"), std::string::npos) << restored.err;
+    EXPECT_NE(restored.err.find("kxtool: restore: 28 ok, 3 failed, 0 not available\n"), std::string::npos) << restored.err;
     for (const char* verifier : {"ContentPackageVersionVerifier", "FtdModeVerifier", "VariantVersionVerifier"})
         EXPECT_NE(restored.out.find(std::string(verifier) + "\t1.0\tfailed\t"), std::string::npos) << verifier;
 
