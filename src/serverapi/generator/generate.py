@@ -125,6 +125,7 @@ class Class:
         self.members = []  # (member name, class)
         self.flags = 0
         self.counts = {}  # count name -> register
+        self.counts_with_plus = set()  # registers whose wire value counts more than they are given
         self.accessors = []  # (kind, name, slot, flag)
         self.constructor = None
         self.only_constructor = False
@@ -213,7 +214,7 @@ def parse_body(cls, ns, statement, words, children):
     if statement == "field":
         slot, flag, width, name = parse_field(cls, words)
         cls.items.append(Member("Field", width=width, order=order(words), slot=slot, flag=flag, name=name,
-                                countCheck=words.flag("check16")))
+                                countCheck=words.flag("check16"), deferred=words.flag("deferred")))
     elif statement == "filler":
         bits = number(words.positional.pop(0), "filler")
         if bits % 8 or bits == 0 or bits > 255:
@@ -221,6 +222,15 @@ def parse_body(cls, ns, statement, words, children):
         cls.items.append(Member("Filler", width=bits))
     elif statement == "align":
         cls.items.append(Member("Align"))
+    elif statement == "length":
+        if cls.kind != "subblock":
+            raise SchemaError("only a sub-block has a length")
+        if any(item.op == "BlockLength" for item in cls.items):
+            raise SchemaError(f"{cls.name} has two lengths")
+        width = number(words.positional.pop(0), "width")
+        if width not in (8, 16):
+            raise SchemaError(f"a length of {width} bits is not 8 or 16")
+        cls.items.append(Member("BlockLength", width=width, order=order(words)))
     elif statement == "count":
         name = words.positional.pop(0)
         width = scalar_width(words.positional.pop(0))
@@ -228,7 +238,11 @@ def parse_body(cls, ns, statement, words, children):
         if len(cls.counts) == MAX_COUNTS:
             raise SchemaError(f"more than {MAX_COUNTS} counts in {cls.name}")
         cls.counts[name] = len(cls.counts)
-        cls.items.append(Member("Count", width=width, order=order(words), slot=cls.counts[name]))
+        plus = number(words.option("plus", "0"), "plus", 0xFF)
+        if plus:
+            cls.counts_with_plus.add(cls.counts[name])
+        cls.items.append(Member("Count", width=width, order=order(words), slot=cls.counts[name],
+                                **({"size": plus} if plus else {})))
     elif statement == "list":
         name = words.positional.pop(0)
         width = scalar_width(words.positional.pop(0))
@@ -246,6 +260,8 @@ def parse_body(cls, ns, statement, words, children):
         terminator = words.flag("terminated")
         flagged = words.flag("flagged")
         length, size = length_of(cls, words, {"none"})
+        if length == "Count" and size in cls.counts_with_plus:
+            raise SchemaError("a text's count has no plus=")
         cls.declare(name, "text")
         slot = len(cls.texts)
         cls.texts.append(name)
@@ -292,7 +308,7 @@ def parse_body(cls, ns, statement, words, children):
         children = []
     elif statement == "member":
         element = words.positional.pop(0)
-        name = element.split("::")[-1][1:]
+        name = words.option("name") or element.split("::")[-1][1:]
         cls.declare(name, "member")
         flag = cls.new_flag(True)
         slot = len(cls.members)
@@ -464,6 +480,8 @@ def cpp_item(cls, item):
             parts.append(".terminator = true")
     if getattr(item, "countCheck", False):
         parts.append(".countCheck = true")
+    if getattr(item, "deferred", False):
+        parts.append(".deferred = true")
     if getattr(item, "name", None):
         parts.append(f'.name = "{item.name}"')
     if getattr(item, "when", None) and cpp_range(item.when) != "kAnyVersion":
@@ -574,6 +592,7 @@ def class_definition(cls, ns):
         out.append("};")
     if cls.defaults:
         out.append(f"constexpr DWORD k{cls.name}Defaults[] = {{{', '.join(str(d) for d in cls.defaults)}}};")
+    own_length = any(item.op == "BlockLength" for item in cls.items)  # the header is then the id alone
     fields = [
         f'.name = "Qel::ServerApi::{ns.name}::{cls.name}"',
         f".kind = ClassKind::{KINDS[cls.kind]}",
@@ -583,8 +602,8 @@ def class_definition(cls, ns):
         f".id = {hex(cls.id)}",
         f".subId = {hex(cls.sub_id) if cls.sub_id >= 0 else -1}",
         f".idWidth = {cls.header[0]}",
-        f".headerFiller = {cls.header[1]}",
-        f".lengthWidth = {cls.header[2]}",
+        f".headerFiller = {0 if own_length else cls.header[1]}",
+        f".lengthWidth = {0 if own_length else cls.header[2]}",
         f".items = {'k' + cls.name + 'Items' if cls.items else '{}'}",
         f".defaults = {'k' + cls.name + 'Defaults' if cls.defaults else '{}'}",
         f".blockLists = {len(cls.block_lists)}",
