@@ -125,6 +125,16 @@ void CErrBase::Store(Change change, const std::string& piece)
         m_pszErrorText += '|';
 }
 
+LONG CErrBase::Refuse(LONG code, const char* format, ...)
+{
+    SetErrorCode(code);
+    va_list arguments;
+    va_start(arguments, format);
+    FormatAndStore(Change::Replace, format, arguments);
+    va_end(arguments);
+    return code;
+}
+
 const char* CErrBase::GetErrorText()
 {
     if (m_pDelegate != this)

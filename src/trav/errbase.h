@@ -47,6 +47,10 @@ public:
     // Makes the operations above act on `holder`; null is ignored.
     virtual void SetDelegate(CErrBase* holder);
 
+    // How an operation refuses: the code set, the text replaced by the formatted piece, the
+    // code answered.
+    LONG Refuse(LONG code, const char* format, ...);
+
 private:
     enum class Change { Replace, Append };
     // Stores an already formatted piece (a '%' in it stays a '%').

@@ -53,26 +53,35 @@ constexpr KvtText kKvtTexts[] = {
     {0x84009428, "KVT,DRIVER 'message receive failed'"},
 };
 
-// "CMsgBase::<operation>:'<word>'" before the source position, or the position alone.
-SourcePosition Named(const char* operation, const char* word, SourcePosition where)
+// An exception of the message base with a text of its own: what failed and where.
+template <class Base>
+class CWithText : public Base {
+public:
+    CWithText(std::string text, const SourcePosition& where, HRESULT hr) : Base(where, hr), m_text(std::move(text)) {}
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+// "CMsgBase::<operation>:'<word>'", or nothing without an operation.
+std::string Named(const char* operation, const char* word)
 {
-    if (operation)
-        where.text = std::string("CMsgBase::") + operation + ":'" + word + "'" + where.text;
-    return where;
+    return operation ? std::string("CMsgBase::") + operation + ":'" + word + "'" : std::string();
 }
 
 // A failed condition: raised to the caller, never recorded.
 void Require(bool condition, HRESULT hr, const char* operation, const char* what, SourcePosition where = {})
 {
     if (!condition)
-        throw Qel::CHrUnhandledException(Named(operation, what, std::move(where)), hr);
+        throw CWithText<Qel::CHrUnhandledException>(Named(operation, what) + where.Text(), where, hr);
 }
 
 // A failed step: raised, and recorded by the operation that runs it.
 void CheckStep(HRESULT hr, const char* operation, const char* word, SourcePosition where = {})
 {
     if (FAILED(hr))
-        throw Qel::CHrException(Named(operation, word, std::move(where)), hr);
+        throw CWithText<Qel::CHrException>(Named(operation, word) + where.Text(), where, hr);
 }
 
 bool DataBytesEqual(const TravMessage* received, const TravMessage* expected, std::size_t count)
@@ -161,12 +170,7 @@ void CMsgBase::SetStreamTimeouts(DWORD milliseconds)
     m_pQelCommunication->SetTimeout(CStream::kReceiveTimeout, milliseconds);
 }
 
-LONG CMsgBase::RecordStep(const char* stepText, LONG status)
-{
-    SetError("%s;%0lX", stepText, status);
-    SetErrorCode(status);
-    return status;
-}
+LONG CMsgBase::RecordStep(const char* stepText, LONG status) { return Refuse(status, "%s;%0lX", stepText, status); }
 
 LONG CMsgBase::SetIKvtConnection(IUnknown* connection)
 {
@@ -190,34 +194,29 @@ LONG CMsgBase::SetIKvtConnection(IUnknown* connection)
     }
 }
 
+LONG CMsgBase::ReplaceRecord(TravMessage*& slot, std::unique_ptr<TravMessage>& own, bool& supplied,
+                             TravMessage* record, const char* nullText)
+{
+    CHandleCriticalsection lock(m_csMsg);
+    own.reset();
+    slot = record;
+    supplied = record != nullptr;
+    if (!record)
+        return Refuse(TravStatus::InvalidKeyValue, "%s", nullText);
+    return TRAV_OK;
+}
+
 LONG CMsgBase::SetRespMessagePtr(TravMessage* record)
 {
     CScopeTracer trace("CMsgBase::SetRespMessagePtr", m_pLog);
-    CHandleCriticalsection lock(m_csMsg);
-    m_ownResponse.reset();
-    m_pResponseTravMsg = record;
-    m_bResponseTravMsgSupplied = record != nullptr;
-    if (!record) {
-        SetErrorCode(TravStatus::InvalidKeyValue);
-        SetError("SetRespMessagePtr:pRespTravMsg==NULL;");
-        return TravStatus::InvalidKeyValue;
-    }
-    return TRAV_OK;
+    return ReplaceRecord(m_pResponseTravMsg, m_ownResponse, m_bResponseTravMsgSupplied, record,
+                         "SetRespMessagePtr:pRespTravMsg==NULL;");
 }
 
 LONG CMsgBase::SetSendMessagePtr(TravMessage* record)
 {
     CScopeTracer trace("CMsgBase::SetSendMessagePtr", m_pLog);
-    CHandleCriticalsection lock(m_csMsg);
-    m_ownSend.reset();
-    m_pSendTravMsg = record;
-    m_bSendTravMsgSupplied = record != nullptr;
-    if (!record) {
-        SetErrorCode(TravStatus::InvalidKeyValue);
-        SetError("SetSendMessagePtr:pSendTravMsg==NULL;");
-        return TravStatus::InvalidKeyValue;
-    }
-    return TRAV_OK;
+    return ReplaceRecord(m_pSendTravMsg, m_ownSend, m_bSendTravMsgSupplied, record, "SetSendMessagePtr:pSendTravMsg==NULL;");
 }
 
 LONG CMsgBase::SendTravMsg()
@@ -226,9 +225,9 @@ LONG CMsgBase::SendTravMsg()
     Require(m_pQelCommunication != nullptr, E_POINTER, "SendTravMsg", "m_pQelCommunication==NULL");
     const TravMessage& request = *m_pSendTravMsg;
     if (request.wDataLength > kTravMaxRequestData) {
-        SourcePosition where;
-        where.text += ": Error: \"CMsgBase::SendTravMsg:'dwLength > TRAV_DATA_MAX_LEN-2'\"";
-        throw Qel::CHrUnhandledException(where, E_INVALIDARG);
+        const SourcePosition where;  // first in the text, as this check reports it
+        throw CWithText<Qel::CHrUnhandledException>(
+            where.Text() + ": Error: \"CMsgBase::SendTravMsg:'dwLength > TRAV_DATA_MAX_LEN-2'\"", where, E_INVALIDARG);
     }
     try {
         m_PhoNetMessage.Reset();
@@ -313,7 +312,7 @@ LONG CMsgBase::WaitTravMsg(TravFilter filter)
 {
     CScopeTracer trace("CMsgBase::WaitTravMsg", m_pLog);
     Require(m_pResponseTravMsg != nullptr, E_POINTER, "WaitTravMsg", "m_pResponseTravMsg==NULL");
-    const std::string stepText = "CMsgBase::WaitTravMsg:'NO message';" + SourcePosition().text;
+    const std::string stepText = "CMsgBase::WaitTravMsg:'NO message';" + SourcePosition().Text();
     const DWORD start = GetTickCount();
     const DWORD budget = DWORD{m_wTimeout} * 1000;
     for (;;) {
@@ -362,13 +361,13 @@ LONG CMsgBase::Exchange(const char* operation, TravFilter filter, SourcePosition
     Require(m_pResponseTravMsg != nullptr, E_POINTER, operation, "m_pResponseTravMsg==NULL");
     Require(m_pQelCommunication != nullptr, E_POINTER, nullptr, nullptr);
     if (const LONG status = SendTravMsg(); status < 0) {
-        std::string text = where.text;
+        std::string text = where.Text();
         if (filter != TravMsgData12Check)
             text += std::string(": Error: \"CMsgBase::") + operation + ", Send failed'\"";
         return RecordStep(text.c_str(), status);
     }
     if (const LONG status = WaitTravMsg(filter); status < 0)
-        return RecordStep(where.text.c_str(), status);
+        return RecordStep(where.Text().c_str(), status);
     return TRAV_OK;
 }
 
@@ -401,16 +400,10 @@ void CMsgBase::GetTravErrorInfoString(LONG code, char* text)
 
 LONG CMsgBase::GetLastResponseMsgFunction(WORD* resource)
 {
-    if (!m_pSendTravMsg) {
-        SetErrorCode(TravStatus::NotInitialized);
-        SetError("GetLastReceivedMsgFunction,m_pSendTravMsg==NULL;");
-        return TravStatus::NotInitialized;
-    }
-    if (!resource) {
-        SetErrorCode(TravStatus::InvalidKeyValue);
-        SetError("GetLastReceivedMsgFunction,pwPNFunction==NULL;");
-        return TravStatus::InvalidKeyValue;
-    }
+    if (!m_pSendTravMsg)
+        return Refuse(TravStatus::NotInitialized, "GetLastReceivedMsgFunction,m_pSendTravMsg==NULL;");
+    if (!resource)
+        return Refuse(TravStatus::InvalidKeyValue, "GetLastReceivedMsgFunction,pwPNFunction==NULL;");
     if (!m_pResponseTravMsg)
         return TravStatus::NotInitialized;
     *resource = m_pResponseTravMsg->wResource;

@@ -99,6 +99,8 @@ protected:
     IDLogInterface* m_pLog;
 
 private:
+    LONG ReplaceRecord(TravMessage*& slot, std::unique_ptr<TravMessage>& own, bool& supplied, TravMessage* record,
+                       const char* nullText);
     // Records a failed step: text "<step>;<status>", code the status; answers the status.
     LONG RecordStep(const char* stepText, LONG status);
     // Sends, then waits with `filter`; `operation` names the form in the failure texts.

@@ -150,13 +150,6 @@ void CMsgPhonebook::InitTravMsg(BYTE requestId, BYTE responseId)
     SetMessageIds(requestId, responseId);
 }
 
-LONG CMsgPhonebook::Fail(LONG code, const char* format)
-{
-    SetErrorCode(code);
-    SetError(format, code);
-    return code;
-}
-
 LONG CMsgPhonebook::JudgeEntryReply(const char* operation, BYTE* status)
 {
     if (CTravReader(*m_pResponseTravMsg).U8(kFirstBlock) != kStatusBlock) {
@@ -188,7 +181,8 @@ LONG CMsgPhonebook::MsgPhonebookReadEntry(BYTE b2, BYTE b3, BYTE b4, BYTE b5, BY
                                           WORD location, BYTE* status)
 {
     if (!status)
-        return Fail(TravStatus::InvalidKeyValue, "CMsgPhonebook::MsgPhonebookReadEntry: Invalid parameter");
+        return Refuse(TravStatus::InvalidKeyValue,
+                      "CMsgPhonebook::MsgPhonebookReadEntry: Invalid parameter", TravStatus::InvalidKeyValue);
     InitTravMsg(kReadRequest, kReadReply);
     CTravWriter(*m_pSendTravMsg).U8(b2).U8(b3).U8(b4).U8(b5).U8(b6).U8(b7).U32(value).U16(location).U16(0);
     m_pSendTravMsg->wDataLength = 16;
@@ -202,7 +196,8 @@ LONG CMsgPhonebook::MsgPhonebookReadEntry(BYTE b2, BYTE b3, BYTE b4, BYTE b5, BY
 LONG CMsgPhonebook::MsgPhonebookWriteEntry(BYTE b3, const BYTE* body, WORD length, BYTE* status)
 {
     if (!status || !body || std::size_t{length} + 4 > kTravMaxRequestData)
-        return Fail(TravStatus::InvalidKeyValue, "CMsgPhonebook::MsgPhonebookWriteEntry: Invalid parameter");
+        return Refuse(TravStatus::InvalidKeyValue,
+                      "CMsgPhonebook::MsgPhonebookWriteEntry: Invalid parameter", TravStatus::InvalidKeyValue);
     InitTravMsg(kWriteRequest, kWriteReply);
     CTravWriter(*m_pSendTravMsg).U8(0).U8(b3).Bytes({body, length});
     m_pSendTravMsg->wDataLength = static_cast<WORD>(length + 4);
@@ -223,7 +218,9 @@ LONG CMsgPhonebook::MsgVoiceMailboxNumberWrite(WORD location, DWORD value, const
     for (DWORD i = 0; i < count; ++i)
         size += NumberBlockSize(numbers[i]);
     if ((count && !numbers) || count > 0xFF || size > kTravMaxRequestData)
-        return Fail(TravStatus::InvalidKeyValue, "MsgVoiceMailboxNumberWrite, numbers do not fit the request;TRAV=0x%lx");
+        return Refuse(TravStatus::InvalidKeyValue,
+                      "MsgVoiceMailboxNumberWrite, numbers do not fit the request;TRAV=0x%lx",
+                      TravStatus::InvalidKeyValue);
 
     InitTravMsg(kWriteRequest, kWriteReply);
     CTravWriter request(*m_pSendTravMsg);
@@ -248,7 +245,8 @@ LONG CMsgPhonebook::MsgVoiceMailboxNumberWrite(WORD location, DWORD value, const
                                            ? WholeStatusBlock()
                                            : std::nullopt;
     if (!server)
-        return Fail(TravStatus::NoMessage, "MsgVoiceMailboxNumberWrite, no status block in reply;TRAV=0x%lx");
+        return Refuse(TravStatus::NoMessage,
+                      "MsgVoiceMailboxNumberWrite, no status block in reply;TRAV=0x%lx", TravStatus::NoMessage);
     if (status)
         *status = *server;
     return TRAV_OK;
@@ -260,7 +258,8 @@ LONG CMsgPhonebook::MsgVoiceMailboxNumberRead(BYTE b2, DWORD value, WORD locatio
     if (status)
         *status = 0;
     if (!number)
-        return Fail(TravStatus::InvalidKeyValue, "MsgVoiceMailboxNumberRead, NULL number;TRAV=0x%lx");
+        return Refuse(TravStatus::InvalidKeyValue,
+                      "MsgVoiceMailboxNumberRead, NULL number;TRAV=0x%lx", TravStatus::InvalidKeyValue);
     InitTravMsg(kReadRequest, kReadReply);
     CTravWriter(*m_pSendTravMsg).U8(b2).U8(1).U8(1).U8(1).U8(2).U8(9).U32(value).U16(location).U16(0);
     m_pSendTravMsg->wDataLength = 16;
@@ -274,39 +273,42 @@ LONG CMsgPhonebook::MsgVoiceMailboxNumberRead(BYTE b2, DWORD value, WORD locatio
     if (block == kStatusBlock) {
         const auto server = WholeStatusBlock();
         if (!server)
-            return Fail(TravStatus::NoMessage, "MsgVoiceMailboxNumberRead, status block cut short;TRAV=0x%lx");
+            return Refuse(TravStatus::NoMessage,
+                          "MsgVoiceMailboxNumberRead, status block cut short;TRAV=0x%lx", TravStatus::NoMessage);
         if (status)
             *status = *server;
         return TRAV_OK;
     }
     if (block != kLocationBlock)
-        return Fail(TravStatus::NoMessage, "MsgVoiceMailboxNumberRead;TRAV=0x%lx");
+        return Refuse(TravStatus::NoMessage, "MsgVoiceMailboxNumberRead;TRAV=0x%lx", TravStatus::NoMessage);
 
     // Every offset below comes from the phone: each is checked against the bytes received.
     constexpr const char* kBeyond = "MsgVoiceMailboxNumberRead, sub-block beyond the reply;TRAV=0x%lx";
     const auto blockLength = reply.U16(kFirstBlock + kBlockLength);
     if (!blockLength || *blockLength < kSubBlockHeader)
-        return Fail(TravStatus::NoMessage, kBeyond);
+        return Refuse(TravStatus::NoMessage, kBeyond, TravStatus::NoMessage);
     const auto count = reply.U8(kFirstBlock + *blockLength - 1);
     std::size_t at = kFirstBlock + *blockLength;
     if (!count)
-        return Fail(TravStatus::NoMessage, kBeyond);
+        return Refuse(TravStatus::NoMessage, kBeyond, TravStatus::NoMessage);
     if (*count > 1) {
         if (reply.U8(at) != PND_FIELD_LIST_INFO)
-            return Fail(TravStatus::NoMessage, "MsgVoiceMailboxNumberRead, sb ID not PND_FIELD_LIST_INFO;TRAV=0x%lx");
+            return Refuse(TravStatus::NoMessage,
+                          "MsgVoiceMailboxNumberRead, sb ID not PND_FIELD_LIST_INFO;TRAV=0x%lx", TravStatus::NoMessage);
         const auto skipped = reply.U16(at + kBlockLength);
         if (!skipped || *skipped < kSubBlockHeader)
-            return Fail(TravStatus::NoMessage, kBeyond);
+            return Refuse(TravStatus::NoMessage, kBeyond, TravStatus::NoMessage);
         at += *skipped;
     }
     if (*count == 0 || reply.U8(at) != PND_PHONE_NUMBER_FIELD)
-        return Fail(TravStatus::NoMessage, "MsgVoiceMailboxNumberRead, sb ID not PND_PHONE_NUMBER_FIELD;TRAV=0x%lx");
+        return Refuse(TravStatus::NoMessage,
+                      "MsgVoiceMailboxNumberRead, sb ID not PND_PHONE_NUMBER_FIELD;TRAV=0x%lx", TravStatus::NoMessage);
     const auto subLength = reply.U16(at + kBlockLength);
     const auto sub = subLength ? reply.Block(at, *subLength) : std::nullopt;
     const auto length = sub ? sub->U8(kNumberLength) : std::nullopt;
     const auto bytes = length ? sub->Bytes(kNumber, *length) : std::nullopt;
     if (!bytes)
-        return Fail(TravStatus::NoMessage, kBeyond);
+        return Refuse(TravStatus::NoMessage, kBeyond, TravStatus::NoMessage);
     number->m_byFirstAttribute = *sub->U8(kNumberAttributes);
     number->m_bySecondAttribute = *sub->U8(kNumberAttributes + 1);
     number->SetNumberBytes(*bytes);

@@ -80,5 +80,4 @@ private:
     LONG JudgeEntryReply(const char* operation, BYTE* status);
     // The status of the status block that the reply holds first; none when it is cut short.
     std::optional<BYTE> WholeStatusBlock() const;
-    LONG Fail(LONG code, const char* format);
 };

@@ -1,7 +1,6 @@
 #include "trav/msgpm.h"
 
 #include <algorithm>
-#include <cstdarg>
 
 namespace {
 
@@ -29,17 +28,6 @@ void CMsgPM::InitTravMsg(BYTE requestId, BYTE responseId)
 {
     InitRecords(kResource);
     SetMessageIds(requestId, responseId);
-}
-
-LONG CMsgPM::Refuse(LONG code, const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    const std::string text = FormatPiece(format, arguments);
-    va_end(arguments);
-    SetErrorCode(code);
-    SetError("%s", text.c_str());
-    return code;
 }
 
 LONG CMsgPM::RecordRead(WORD group, WORD record, DWORD offset, DWORD length, BYTE* buffer, BYTE* status)

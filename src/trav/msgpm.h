@@ -30,8 +30,6 @@ protected:
 
 private:
     LONG SizeQuery(const char* name, BYTE requestId, const WORD* record, WORD group, DWORD* size, BYTE* status);
-    // Sets code and text of a refused argument or reply; answers the code.
-    LONG Refuse(LONG code, const char* format, ...);
 };
 
 // The same messages under the name the voice and phonebook services use.

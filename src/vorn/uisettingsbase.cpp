@@ -37,34 +37,29 @@ void CVornUiSettingsBase::FormatSettingLabel(char* out, const char* id, const ch
     std::sprintf(out, "%c%s %c%s%c", '[', name, '#', id, ']');
 }
 
-LONG CVornUiSettingsBase::Fail(LONG code, const char* format, const char* what)
-{
-    SetErrorCode(code);
-    SetError(format, what, code);
-    return code;
-}
-
 LONG CVornUiSettingsBase::Open(const char* path, std::ios::openmode mode)
 {
     m_nLine = 1;
     if (!path)
-        return Fail(E_POINTER, "%s,NULL passed;VORN=0x%lx", "Open");
+        return Refuse(E_POINTER, "%s,NULL passed;VORN=0x%lx", "Open", E_POINTER);
     if (m_File.is_open())
-        return Fail(VornStatus::WrongFileState, "%s,file is already open;VORN=0x%lx", "Open");
+        return Refuse(VornStatus::WrongFileState,
+                      "%s,file is already open;VORN=0x%lx", "Open", VornStatus::WrongFileState);
     m_File.clear();
     m_File.open(path, mode);
     if (m_File.is_open())
         return 0;
     m_File.clear();
-    return Fail(VornStatus::FileError, "%s;VORN=0x%x", "Open, file opening error");
+    return Refuse(VornStatus::FileError, "%s;VORN=0x%x", "Open, file opening error", VornStatus::FileError);
 }
 
 LONG CVornUiSettingsBase::ReadLine(char* out, DWORD size, DWORD* length)
 {
     if (!out)
-        return Fail(E_POINTER, "%s,NULL passed;VORN=0x%lx", "ReadLine");
+        return Refuse(E_POINTER, "%s,NULL passed;VORN=0x%lx", "ReadLine", E_POINTER);
     if (!m_File.is_open())
-        return Fail(VornStatus::WrongFileState, "%s,file not open;VORN=0x%lx", "ReadLine");
+        return Refuse(VornStatus::WrongFileState,
+                      "%s,file not open;VORN=0x%lx", "ReadLine", VornStatus::WrongFileState);
     const std::size_t n = std::max<std::size_t>(size, kLineSize);
     m_pszLine.assign(n + 2, '\0');
     m_File.getline(m_pszLine.data(), static_cast<std::streamsize>(n + 1));
@@ -75,7 +70,7 @@ LONG CVornUiSettingsBase::ReadLine(char* out, DWORD size, DWORD* length)
     if (m_File.fail() && taken == 0) {
         if (length)
             *length = 0;
-        return Fail(VornStatus::FileError, "%s;VORN=0x%x", "ReadLine,getline failed");
+        return Refuse(VornStatus::FileError, "%s;VORN=0x%x", "ReadLine,getline failed", VornStatus::FileError);
     }
     if (static_cast<std::size_t>(taken) > read)
         ++m_nLine;
@@ -90,7 +85,7 @@ LONG CVornUiSettingsBase::ReadLine(char* out, DWORD size, DWORD* length)
 LONG CVornUiSettingsBase::FindUniqueID(const char* id)
 {
     if (!id)
-        return Fail(E_POINTER, "%s,NULL passed;VORN=0x%lx", "FindUniqueID");
+        return Refuse(E_POINTER, "%s,NULL passed;VORN=0x%lx", "FindUniqueID", E_POINTER);
     const std::streampos start = m_File.tellg();
     const DWORD startLine = m_nLine;
     const std::string wanted = Upper(id);
@@ -102,7 +97,8 @@ LONG CVornUiSettingsBase::FindUniqueID(const char* id)
     m_File.clear();
     m_File.seekg(start);
     m_nLine = startLine;
-    return Fail(VornStatus::LabelNotFound, "%s;VORN=0x%x", "FindUniqueID, given setting ID not found from file");
+    return Refuse(VornStatus::LabelNotFound,
+                  "%s;VORN=0x%x", "FindUniqueID, given setting ID not found from file", VornStatus::LabelNotFound);
 }
 
 LONG CVornUiSettingsBase::Close()

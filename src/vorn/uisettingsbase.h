@@ -32,9 +32,6 @@ protected:
     std::fstream m_File;
     std::string m_pszLine;
     DWORD m_nLine = 1;
-
-private:
-    LONG Fail(LONG code, const char* format, const char* what);
 };
 
 // A name and id pair that writes the same label into a buffer.

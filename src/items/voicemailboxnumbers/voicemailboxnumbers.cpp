@@ -23,27 +23,27 @@ const char16_t* LineElement(int line) { return kLineElements[line - 1]; }
 
 }  // namespace
 
-HRESULT CVoiceMailBoxNumbers::GetKvtConnection(CComPtr<IUnknown>& kvt)
+HRESULT CVoiceMailBoxNumbers::ConnectService(const CItemIdentity& item, CVornVoicemailbox& service, LONG& attached)
 {
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
+        return hr;
     const CComPtr<IUnknown> link = GetConnection();
-    CComPtr<IKvtConnection> connection;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&connection))) || !connection)
+    CComPtr<IKvtConnection> kvt;
+    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
         return ReportItemError(*this, DataItemError::NoMessageLink);
-    kvt = connection;
+    attached = service.SetIKvtConnection(kvt);
     return S_OK;
 }
 
 HRESULT CVoiceMailBoxNumbers::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CVoiceMailBoxNumbers::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
-    CComPtr<IUnknown> kvt;
-    if (HRESULT hr = GetKvtConnection(kvt); FAILED(hr))
-        return hr;
     CVornVoicemailbox service(GetLog());
-    if (const LONG status = service.SetIKvtConnection(kvt); status < 0)
-        return status;
+    LONG attached = 0;
+    if (HRESULT hr = ConnectService(item, service, attached); FAILED(hr))
+        return hr;
+    if (attached < 0)
+        return attached;
 
     CWholeDocument document(GetLog(), item, u"CVoiceMailBoxNumbers::BackupDataItem");
     if (HRESULT hr = document.Create(); FAILED(hr))
@@ -66,13 +66,10 @@ HRESULT CVoiceMailBoxNumbers::BackupDataItem(const CItemIdentity& item, IStorage
 HRESULT CVoiceMailBoxNumbers::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CVoiceMailBoxNumbers::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
-    CComPtr<IUnknown> kvt;
-    if (HRESULT hr = GetKvtConnection(kvt); FAILED(hr))
-        return hr;
     CVornVoicemailbox service(GetLog());
-    service.SetIKvtConnection(kvt);  // a link that cannot be attached fails the first write
+    LONG attached = 0;  // a link that cannot be attached fails the first write
+    if (HRESULT hr = ConnectService(item, service, attached); FAILED(hr))
+        return hr;
 
     const CDocumentSteps steps(item, u"CVoiceMailBoxNumbers::RestoreDataItem");
     const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);

@@ -18,8 +18,9 @@ public:
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 
 private:
-    // The link's IKvtConnection; 0x841F0006 reported when it offers none.
-    HRESULT GetKvtConnection(CComPtr<IUnknown>& kvt);
+    // Checks the served pair and hands the service the link's IKvtConnection (0x841F0006
+    // reported when it offers none); `attached` receives the service's status.
+    HRESULT ConnectService(const CItemIdentity& item, CVornVoicemailbox& service, LONG& attached);
     // Writes the stored number of `line` (empty: nothing).
     HRESULT RestoreLine(const CItemIdentity& item, CVornVoicemailbox& service, int line, const CStringW& stored);
 };

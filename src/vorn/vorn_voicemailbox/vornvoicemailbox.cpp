@@ -15,28 +15,19 @@ constexpr DWORD kInvalidLocation = 52;
 
 int VoiceMailboxLineToLocation(int line) { return line >= kFirstLine && line <= kLastLine ? line : -1; }
 
-LONG CVornVoicemailbox::Refuse(LONG code, const char* what)
-{
-    SetErrorCode(code);
-    SetError("%s;VORN=0x%lx", what, code);
-    return code;
-}
-
 LONG CVornVoicemailbox::ServerRefused(const char* what, DWORD status)
 {
-    constexpr LONG code = VornStatus::General;
-    SetErrorCode(code);
-    SetError("%s;SRV_%ld=0x%lx|VORN=0x%lx", what, static_cast<LONG>(kResource), status, code);
-    return code;
+    return Refuse(VornStatus::General, "%s;SRV_%ld=0x%lx|VORN=0x%lx", what, static_cast<LONG>(kResource), status,
+                  VornStatus::General);
 }
 
 LONG CVornVoicemailbox::VornVoiceMailboxNumberRead(int line, CVoiceMailboxNumber* number)
 {
     const int location = VoiceMailboxLineToLocation(line);
     if (location < 0)
-        return Refuse(E_INVALIDARG, "VornVoiceMailBoxNumberRead, unknown number type");
+        return Refuse(E_INVALIDARG, "%s;VORN=0x%lx", "VornVoiceMailBoxNumberRead, unknown number type", E_INVALIDARG);
     if (!number)
-        return Refuse(E_POINTER, "VornVoiceMailBoxNumberRead, NULL passed");
+        return Refuse(E_POINTER, "%s;VORN=0x%lx", "VornVoiceMailBoxNumberRead, NULL passed", E_POINTER);
     DWORD status = 0;
     if (MsgVoiceMailboxNumberRead(kReadSelector, 0, static_cast<WORD>(location), number, &status) != 0) {
         AppendError("%s;VORN=0x%lx", "VornVoiceMailboxNumberRead", VornStatus::TravFailed);
@@ -51,13 +42,15 @@ LONG CVornVoicemailbox::VornVoiceMailboxNumberWrite(int line, const char* hexNum
 {
     const int location = VoiceMailboxLineToLocation(line);
     if (location < 0)
-        return Refuse(E_INVALIDARG, "VornVoiceMailboxNumberWrite, unknown number type");
+        return Refuse(E_INVALIDARG, "%s;VORN=0x%lx", "VornVoiceMailboxNumberWrite, unknown number type", E_INVALIDARG);
     if (!hexNumber)
-        return Refuse(E_POINTER, "VornVoiceMailboxNumberWrite, NULL passed");
+        return Refuse(E_POINTER, "%s;VORN=0x%lx", "VornVoiceMailboxNumberWrite, NULL passed", E_POINTER);
     CVoiceMailboxNumber number;
     // A text that is no number is refused, never written as the empty number.
     if (!number.SetNumberFromHex(hexNumber))
-        return Refuse(VornStatus::InvalidParameter, "VornVoiceMailboxNumberWrite, not a number of hexadecimal groups");
+        return Refuse(VornStatus::InvalidParameter,
+                      "%s;VORN=0x%lx", "VornVoiceMailboxNumberWrite, not a number of hexadecimal groups",
+                      VornStatus::InvalidParameter);
     DWORD status = 0;
     if (MsgVoiceMailboxNumberWrite(static_cast<WORD>(location), 0, &number, 1, &status) != 0) {
         AppendError("%s;VORN=0x%lx", "VornVoiceMailboxNumberWrite", VornStatus::TravFailed);

@@ -22,7 +22,6 @@ public:
     LONG VornVoiceMailboxNumberWrite(int line, const char* hexNumber);
 
 private:
-    LONG Refuse(LONG code, const char* what);
     LONG ServerRefused(const char* what, DWORD status);
 };
 
