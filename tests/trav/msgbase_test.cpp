@@ -99,6 +99,24 @@ TEST_F(MessageBase, ARequestLeavesAsOnePhoNetFrame)
     EXPECT_STREQ(messages.GetErrorText(), "GetLastReceivedMsgFunction,pwPNFunction==NULL;|");
 }
 
+// Each message object has a stream of its own: a reply goes to the object that asked.
+TEST_F(MessageBase, TwoObjectsOnOneLinkTakeEachTheirOwnReply)
+{
+    auto first = Connected();
+    auto second = Connected();
+    server->Script({Hex("00 11 01"), Hex("00 11 02")});
+    first->Request({});
+    second->Request({});
+    ASSERT_EQ(first->SendTravMsg(), 0);
+    ASSERT_EQ(second->SendTravMsg(), 0);
+    ASSERT_EQ(second->WaitTravMsgData12Check(), 0) << second->GetErrorText();
+    ASSERT_EQ(first->WaitTravMsgData12Check(), 0) << first->GetErrorText();
+    EXPECT_EQ(first->m_pResponseTravMsg->abyData[2], 1);
+    EXPECT_EQ(second->m_pResponseTravMsg->abyData[2], 2);
+    const std::vector<phone::Frame> requests = server->Requests();
+    EXPECT_NE(requests[0][phone::offset::kSenderObject], requests[1][phone::offset::kSenderObject]);
+}
+
 TEST_F(MessageBase, TheLongestRequestIsSentAndOneByteMoreIsRefusedUnsent)
 {
     auto connected = Connected();

@@ -77,9 +77,15 @@ HRESULT CVoiceMailBoxNumbers::RestoreDataItem(const CItemIdentity& item, IStorag
     if (HRESULT hr = xml.Load(stream); FAILED(hr))
         return steps.Report(DocumentError::NotLoaded, hr);
 
+    CComPtr<IXMLDOMElement> root;
+    if (HRESULT hr = xml.GetDocumentElement(&root); FAILED(hr) || !root)
+        return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
     for (int line = 1; line <= kLines; ++line) {
         CComPtr<IXMLDOMNode> node;
-        if (FAILED(xml.SelectSingleNode(CStringW(std::u16string(kLinePath) + LineElement(line)), &node)) || !node)
+        const CComBSTR path(std::u16string(kLinePath) + LineElement(line));
+        if (HRESULT hr = root->selectSingleNode(path, &node); FAILED(hr))
+            return steps.Report(DocumentError::NotRead, hr);  // a failed search is no missing element
+        if (!node)
             continue;  // no element: the phone keeps the line's number
         CComBSTR stored;
         if (HRESULT hr = node->get_text(&stored); FAILED(hr))
