@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/exceptions.h"
 #include "base/log.h"
@@ -362,8 +363,8 @@ LONG CMsgBase::Exchange(const char* operation, TravFilter filter, SourcePosition
     Require(m_pQelCommunication != nullptr, E_POINTER, nullptr, nullptr);
     if (const LONG status = SendTravMsg(); status < 0) {
         std::string text = where.Text();
-        if (filter != TravMsgData12Check)
-            text += std::string(": Error: \"CMsgBase::") + operation + ", Send failed'\"";
+        if (std::string_view(operation) == "IoTravMsg")  // the one form that names its send step
+            text += ": Error: \"CMsgBase::IoTravMsg, Send failed'\"";
         return RecordStep(text.c_str(), status);
     }
     if (const LONG status = WaitTravMsg(filter); status < 0)
