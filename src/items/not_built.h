@@ -28,7 +28,6 @@
     X(MyPresence)              \
     X(Phonebook)               \
     X(FileSystemStructure)     \
-    X(Organizer)               \
     X(ISSVariantActivator)     \
     X(ZenqServiceAddresses)    \
     X(Rv10Settings)            \
