@@ -15,11 +15,8 @@
     X(FileBackup)              \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
-    X(RadioChannels)           \
     X(ConnectivitySettings)    \
-    X(CellInfoDisplayState)    \
     X(UserProfiles)            \
-    X(ColorSchemes)            \
     X(DataItemDateTime)        \
     X(WapBookmarks)            \
     X(LanguageSettings)        \
@@ -29,7 +26,5 @@
     X(Phonebook)               \
     X(FileSystemStructure)     \
     X(ISSVariantActivator)     \
-    X(ZenqServiceAddresses)    \
     X(Rv10Settings)            \
-    X(AutoSMS)                 \
     X(BackupServer)
