@@ -50,7 +50,7 @@ TEST_F(AutoSMS, TheErrorsOfThePartCarryTheirCodesAndInserts)
 {
     for (const std::string word : {"1", "true", "", " on"}) {
         EXPECT_EQ(RestoreDocument(Item(), Switch(word)), hr(0x841F0009)) << word;
-        EXPECT_EQ(TakeErrorDescription(), "Data item error: Invalid pointer argument: Monitor server");
+        EXPECT_EQ(TakeErrorDescription(), "Data item error: Monitor server: an argument or value that cannot be used");
     }
     EXPECT_EQ(Sent(), 0u);
     EXPECT_EQ(RestoreDocument(Item("AutoSMS", "1.1"), Switch("on")), hr(0x841F0005));
