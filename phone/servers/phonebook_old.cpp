@@ -184,7 +184,7 @@ class OldPhonebookProfileSection final : public SectionOf<OldPhonebookSection> {
     }
 };
 
-[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<OldPhonebookProfileSection>(), 50);
+[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<OldPhonebookProfileSection>(), 58);
 
 }  // namespace
 

@@ -10,13 +10,11 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(T9Dictionary)            \
     X(Certificates)            \
     X(FileBackup)              \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
     X(ConnectivitySettings)    \
-    X(UserProfiles)            \
     X(DataItemDateTime)        \
     X(WapBookmarks)            \
     X(LanguageSettings)        \
