@@ -62,7 +62,8 @@ std::vector<Frame> PermServer::Handle(const Frame& request)
     case kReservationQuery:
     case kRecordReallocate:
     case kPreallocatedAppend:
-    case kPreallocatedCommit: {
+    case kPreallocatedCommit:
+    case kRecordWrite: {
         std::lock_guard lock(m_mutex);
         return {Answer(request)};
     }
@@ -110,6 +111,8 @@ Frame PermServer::Answer(const Frame& request)
         return Reallocate(request);
     case kPreallocatedAppend:
         return Append(request);
+    case kRecordWrite:
+        return WriteRecord(request);
     default:
         return Commit(request);
     }
@@ -154,6 +157,21 @@ Frame PermServer::Read(const Frame& request) const
     body.insert(body.end(), record->begin() + *offset, record->begin() + *offset + *length);
     body.resize(body.size() + padded - *length, 0);
     return Reply(request, kRecordRead + 1, body);
+}
+
+Frame PermServer::WriteRecord(const Frame& request)
+{
+    const auto count = wire::ReadBig(request, at::kCount, 4);
+    if (!count || *count > request.size() - std::min(request.size(), at::kBytes))
+        return StatusOnly(request, kBadRequest);
+    const auto found = m_groups.find(static_cast<WORD>(request[at::kGroup] << 8 | request[at::kGroup + 1]));
+    if (found == m_groups.end())
+        return StatusOnly(request, kNotFound);
+    if (*count > found->second.reserved)
+        return StatusOnly(request, kNoRoom);
+    const WORD index = static_cast<WORD>(request[at::kIndex] << 8 | request[at::kIndex + 1]);
+    found->second.records[index].assign(request.begin() + at::kBytes, request.begin() + at::kBytes + *count);
+    return StatusOnly(request, kOk);
 }
 
 Frame PermServer::Reallocate(const Frame& request)

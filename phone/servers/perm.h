@@ -12,6 +12,8 @@
 //   reallocate   0x2A: group, index, filler, 16-19 the new size     0x2B: status, count 0
 //   append       0x2E: group, index, filler, 16-19 count, 20- bytes 0x2F: status, count 0
 //   commit       0x30: group, index, filler                         0x31: status, count 0
+//   write        0x02: group, index, filler, 16-19 count, 20- bytes 0x03: status, count 0
+//                (the TRAV message layer's form: the record becomes the bytes at once)
 //
 // A size block is 06 08, two fillers and the 32-bit size. Replies that fail carry no block.
 // A request too short for its layout, or whose count claims more bytes than it holds, is
@@ -49,6 +51,7 @@ public:
     static constexpr BYTE kRecordReallocate = 0x2A;
     static constexpr BYTE kPreallocatedAppend = 0x2E;
     static constexpr BYTE kPreallocatedCommit = 0x30;
+    static constexpr BYTE kRecordWrite = 0x02;
 
     static constexpr BYTE kOk = 0x00;
     static constexpr BYTE kNotFound = 0x01;     // no such group or record
@@ -77,6 +80,7 @@ private:
     Frame Reallocate(const Frame& request);
     Frame Append(const Frame& request);
     Frame Commit(const Frame& request);
+    Frame WriteRecord(const Frame& request);
     const std::vector<BYTE>* FindRecord(WORD group, WORD index) const;
 
     mutable std::mutex m_mutex;

@@ -16,7 +16,6 @@
     X(ProductProfile)          \
     X(ConnectivitySettings)    \
     X(DataItemDateTime)        \
-    X(VoiceMailBoxNumbers)     \
     X(WapBookmarks)            \
     X(LanguageSettings)        \
     X(PushToTalkGroups)        \

@@ -1,0 +1,26 @@
+// The VoiceMailBoxNumbers item: the phone's voice-mailbox numbers, one per line, through the
+// voice-mailbox service on a message stream of its own (the item's default stream is never
+// opened).
+//
+// The document: <SettingsData><VoiceMailBoxNumbers Version="1.0"><PrimaryLine>+3581234</PrimaryLine>
+// ...</VoiceMailBoxNumbers></SettingsData>, one element per line whose number is not empty,
+// in line order: PrimaryLine, AlternativeLine, Fax, Data, Video.
+#pragma once
+
+#include "framework/dataitemclass.h"
+#include "kxapi/registry.h"
+
+class CVornVoicemailbox;
+
+class CVoiceMailBoxNumbers : public CDataItemClass<CVoiceMailBoxNumbers, &CLSID_VoiceMailBoxNumbers> {
+public:
+    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+
+private:
+    // Checks the served pair and hands the service the link's IKvtConnection (0x841F0006
+    // reported when it offers none); `attached` receives the service's status.
+    HRESULT ConnectService(const CItemIdentity& item, CVornVoicemailbox& service, LONG& attached);
+    // Writes the stored number of `line` (empty: nothing).
+    HRESULT RestoreLine(const CItemIdentity& item, CVornVoicemailbox& service, int line, const CStringW& stored);
+};
