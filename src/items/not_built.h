@@ -12,7 +12,6 @@
 #define KX_NOT_BUILT_ITEMS(X)  \
     X(T9Dictionary)            \
     X(Certificates)            \
-    X(FileBackup)              \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
     X(RadioChannels)           \
@@ -28,7 +27,6 @@
     X(MessagingSettings)       \
     X(MyPresence)              \
     X(Phonebook)               \
-    X(FileSystemStructure)     \
     X(Organizer)               \
     X(ISSVariantActivator)     \
     X(ZenqServiceAddresses)    \
