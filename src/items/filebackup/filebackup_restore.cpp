@@ -1,6 +1,6 @@
 // The restore, and the check of a whole document that comes before any phone path is
 // written (and that a backup passes before it counts).
-#include <cwctype>
+#include <algorithm>
 
 #include "framework/hostservice.h"
 #include "framework/pdcodec.h"
@@ -158,7 +158,14 @@ HRESULT CFileBackup::WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16strin
         return CheckNode(node, folder, path);
     if (folder) {
         const HRESULT hr = m_fileSystem->CreateDirectory(CComBSTR(path));
-        return CountsAsSuccess(hr, kDirectoryThere) ? S_OK : ReportItemError(*this, FileBackupError::DirectoryRefused, Narrow(path));
+        if (!CountsAsSuccess(hr, kDirectoryThere))
+            return ReportItemError(*this, FileBackupError::DirectoryRefused, Narrow(path));
+        // A folder keeps the flags it was backed up with (a hidden folder stays hidden).
+        const bool flagged = std::ranges::all_of(kFlagAttributes, [&](const char16_t* flag) {
+            CStringW value;
+            return SUCCEEDED(m_xml.GetAttributeValue(node, CStringW(flag), value));
+        });
+        return flagged ? WriteItemAttributesToProduct(node, path) : S_OK;
     }
     return WriteFileToPhone(node, path);
 }
