@@ -46,12 +46,12 @@ void BackUpAndRestore(const fs::path& root, const fs::path& work)
     ASSERT_EQ(RunKxtool({"phone", "init", profile}, installed).status, 0);
     const ToolRun saved = RunKxtool({"backup", "--phone", "demo", "--out", backup}, installed);
     EXPECT_EQ(saved.status, 0) << saved.err;
-    EXPECT_NE(saved.err.find("kxtool: backup: 30 ok, 0 failed, 40 not available\n"), std::string::npos) << saved.err;
+    EXPECT_NE(saved.err.find("kxtool: backup: 35 ok, 0 failed, 35 not available\n"), std::string::npos) << saved.err;
 
     const ToolRun restored = RunKxtool({"restore", "--phone", profile, "--in", backup}, installed);
     // The verifiers check a phone at backup and refuse a restore, as they are meant to.
     EXPECT_EQ(restored.status, 3) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 27 ok, 3 failed, 0 not available\n"), std::string::npos) << restored.err;
+    EXPECT_NE(restored.err.find("kxtool: restore: 32 ok, 3 failed, 0 not available\n"), std::string::npos) << restored.err;
     for (const char* verifier : {"ContentPackageVersionVerifier", "FtdModeVerifier", "VariantVersionVerifier"})
         EXPECT_NE(restored.out.find(std::string(verifier) + "\t1.0\tfailed\t"), std::string::npos) << verifier;
 

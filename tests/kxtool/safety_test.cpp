@@ -327,7 +327,7 @@ TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
 {
     const ToolRun all = RunKxtool({"backup", "--phone", "demo", "--out", At("all.kxb")});
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_TRUE(Has(all.err, "kxtool: backup: 30 ok, 0 failed, 40 not available\n")) << all.err;
+    EXPECT_TRUE(Has(all.err, "kxtool: backup: 35 ok, 0 failed, 35 not available\n")) << all.err;
 
     const ToolRun named = RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,AutoSMS"});
     EXPECT_EQ(named.status, 3);
