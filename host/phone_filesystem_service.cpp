@@ -113,11 +113,6 @@ public:
     HRESULT SetMinute(LONG v) override { return Set(4, v, 59); }
     HRESULT SetSecond(LONG v) override { return Set(5, v, 59); }
 
-    phone::FileTime Time() const
-    {
-        return {static_cast<WORD>(fields[0]), static_cast<BYTE>(fields[1]), static_cast<BYTE>(fields[2]),
-                static_cast<BYTE>(fields[3]), static_cast<BYTE>(fields[4]), static_cast<BYTE>(fields[5])};
-    }
     void Take(const phone::FileTime& t) { fields = {t.year, t.month, t.day, t.hour, t.minute, t.second}; }
 
     std::array<LONG, 6> fields{};
@@ -201,57 +196,49 @@ public:
         });
     }
     HRESULT GetFileTime(IPhoneFileTime** out) override { return GetPart(time, out); }
-    HRESULT CreateFileTime(IPhoneFileTime** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        return Guarded([&] { return HandOut(NewObject<FileTimeObject>(), out); });
-    }
+    HRESULT CreateFileTime(IPhoneFileTime** out) override { return CreatePart<FileTimeObject>(out); }
     HRESULT SetFileTime(IPhoneFileTime* given) override
     {
-        if (!given)
-            return E_POINTER;
-        return Guarded([&] {
-            auto copy = NewObject<FileTimeObject>();
-            HRESULT result = S_OK;
-            LONG* f = copy->fields.data();
-            for (HRESULT step : {given->GetYear(f), given->GetMonth(f + 1), given->GetDay(f + 2), given->GetHour(f + 3),
-                                 given->GetMinute(f + 4), given->GetSecond(f + 5)})
-                if (FAILED(step))
-                    result = step;
-            if (SUCCEEDED(result))
-                time = copy;
-            return result;
+        return SetPart(given, time, [&](FileTimeObject& copy) {
+            phone::FileTime t;
+            const HRESULT hr = CopyTime(given, t);
+            copy.Take(t);
+            return hr;
         });
     }
     HRESULT GetFileHeader(IPhoneFileHeader** out) override { return GetPart(header, out); }
-    HRESULT CreateFileHeader(IPhoneFileHeader** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        return Guarded([&] { return HandOut(NewObject<FileHeaderObject>(), out); });
-    }
+    HRESULT CreateFileHeader(IPhoneFileHeader** out) override { return CreatePart<FileHeaderObject>(out); }
     HRESULT SetFileHeader(IPhoneFileHeader* given) override
     {
-        if (!given)
-            return E_POINTER;
-        return Guarded([&] {
-            auto copy = NewObject<FileHeaderObject>();
-            phone::FmanHeader& h = copy->header;
-            LONG type = 0, valid = 0;
-            HRESULT result = S_OK;
-            for (HRESULT step : {given->GetFiletype(&type), given->GetValidationStatus(&h.bytes[0]), given->GetIconStatus(&h.bytes[1]),
-                                 given->GetNetworkAccess(&h.bytes[2]), given->GetUsegameSettings(&h.bytes[3]),
-                                 given->GetNetwSvcSettingId(&h.bytes[4]), given->GetFuture1(&h.bytes[5]),
-                                 given->GetFuture2(&h.bytes[6]), given->GetFuture3(&h.bytes[7]), given->GetHeaderValid(&valid)})
-                if (FAILED(step))
-                    result = step;
-            h.fileType = static_cast<DWORD>(type);
-            h.valid = valid == 1;
-            if (SUCCEEDED(result))
-                header = copy;
-            return result;
-        });
+        return SetPart(given, header, [&](FileHeaderObject& copy) { return CopyHeader(given, copy.header); });
+    }
+
+    // The values of a time or header part that may be another's object: read through its interface.
+    static HRESULT CopyTime(IPhoneFileTime* given, phone::FileTime& out)
+    {
+        LONG f[6] = {};
+        HRESULT result = S_OK;
+        for (HRESULT step : {given->GetYear(f), given->GetMonth(f + 1), given->GetDay(f + 2), given->GetHour(f + 3),
+                             given->GetMinute(f + 4), given->GetSecond(f + 5)})
+            if (FAILED(step))
+                result = step;
+        out = {static_cast<WORD>(f[0]), static_cast<BYTE>(f[1]), static_cast<BYTE>(f[2]),
+               static_cast<BYTE>(f[3]), static_cast<BYTE>(f[4]), static_cast<BYTE>(f[5])};
+        return result;
+    }
+    static HRESULT CopyHeader(IPhoneFileHeader* given, phone::FmanHeader& h)
+    {
+        LONG type = 0, valid = 0;
+        HRESULT result = S_OK;
+        for (HRESULT step : {given->GetFiletype(&type), given->GetValidationStatus(&h.bytes[0]), given->GetIconStatus(&h.bytes[1]),
+                             given->GetNetworkAccess(&h.bytes[2]), given->GetUsegameSettings(&h.bytes[3]),
+                             given->GetNetwSvcSettingId(&h.bytes[4]), given->GetFuture1(&h.bytes[5]), given->GetFuture2(&h.bytes[6]),
+                             given->GetFuture3(&h.bytes[7]), given->GetHeaderValid(&valid)})
+            if (FAILED(step))
+                result = step;
+        h.fileType = static_cast<DWORD>(type);
+        h.valid = valid == 1;
+        return result;
     }
 
     std::vector<BYTE> bytes;
@@ -259,6 +246,28 @@ public:
     CComPtr<CComObject<FileHeaderObject>> header;  // none: the data has no header
 
 private:
+    template <class Object, class Interface>
+    static HRESULT CreatePart(Interface** out)
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        return Guarded([&] { return HandOut(NewObject<Object>(), out); });
+    }
+    // Keeps a copy of `given`, filled by `fill`, when it reads whole.
+    template <class Interface, class Object, class Fill>
+    static HRESULT SetPart(Interface* given, CComPtr<CComObject<Object>>& part, Fill fill)
+    {
+        if (!given)
+            return E_POINTER;
+        return Guarded([&] {
+            auto copy = NewObject<Object>();
+            const HRESULT hr = fill(*copy);
+            if (SUCCEEDED(hr))
+                part = copy;
+            return hr;
+        });
+    }
     template <class Object, class Interface>
     static HRESULT GetPart(const CComPtr<CComObject<Object>>& part, Interface** out)
     {
@@ -471,19 +480,11 @@ public:
             data->GetFileTime(&time);
             data->GetFileHeader(&header);
             std::optional<phone::FileTime> modified;
-            if (time) {
-                auto copy = NewObject<FileTimeObject>();
-                LONG* f = copy->fields.data();
-                time->GetYear(f), time->GetMonth(f + 1), time->GetDay(f + 2), time->GetHour(f + 3), time->GetMinute(f + 4),
-                    time->GetSecond(f + 5);
-                modified = copy->Time();
-            }
+            if (phone::FileTime t; time && SUCCEEDED(FileDataObject::CopyTime(time, t)))
+                modified = t;
             std::optional<phone::FmanHeader> fman;
-            if (header) {
-                auto copy = NewObject<FileDataObject>();
-                if (SUCCEEDED(copy->SetFileHeader(header)))
-                    fman = copy->header->header;
-            }
+            if (phone::FmanHeader h; header && SUCCEEDED(FileDataObject::CopyHeader(header, h)))
+                fman = h;
             Entry& file = store->AddFile(path, std::move(bytes));
             if (modified)
                 file.modified = *modified;
