@@ -6,6 +6,7 @@
 #include "kxapi/registry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/file.h"
+#include "platform/handles.h"
 #include "support/error_info.h"
 
 namespace {
@@ -291,6 +292,25 @@ TEST_F(FileBackup, ASecondBackupOnOneObjectStartsFromAnEmptyDocument)
     EXPECT_EQ(RealNames(ElementsNamed(document, "file")).size(), 2u);
     EXPECT_EQ(ElementsNamed(document, "file")[0]["Reference"], "File2FilesFile3");
     EXPECT_EQ(ElementNames(second), (V{"F", "File2FilesFile3", "File2FilesFile4"}));
+}
+
+TEST_F(FileBackup, AnAbortKeepsTheReturnValuesAndEndsTheWalkAfterAFile)
+{
+    UseConfiguration(ConfigurationOf(Row("File2Files", file_items::Item("C:\\Data\\Sounds\\", {"Subdirs"}))));
+    auto storage = MemoryStorage();
+    SetEvent(abortEvent);
+    const std::string document = BackUp("File2Files", storage);  // S_OK, with the files done so far
+    EXPECT_EQ(RealNames(ElementsNamed(document, "file")), V{"C:\\Data\\Sounds\\Ring.mp3"});
+    ResetEvent(abortEvent);
+    BackUp("File2Files", storage);  // the whole folder, for the restore
+    ConnectPhone(phone::MakeBlankProfile());
+    SetEvent(abortEvent);
+    EXPECT_EQ(Restore(Item("File2Files"), storage, "File2Files"), S_OK);
+    std::size_t files = 0;
+    for (const FileStore::Entry* entry : Files().Entries())
+        files += entry->folder ? 0 : 1;
+    EXPECT_EQ(files, 1u);
+    ResetEvent(abortEvent);
 }
 
 TEST_F(FileBackup, RowsConfigurationAndAnEmptyBackup)
