@@ -529,7 +529,7 @@ public:
             const Entry* file = nullptr;
             if (HRESULT hr = FindFile(platform::view(path), file); FAILED(hr))
                 return hr;
-            *checksum = file->content.empty() ? 0xFFFF : FileStore::Checksum(file->content);
+            *checksum = file->content.empty() ? 0xFFFF : FileStore::ChecksumOf(*file);
             return S_OK;
         });
     }
@@ -723,7 +723,7 @@ private:
                 SetText(element, u"date", platform::utf8_to_wide(DateText(entry->modified)));
             if (!entry->folder && !options.noCrc)
                 SetText(element, u"crc",
-                        platform::utf8_to_wide(std::to_string(entry->content.empty() ? 0xFFFF : FileStore::Checksum(entry->content))));
+                        platform::utf8_to_wide(std::to_string(entry->content.empty() ? 0xFFFF : FileStore::ChecksumOf(*entry))));
             if (const std::u16string words = AttributeWords(*entry, options.suppressed); !words.empty())
                 SetText(element, u"attributes", words);
             if (entry->folder) {

@@ -63,6 +63,7 @@ FileStore::Entry& FileStore::AddFile(std::u16string_view path, std::vector<BYTE>
 {
     Entry& file = Add(path, false, ids);
     file.content = std::move(content);
+    file.checksum.reset();
     return file;
 }
 
@@ -186,10 +187,28 @@ WORD FileStore::Checksum(const std::vector<BYTE>& bytes)
         }
         return t;
     }();
+    // Four bytes at a time: after four steps the register is made of the four table entries
+    // alone, and only the fourth index waits for a lookup (the first's high byte).
     std::uint32_t reg = 0xFFFF;
-    for (BYTE b : bytes)
-        reg = (reg << 8) ^ table[((reg >> 24) ^ b) & 0xFF];
+    const BYTE* b = bytes.data();
+    const BYTE* const end = b + bytes.size();
+    for (; end - b >= 4; b += 4) {
+        const std::uint32_t t0 = table[(reg >> 24 ^ b[0]) & 0xFF];
+        const std::uint32_t t1 = table[(reg >> 16 ^ b[1]) & 0xFF];
+        const std::uint32_t t2 = table[(reg >> 8 ^ b[2]) & 0xFF];
+        const std::uint32_t t3 = table[(reg ^ t0 >> 8 ^ b[3]) & 0xFF];
+        reg = t0 << 24 ^ t1 << 16 ^ t2 << 8 ^ t3;
+    }
+    for (; b != end; ++b)
+        reg = (reg << 8) ^ table[((reg >> 24) ^ *b) & 0xFF];
     return static_cast<WORD>(reg);
+}
+
+WORD FileStore::ChecksumOf(const Entry& file)
+{
+    if (!file.checksum)
+        file.checksum = Checksum(file.content);
+    return *file.checksum;
 }
 
 const FileStore::Entry* FileStore::FindFman(DWORD id) const

@@ -114,6 +114,19 @@ TEST_F(FileSystemService, AnEntryCarriesTheStoresFlagsTimeSizeAndIdentifiers)
 TEST_F(FileSystemService, TheChecksumIsTheStoresCrcOfTheBytesAndFFFFForAnEmptyFile)
 {
     EXPECT_EQ(FileStore::Checksum({'a', 'b', 'c'}), 0xA635);
+    // The store takes four bytes at a time; the rule is the byte-wise one.
+    std::vector<BYTE> bytes;
+    for (int n = 0; n < 300; ++n) {
+        std::uint32_t reg = 0xFFFF;
+        for (BYTE b : bytes) {
+            std::uint32_t entry = static_cast<std::uint32_t>((reg >> 24 ^ b) & 0xFF) << 8;
+            for (int bit = 0; bit < 8; ++bit)
+                entry = entry & 0x8000 ? (entry << 1 ^ 0x1021) & 0xFFFF : (entry << 1) & 0xFFFF;
+            reg = reg << 8 ^ entry;
+        }
+        ASSERT_EQ(FileStore::Checksum(bytes), static_cast<WORD>(reg)) << n;
+        bytes.push_back(static_cast<BYTE>(n * 37 + 11));
+    }
     LONG checksum = 0;
     EXPECT_EQ(fs->GetChecksum(CComBSTR(u"C:\\Sounds\\Ring.mp3"), &checksum), S_OK);
     EXPECT_EQ(checksum, 0xA635);

@@ -17,6 +17,7 @@
 #include <array>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,8 @@ public:
         bool folder = false;
         DWORD fmanId = 0;
         DWORD file2Id = 0;
-        std::vector<BYTE> content;
+        std::vector<BYTE> content;  // replaced through AddFile, which forgets the checksum kept of it
+        mutable std::optional<WORD> checksum;  // of the content, kept once computed, as the phone does
         FileTime modified;
         FileFlags flags;
         FmanHeader header;
@@ -105,6 +107,8 @@ public:
     // The store's checksum of bytes: the 16-bit CRC (polynomial 0x1021, a 32-bit register from
     // 0xFFFF whose top byte indexes the table, no final XOR); "abc" gives 0xA635.
     static WORD Checksum(const std::vector<BYTE>& bytes);
+    // The checksum of a file's content, computed on first use and kept.
+    static WORD ChecksumOf(const Entry& file);
     const Entry* FindFman(DWORD id) const;
     const Entry* FindFile2(DWORD id) const;
 

@@ -192,6 +192,7 @@ HRESULT CFileBackup::BackupDataItem(const CItemIdentity& item, IStorage* storage
     const CDocumentSteps steps(item, u"CFileBackup::BackupDataItem");
     m_xml = CXmlHelper(GetLog());
     m_root.Release();
+    m_elements.clear();
     if (HRESULT hr = m_xml.CreateDocument(kSettingsDataRoot, kWholeDocumentDeclaration); FAILED(hr))
         return steps.Report(DocumentError::NotCreated, hr);
     if (HRESULT hr = m_xml.GetDocumentElement(&m_root); FAILED(hr) || !m_root)
@@ -376,8 +377,11 @@ HRESULT CFileBackup::FindNode(const std::u16string& nodePath, const std::u16stri
         return ReportItemError(*this, FileBackupError::NoPlaceForResult);
     *node = nullptr;
     if (path.find(u'"') != path.npos)
-        return E_INVALIDARG;  // no phone name holds one, and it would end the XPath's text
-    return m_xml.SelectSingleNode(CStringW((nodePath + u"[@Name=\"" + Lower(path) + u"\"]").c_str()), node);
+        return E_INVALIDARG;  // no phone name holds one
+    const auto found = m_elements.find(nodePath + u"|" + Lower(path));
+    if (found == m_elements.end())
+        return E_INVALIDARG;  // as a selection that matches nothing
+    return found->second.CopyTo(node);
 }
 
 HRESULT CFileBackup::FindOrCreateNode(const std::u16string& nodePath, const std::u16string& path, IXMLDOMNode** node,
@@ -421,6 +425,7 @@ HRESULT CFileBackup::CreateNodePath(const std::u16string& nodePath, const std::u
             if (HRESULT hr = ReadPathAttributesFromProduct(levelPath, element); FAILED(hr))
                 return hr;
         m_xml.AppendChild(parent, element);
+        m_elements.emplace(levelNode + u"|" + levelPath, CComPtr<IXMLDOMNode>(element));
         parent = element;
     }
     return S_OK;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/dataitemclass.h"
@@ -94,6 +95,9 @@ private:
     CComPtr<IStorage> m_storage;
     CXmlHelper m_xml{nullptr};
     CComPtr<IXMLDOMElement> m_root;
+    // The backup document's elements by node path and "Name" ("c/dir|c:\data"): only the
+    // backup makes them, so this finds what the selection by that path and "Name" would.
+    std::unordered_map<std::u16string, CComPtr<IXMLDOMNode>> m_elements;
     CComPtr<IPhoneFileSystemService> m_service;
     CComPtr<IPhoneFileSystem> m_fileSystem;
     CProductConfigurationAccess m_configuration;
