@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build demo test bench install clean
+.PHONY: all deps build demo test bench fuzz install clean
 
 all: build
 
@@ -25,6 +25,16 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	tools/bench.sh build/bench/bin
+
+# The fuzz build (clang 16, every library instrumented), then each fuzz target for FUZZ_SECONDS
+# over its corpus, FUZZ_JOBS at once; new inputs and findings stay in build/fuzz/.
+FUZZ_SECONDS ?= 180
+FUZZ_JOBS ?= 4
+fuzz:
+	@tools/deps.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Everything goes to $(DESTDIR)$(PREFIX)/lib/kx (kxtool also to bin, the host headers to
 # include/kx, kxapi.pc to lib/pkgconfig); the install step itself runs `kxtool install` there,

@@ -1,14 +1,17 @@
 // The table-driven message classes against hand-written code for the same bytes: one
 // response of a few hundred 16-bit values and a few hundred sub-blocks of three kinds
 // (the test namespace's catalog), encoded and decoded. Each generated benchmark also
-// reports `vs_hand`, its time over that of the hand-written code, measured in the same run.
+// reports its ratio: its time over that of the hand-written code, measured in the same run
+// (goal: at most 3).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "serverapi/probe.h"
 
 namespace {
@@ -18,6 +21,7 @@ using Bytes = std::vector<BYTE>;
 
 constexpr int kValues = 300;
 constexpr int kEachBlock = 100;
+constexpr double kGoal = 3;  // times the hand-written code
 
 std::u16string NameOf(int i) { return u"Name" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)); }
 
@@ -225,11 +229,25 @@ Catalog HandDecode(const Bytes& bytes)
 template <class Body>
 double NanosecondsPerRun(Body&& body)
 {
-    constexpr int kRuns = 300;
+    constexpr int kRuns = 100;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRuns; ++i)
         body();
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
+// The time of `generated` over that of `written`: the best of rounds that take turns, so
+// that other load on the machine weighs on both alike.
+template <class Generated, class Written>
+double TimeRatio(Generated&& generated, Written&& written)
+{
+    constexpr int kRounds = 9;
+    double best[2] = {1e300, 1e300};
+    for (int round = 0; round < kRounds; ++round) {
+        best[0] = std::min(best[0], NanosecondsPerRun(generated));
+        best[1] = std::min(best[1], NanosecondsPerRun(written));
+    }
+    return best[0] / best[1];
 }
 
 Bytes EncodeGenerated(Probe::CCatalogReq& catalog) { return *catalog.GetData(); }
@@ -247,9 +265,8 @@ void BM_EncodeGenerated(benchmark::State& state)
     CheckSameBytes(EncodeGenerated(catalog), HandEncode(hand));
     for (auto _ : state)
         benchmark::DoNotOptimize(catalog.GetData());
-    const double generated = NanosecondsPerRun([&] { benchmark::DoNotOptimize(catalog.GetData()); });
-    const double written = NanosecondsPerRun([&] { benchmark::DoNotOptimize(HandEncode(hand)); });
-    state.counters["vs_hand"] = generated / written;
+    const double ratio = TimeRatio([&] { benchmark::DoNotOptimize(catalog.GetData()); }, [&] { benchmark::DoNotOptimize(HandEncode(hand)); });
+    bench::ReportRatio(state, "encode", ratio, "x hand-written", kGoal);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(EncodeGenerated(catalog).size()));
 }
 BENCHMARK(BM_EncodeGenerated);
@@ -274,9 +291,8 @@ void BM_DecodeGenerated(benchmark::State& state)
     }
     if (response.GetSbTextCount() != kEachBlock || HandDecode(frame).texts.size() != kEachBlock)
         throw std::logic_error("the catalog did not decode whole");
-    const double generated = NanosecondsPerRun([&] { response.SetData(frame); });
-    const double written = NanosecondsPerRun([&] { benchmark::DoNotOptimize(HandDecode(frame)); });
-    state.counters["vs_hand"] = generated / written;
+    const double ratio = TimeRatio([&] { response.SetData(frame); }, [&] { benchmark::DoNotOptimize(HandDecode(frame)); });
+    bench::ReportRatio(state, "decode", ratio, "x hand-written", kGoal);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 BENCHMARK(BM_DecodeGenerated);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/faults.h"
 #include "platform/unknown.h"
 
 // A BSTR points just past a 32-bit byte count and is followed by a zero character.
@@ -13,7 +14,7 @@ constexpr std::size_t kPrefix = sizeof(DWORD);
 
 BSTR allocate_bytes(const void* data, std::size_t bytes)
 {
-    if (bytes > std::numeric_limits<DWORD>::max() - kPrefix - sizeof(OLECHAR))
+    if (bytes > std::numeric_limits<DWORD>::max() - kPrefix - sizeof(OLECHAR) || platform::faults::Fail("SysAllocString"))
         return nullptr;
     // Room for the count, the bytes, and a terminating zero character (plus one byte for odd counts).
     auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + bytes + sizeof(OLECHAR) + 1));
@@ -81,6 +82,9 @@ UINT SysStringByteLen(BSTR bstr)
 
 UINT SysStringLen(BSTR bstr) { return SysStringByteLen(bstr) / sizeof(OLECHAR); }
 
-void* CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }
-void* CoTaskMemRealloc(void* pv, SIZE_T cb) { return std::realloc(pv, cb ? cb : 1); }
+void* CoTaskMemAlloc(SIZE_T cb) { return platform::faults::Fail("CoTaskMemAlloc") ? nullptr : std::malloc(cb ? cb : 1); }
+void* CoTaskMemRealloc(void* pv, SIZE_T cb)
+{
+    return platform::faults::Fail("CoTaskMemRealloc") ? nullptr : std::realloc(pv, cb ? cb : 1);
+}
 void CoTaskMemFree(void* pv) { std::free(pv); }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/faults.h"
 #include "platform/variant.h"
 #include "vartype.h"
 
@@ -113,6 +114,7 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabou
 {
     const std::size_t elementSize = platform::detail::ValueSize(vt);
     if (elementSize == 0 || cDims == 0 || cDims > std::numeric_limits<USHORT>::max() || !rgsabound) return nullptr;
+    if (platform::faults::Fail("SafeArrayCreate")) return nullptr;
     std::size_t count = 1;
     for (UINT d = 0; d < cDims; ++d) {
         const SAFEARRAYBOUND& b = rgsabound[d];

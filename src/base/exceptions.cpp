@@ -7,9 +7,9 @@
 #include "base/errortext.h"
 #include "base/serverapi_exception.h"
 
-SourcePosition::SourcePosition(std::source_location where)
-    : text(std::string(where.file_name()) + "(" + std::to_string(where.line()) + ") : Warning: ")
+std::string SourcePosition::Text() const
 {
+    return std::string(where.file_name()) + "(" + std::to_string(where.line()) + ") : Warning: ";
 }
 
 HRESULT TranslateException(IDLogInterface* log, const std::exception& e)

@@ -11,17 +11,21 @@
 
 struct IDLogInterface;
 
-// "path(line) : Warning: ", the text that says where an exception was raised.
+// Where an exception is raised. Every checked call takes one, so it is only captured here
+// (two pointers' worth) and formatted when an exception is actually thrown.
 struct SourcePosition {
-    SourcePosition(std::source_location where = std::source_location::current());
-    std::string text;
+    constexpr SourcePosition(std::source_location where = std::source_location::current()) noexcept : where(where) {}
+    // "path(line) : Warning: ", the text that says where the exception was raised.
+    std::string Text() const;
+
+    std::source_location where;
 };
 
 namespace Qel {
 
 class CException : public std::exception {
 public:
-    explicit CException(const SourcePosition& position) : m_message(position.text) {}
+    explicit CException(const SourcePosition& position) : m_message(position.Text()) {}
     const char* what() const noexcept override { return m_message.c_str(); }
 
 private:

@@ -1,5 +1,6 @@
 #include "comm/ostreldll.h"
 
+#include <mutex>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -67,12 +68,11 @@ bool EndsInSeparator(const std::string& folder) { return !folder.empty() && (fol
 
 COstrelDll::~COstrelDll() { Unload(); }
 
-HRESULT COstrelDll::LoadAndBind()
+template <class Body>
+HRESULT COstrelDll::Guarded(Body&& body)
 {
     try {
-        Unload();
-        Load();
-        Bind();
+        body();
         return StreamError::Success;
     } catch (const Qel::CHrException& e) {
         Unload();
@@ -86,24 +86,40 @@ HRESULT COstrelDll::LoadAndBind()
     }
 }
 
+HRESULT COstrelDll::LoadAndBind()
+{
+    return Guarded([&] {
+        Unload();
+        m_path = Locate();
+        LoadLocated();
+    });
+}
+
 template <class... Inserts>
 void COstrelDll::Fail(HRESULT hr, const Inserts&... inserts) const
 {
     throw Qel::CHrException(SourcePosition(), ReportStreamError(m_log, hr, inserts...));
 }
 
-void COstrelDll::LoadFrom(const std::string& folder, const char* fileName)
+std::string COstrelDll::PathIn(const std::string& folder, const char* fileName) const
 {
-    m_path = folder;
-    if (!EndsInSeparator(m_path))
-        m_path += '\\';
-    m_path += fileName;
+    std::string path = folder;
+    if (!EndsInSeparator(path))
+        path += '\\';
+    path += fileName;
     // A path cut to the limit could name another library: it is refused instead.
-    if (m_path.size() >= MAX_PATH)
+    if (path.size() >= MAX_PATH)
         Fail(StreamError::LibraryNotLoaded);
+    return path;
+}
+
+void COstrelDll::LoadLocated()
+{
     m_module = LoadLibraryA(m_path.c_str());
     if (!m_module)
         Fail(StreamError::LibraryNotLoaded);
+    CheckLoaded();
+    Bind();
 }
 
 void COstrelDll::Unload() noexcept
@@ -130,21 +146,18 @@ void COstrelDll::Bind()
 #undef KX_OLK_BIND
 }
 
-void COstrelLinkDll::Load()
+std::string COstrelLinkDll::Locate() const
 {
     std::string folder;
-    {
-        const CRegistryKey key(kLinkKey);
-        if (key.OpenStatus() != ERROR_SUCCESS)
-            Fail(StreamError::LinkKeyMissing, kLinkKey);
-        if (key.ReadString(kLinkValue, folder) != ERROR_SUCCESS)
-            Fail(StreamError::LinkValueMissing, kLinkValue);
-    }
-    LoadFrom(folder, kLinkFile);
-    CheckProductVersion();
+    const CRegistryKey key(kLinkKey);
+    if (key.OpenStatus() != ERROR_SUCCESS)
+        Fail(StreamError::LinkKeyMissing, kLinkKey);
+    if (key.ReadString(kLinkValue, folder) != ERROR_SUCCESS)
+        Fail(StreamError::LinkValueMissing, kLinkValue);
+    return PathIn(folder, kLinkFile);
 }
 
-void COstrelLinkDll::CheckProductVersion()
+void COstrelLinkDll::CheckLoaded()
 {
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(m_path.c_str(), &handle);
@@ -166,20 +179,56 @@ std::size_t COstrelLinkDll::FunctionCount() const
     return m_productMajorVersion < kFirstLinkVersionWithRxCount ? kLinkFunctionsBelowVersion5 : kLinkFunctions;
 }
 
-void COstrelCoreDll::Load()
+std::string COstrelCoreDll::Locate() const
 {
     std::string folder;
-    {
-        const CRegistryKey key(kCoreKey);
-        LSTATUS status = key.OpenStatus();
-        if (status == ERROR_SUCCESS)
-            status = key.ReadString(kCoreValue, folder);
-        if (status != ERROR_SUCCESS)
-            Fail(StreamError::CoreNotLocated, static_cast<DWORD>(status), kCoreKey);
-    }
-    LoadFrom(folder, kCoreFile);
+    const CRegistryKey key(kCoreKey);
+    LSTATUS status = key.OpenStatus();
+    if (status == ERROR_SUCCESS)
+        status = key.ReadString(kCoreValue, folder);
+    if (status != ERROR_SUCCESS)
+        Fail(StreamError::CoreNotLocated, static_cast<DWORD>(status), kCoreKey);
+    return PathIn(folder, kCoreFile);
 }
 
 std::size_t COstrelCoreDll::FunctionCount() const { return kOlkFunctionCount; }
+
+HRESULT ShareBinding(LibraryForm form, IDLogInterface* log, std::shared_ptr<const COstrelDll>& binding)
+{
+    // The bindings that live streams use, by form and path; held weakly, so that the last
+    // stream of a binding gone unloads its library.
+    struct Live {
+        LibraryForm form;
+        std::weak_ptr<const COstrelDll> binding;
+    };
+    static std::mutex mutex;
+    static std::vector<Live> live;
+
+    binding.reset();
+    std::shared_ptr<COstrelDll> fresh;
+    try {
+        if (form == LibraryForm::Link)
+            fresh = std::make_shared<COstrelLinkDll>(log);
+        else
+            fresh = std::make_shared<COstrelCoreDll>(log);
+    } catch (const std::exception& e) {
+        return TranslateException(log, e);
+    }
+    const std::lock_guard lock(mutex);
+    std::erase_if(live, [](const Live& entry) { return entry.binding.expired(); });
+    return fresh->Guarded([&] {
+        // The registry is read for every stream, so that its failures are those of an own binding.
+        fresh->m_path = fresh->Locate();
+        for (const Live& entry : live)
+            if (std::shared_ptr<const COstrelDll> current = entry.binding.lock();
+                current && entry.form == form && current->m_path == fresh->m_path) {
+                binding = std::move(current);
+                return;
+            }
+        fresh->LoadLocated();
+        live.push_back({form, fresh});
+        binding = std::move(fresh);
+    });
+}
 
 }  // namespace Qel::Communication

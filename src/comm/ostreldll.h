@@ -1,9 +1,10 @@
 // The bindings of the communication library, which the system loads at run time and binds
 // by name: "ostrel_link.dll" from the folder in the system's own registry key, and
-// "ostrel_core.dll" from the installation folder of a sibling product. Each communication
-// stream owns one binding of each kind and loads the one its way of registering needs.
+// "ostrel_core.dll" from the installation folder of a sibling product. The communication
+// streams share one binding of each form while any of them is open (ShareBinding).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "kxapi/olk.h"
@@ -32,6 +33,8 @@ struct OlkFunctions {
 #undef KX_OLK_MEMBER
 };
 
+enum class LibraryForm { Link, Core };
+
 // What both bindings share: the loaded library, its bound functions and the report of
 // their failures. Failures are thrown inside and returned by LoadAndBind as its HRESULT.
 class COstrelDll {
@@ -50,14 +53,16 @@ public:
     const OlkFunctions& Olk() const noexcept { return m_olk; }
 
 protected:
-    // Loads the library (its module handle set) or throws the failure's Qel::CHrException.
-    virtual void Load() = 0;
+    // The path of the library by the registry, or throws the failure's Qel::CHrException.
+    virtual std::string Locate() const = 0;
+    // The checks of the loaded library beyond its functions; throws what fails.
+    virtual void CheckLoaded() {}
     // How many functions of the table, from the first, this library form must have.
     virtual std::size_t FunctionCount() const = 0;
 
-    // Loads `fileName` from `folder` (a backslash put between them when needed).
-    void LoadFrom(const std::string& folder, const char* fileName);
-    void Unload() noexcept;
+    // `fileName` in `folder` (a backslash put between them when needed); a path at the
+    // limit is refused.
+    std::string PathIn(const std::string& folder, const char* fileName) const;
     // Reports hr with its inserts and throws it.
     template <class... Inserts>
     [[noreturn]] void Fail(HRESULT hr, const Inserts&... inserts) const;
@@ -67,7 +72,15 @@ protected:
     std::string m_path;  // of the library as loaded
 
 private:
+    friend HRESULT ShareBinding(LibraryForm form, IDLogInterface* log, std::shared_ptr<const COstrelDll>& binding);
+
+    // Runs `body`; a failure leaves nothing loaded and comes back as its HRESULT.
+    template <class Body>
+    HRESULT Guarded(Body&& body);
+    // Loads the library at m_path, checks it and binds its functions.
+    void LoadLocated();
     void Bind();
+    void Unload() noexcept;
 
     OlkFunctions m_olk;
 };
@@ -81,9 +94,9 @@ public:
     WORD GetProductMajorVersion() const noexcept { return m_productMajorVersion; }
 
 private:
-    void Load() override;
+    std::string Locate() const override;
+    void CheckLoaded() override;
     std::size_t FunctionCount() const override;
-    void CheckProductVersion();
 
     WORD m_productMajorVersion = 0;
 };
@@ -95,8 +108,15 @@ public:
     using COstrelDll::COstrelDll;
 
 private:
-    void Load() override;
+    std::string Locate() const override;
     std::size_t FunctionCount() const override;
 };
+
+// The binding of `form` for one more stream: while the registry names the library that the
+// live streams of that form use, theirs, already loaded, checked and bound; otherwise a new
+// one, loaded as LoadAndBind does (its failure comes back with its error information). The
+// library is unloaded when the last holder lets go, so its state (transaction and object
+// ids) lives exactly as long as it did with a binding per stream.
+HRESULT ShareBinding(LibraryForm form, IDLogInterface* log, std::shared_ptr<const COstrelDll>& binding);
 
 }  // namespace Qel::Communication

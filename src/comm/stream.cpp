@@ -62,7 +62,7 @@ CHeap::CHeap(DWORD size) : m_size(size), m_block(new BYTE[size]()) {}
 void CHeap::Zero() noexcept { std::memset(m_block.get(), 0, m_size); }
 
 CStream::CStream(IUnknown* connection, LPCWSTR name, DWORD heapSize, IDLogInterface* log, DWORD /*flag*/)
-    : m_core(log), m_link(log), m_receiveBuffer(NewReceiveBuffer(heapSize, log)), m_log(log)
+    : m_receiveBuffer(NewReceiveBuffer(heapSize, log)), m_log(log)
 {
     if (!connection)
         ThrowIfFailed(ReportStreamError(m_log, E_POINTER));
@@ -85,25 +85,24 @@ void CStream::DoCoreStreamConnectionConstruct(ICoreStreamConnection* coreStreamC
     ThrowIfFailed(coreStreamConnection->GetCoreConnection(&coreConnection));
     if (!coreConnection)
         ThrowIfFailed(ReportStreamError(m_log, E_POINTER));
-    Register(m_core, coreConnection, name);
+    Register(LibraryForm::Core, coreConnection, name);
 }
 
 void CStream::DoReservedStreamConnectionConstruct(IReservedStreamConnection* reservedStreamConnection, LPCWSTR name)
 {
     CScopeTracer trace("Qel::Communication::CStream::DoReservedStreamConnectionConstruct", m_log);
-    Register(m_core, reservedStreamConnection, name);
+    Register(LibraryForm::Core, reservedStreamConnection, name);
 }
 
 void CStream::DoLinkStreamConnectionConstruct(IUnknown* connection, LPCWSTR name)
 {
     CScopeTracer trace("Qel::Communication::CStream::DoLinkStreamConnectionConstruct", m_log);
-    Register(m_link, connection, name);
+    Register(LibraryForm::Link, connection, name);
 }
 
-void CStream::Register(COstrelDll& library, IUnknown* object, LPCWSTR name)
+void CStream::Register(LibraryForm form, IUnknown* object, LPCWSTR name)
 {
-    ThrowIfFailed(library.LoadAndBind());
-    m_library = &library;
+    ThrowIfFailed(ShareBinding(form, m_log, m_library));
     ThrowIfFailed(Olk().OLKRegister(object, &m_handle, name, kRegisterOptions));
     try {
         ThrowIfFailed(EnableObjectIdFilter(1));
@@ -123,7 +122,7 @@ void CStream::Unregister() noexcept
         Olk().OLKUnregister(m_handle);
     } catch (...) {
     }
-    m_library = nullptr;
+    m_library.reset();
 }
 
 template <class Body>

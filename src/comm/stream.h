@@ -67,13 +67,15 @@ public:
     HRESULT EnableObjectIdFilter(BYTE enable);
 
     BYTE GetObjectId() const noexcept { return m_objectId; }
+    // The binding of the library the stream is registered with, shared with other streams.
+    const COstrelDll& GetLibrary() const noexcept { return *m_library; }
 
 private:
     // The three ways of registering; each leaves the stream registered or throws.
     void DoCoreStreamConnectionConstruct(ICoreStreamConnection* coreStreamConnection, LPCWSTR name);
     void DoReservedStreamConnectionConstruct(IReservedStreamConnection* reservedStreamConnection, LPCWSTR name);
     void DoLinkStreamConnectionConstruct(IUnknown* connection, LPCWSTR name);
-    void Register(COstrelDll& library, IUnknown* object, LPCWSTR name);
+    void Register(LibraryForm form, IUnknown* object, LPCWSTR name);
     void Unregister() noexcept;
     bool ReplyMatches() const noexcept;
 
@@ -88,8 +90,6 @@ private:
     HRESULT Call(Body&& body) noexcept;
     const OlkFunctions& Olk() const noexcept { return m_library->Olk(); }
 
-    COstrelCoreDll m_core;
-    COstrelLinkDll m_link;
     CHeap m_receiveBuffer;
     BYTE m_objectIdFilter = 0;
     BYTE m_objectId = 0;
@@ -97,7 +97,7 @@ private:
     DWORD m_sendTimeoutMs = kDefaultTimeoutMs;
     DWORD m_handle = 0;
     IDLogInterface* m_log;
-    COstrelDll* m_library = nullptr;  // the binding registered with
+    std::shared_ptr<const COstrelDll> m_library;  // the binding registered with
     // What the last Send sent and the last Wait received; none when the frame lacks the byte.
     std::optional<BYTE> m_sentResource;
     std::optional<BYTE> m_sentTransactionId;

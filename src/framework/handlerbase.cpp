@@ -20,11 +20,18 @@ constexpr char kWriteDataToPhone[] = "CHandlerBase::WriteDataToPhone";
 
 bool Contains(std::u16string_view text, std::u16string_view word) { return text.find(word) != std::u16string_view::npos; }
 
-// A failing query is a path that gives no value.
+// A failing query is a path that gives no value, unless it ran out of memory: that is no answer
+// about the configuration, and fails the operation.
+bool GivesNoValue(HRESULT hr)
+{
+    ThrowIfFailed(hr == E_OUTOFMEMORY ? hr : S_OK);
+    return FAILED(hr);
+}
+
 std::optional<std::u16string> TextAt(IKxConfiguration* node, std::u16string_view path)
 {
     CComBSTR text;
-    if (FAILED(node->GetText(CComBSTR(path), &text)))
+    if (GivesNoValue(node->GetText(CComBSTR(path), &text)))
         return std::nullopt;
     return std::u16string(text.view());
 }
@@ -32,7 +39,7 @@ std::optional<std::u16string> TextAt(IKxConfiguration* node, std::u16string_view
 std::optional<DWORD> NumberAt(IKxConfiguration* node, std::u16string_view path)
 {
     LONG number = 0;
-    if (FAILED(node->GetNumber(CComBSTR(path), &number)))
+    if (GivesNoValue(node->GetNumber(CComBSTR(path), &number)))
         return std::nullopt;
     return static_cast<DWORD>(number);
 }
@@ -230,7 +237,7 @@ bool CHandlerBase::IsSetting(IKxConfiguration* node)
 {
     CComPtr<IKxConfigurationNodeList> self;
     LONG count = 0;
-    return SUCCEEDED(node->SelectNodes(CComBSTR(u"self::Setting"), &self)) && self && SUCCEEDED(self->GetCount(&count)) &&
+    return !GivesNoValue(node->SelectNodes(CComBSTR(u"self::Setting"), &self)) && self && SUCCEEDED(self->GetCount(&count)) &&
            count == 1;
 }
 

@@ -66,12 +66,12 @@ private:
     [[noreturn]] void ThrowMalformed(const std::string& why) const;
     [[noreturn]] void ThrowMalformedUtf8(std::size_t offset) const;
 
-    IDLogInterface* m_log;  // the owner's; errors are logged where they are translated
+    [[maybe_unused]] IDLogInterface* m_log;  // the owner's; errors are logged where they are translated
     std::string m_name;
     std::vector<unsigned char> m_bytes;
     std::size_t m_position = 0;
     std::string m_messageDll;
-    int m_flag;
+    [[maybe_unused]] int m_flag;  // kept, as the constructors say, and not used
 };
 
 // The bytes a finished encoder hands over, shared between those that hold them.
@@ -119,11 +119,11 @@ private:
     static std::vector<unsigned char> PackBcd(DWORD order, const std::vector<BYTE>& digits, std::size_t count);
     std::string FieldName(std::string_view field) const;
 
-    IDLogInterface* m_log;  // the owner's; errors are logged where they are translated
+    [[maybe_unused]] IDLogInterface* m_log;  // the owner's; errors are logged where they are translated
     std::string m_name;
     std::vector<unsigned char> m_bytes;
     std::string m_messageDll;
-    int m_flag;
+    [[maybe_unused]] int m_flag;  // kept, as the constructors say, and not used
 };
 
 // The file-backup checksum (its rule in pdcodec.cpp). Returns 0 with the checksum written;

@@ -82,7 +82,9 @@ HRESULT CXmlHelper::CreateDocument(const CStringA& rootName, const CStringA& dec
         EnsureEmptyDocument();
 
         CComPtr<IXMLDOMProcessingInstruction> instruction;
-        if (SUCCEEDED(m_document->createProcessingInstruction(CComBSTR(u"xml"), Wide(declaration), &instruction)) && instruction)
+        const HRESULT made = m_document->createProcessingInstruction(CComBSTR(u"xml"), Wide(declaration), &instruction);
+        ThrowIfFailed(made == E_OUTOFMEMORY ? made : S_OK);  // a document without its declaration is no answer
+        if (SUCCEEDED(made) && instruction)
             m_document->insertBefore(instruction, NullVariant(), nullptr);  // its failure is not reported
 
         CComPtr<IXMLDOMElement> root;
@@ -252,7 +254,7 @@ HRESULT CXmlHelper::PutAttribute(const CComBSTR& name, const CComBSTR& value, IX
             return E_FAIL;
         CComVariant text;
         text.vt = VT_BSTR;
-        text.bstrVal = value.Copy();
+        text.bstrVal = CComBSTR(value).Detach();  // the copy throws when it cannot be made
         ThrowIfFailed(Use(element)->setAttribute(name, text));
         return S_OK;
     });
@@ -315,7 +317,7 @@ HRESULT CXmlHelper::PutTypedValue(IXMLDOMNode* node, const CComBSTR& text)
 {
     CComVariant value;
     value.vt = VT_BSTR;
-    value.bstrVal = text.Copy();
+    value.bstrVal = CComBSTR(text).Detach();  // the copy throws when it cannot be made
     return node->put_nodeTypedValue(value);
 }
 

@@ -1,5 +1,7 @@
 #include "serverapi/decoder.h"
 
+#include <algorithm>
+
 namespace Qel::ServerApi {
 
 namespace {
@@ -49,14 +51,7 @@ CIsiDecoder::CIsiDecoder(const OperationName& name, const CIsiVersion& version, 
     m_position = TransactionId;
 }
 
-const BYTE* CIsiDecoder::Take(std::size_t count)
-{
-    if (count > m_bytes.size() - m_position)
-        Raise(Error::ReadPastEnd, m_name.Text());
-    const BYTE* at = m_bytes.data() + m_position;
-    m_position += count;
-    return at;
-}
+void CIsiDecoder::ReadPastEnd() const { Raise(Error::ReadPastEnd, m_name.Text()); }
 
 void CIsiDecoder::Expect(HRESULT error, BYTE order, BYTE width, DWORD id, bool withExpected)
 {
@@ -78,12 +73,6 @@ void CIsiDecoder::ReadSubBlockLength(BYTE order, BYTE width)
     if (length > m_bytes.size())
         Raise(Error::SubBlockTooLong, m_name.Text(), length, static_cast<DWORD>(m_bytes.size()));
     m_declaredLength = length;
-}
-
-DWORD CIsiDecoder::ReadFieldValue(BYTE order, BYTE width)
-{
-    const std::size_t count = Bytes(width);
-    return Get(Take(count), order, count);
 }
 
 void CIsiDecoder::CheckCount16(DWORD count) const
@@ -179,6 +168,13 @@ bool CIsiDecoder::ReadCharacter(BYTE order, CharType type, std::u16string& out, 
 void CIsiDecoder::ReadFixedString(BYTE order, CharType type, std::u16string& out, DWORD size)
 {
     CheckType(m_name, type);
+    if (type == CharType::Bit8 && size <= m_bytes.size() - m_position) {
+        // The characters up to a zero, then the rest of the units, at once.
+        const BYTE* first = Take(size);
+        const BYTE* end = std::find(first, first + size, BYTE{0});
+        out.append(first, end);
+        return;
+    }
     std::size_t used = 0;
     while (used < size && ReadCharacter(order, type, out, used)) {
     }
@@ -199,9 +195,10 @@ void CIsiDecoder::DecodeValueList(BYTE order, BYTE width, std::vector<DWORD>& ou
     const std::size_t size = Bytes(width);
     if (count > (m_bytes.size() - m_position) / size)
         Raise(Error::ReadPastEnd, m_name.Text());
-    out.reserve(out.size() + count);
+    const std::size_t first = out.size();
+    out.resize(first + count);
     for (std::size_t i = 0; i < count; ++i)
-        out.push_back(ReadFieldValue(order, width));
+        out[first + i] = ReadFieldValue(order, width);
 }
 
 std::size_t CIsiDecoder::EndSubBlock()

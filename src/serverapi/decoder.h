@@ -36,7 +36,23 @@ public:
 
     // 8 or 16 bits; any other width reads 32.
     void ReadField(BYTE order, BYTE width, DWORD& out) { out = ReadFieldValue(order, width); }
-    DWORD ReadFieldValue(BYTE order, BYTE width);
+    DWORD ReadFieldValue(BYTE order, BYTE width)
+    {
+        const bool big = order == kBigEndian;
+        switch (width) {
+        case 8:
+            return *Take(1);
+        case 16: {
+            const BYTE* at = Take(2);
+            return big ? DWORD{at[0]} << 8 | at[1] : DWORD{at[1]} << 8 | at[0];
+        }
+        default: {
+            const BYTE* at = Take(4);
+            return big ? DWORD{at[0]} << 24 | DWORD{at[1]} << 16 | DWORD{at[2]} << 8 | at[3]
+                       : DWORD{at[3]} << 24 | DWORD{at[2]} << 16 | DWORD{at[1]} << 8 | at[0];
+        }
+        }
+    }
     void CheckCount16(DWORD count) const;
     DWORD ReadCount16(BYTE order, BYTE width);
 
@@ -69,7 +85,15 @@ public:
 
 private:
     // `count` more bytes from the position, or 0x84030016.
-    const BYTE* Take(std::size_t count);
+    const BYTE* Take(std::size_t count)
+    {
+        if (count > m_bytes.size() - m_position)
+            ReadPastEnd();
+        const BYTE* at = m_bytes.data() + m_position;
+        m_position += count;
+        return at;
+    }
+    [[noreturn]] void ReadPastEnd() const;
     void Expect(HRESULT error, BYTE order, BYTE width, DWORD id, bool withExpected);
     // Appends one character of a text (two BCD digits) to `out`; false at a terminator.
     // `units` grows by the units it took.

@@ -1,5 +1,6 @@
 #include "serverapi/encoder.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -91,36 +92,28 @@ void CFieldRef::SetValue(LONGLONG value) const
 CIsiEncoder::CIsiEncoder(const OperationName& name, const CIsiVersion& version, CoderKind kind, BYTE resource,
                          CIsiEncoder* enclosing)
     : m_name(name), m_version(version), m_kind(kind), m_out(enclosing ? enclosing->m_out : &m_own),
-      m_start(m_out->size()), m_enclosing(enclosing)
+      m_start(m_out->used), m_enclosing(enclosing)
 {
     if (!enclosing)
-        m_own.reserve(kReservedBytes);
+        m_own.bytes.resize(kReservedBytes);
     if (kind == CoderKind::Message) {
-        const BYTE header[Communication::PhoNet::HeaderSize] = {0x00, 0x00, 0x10, resource, 0x00, 0x00, 0x00, 0x00};
-        m_out->insert(m_out->end(), std::begin(header), std::end(header));
+        BYTE* header = Grow(Communication::PhoNet::HeaderSize);
+        header[2] = 0x10;
+        header[3] = resource;
     }
 }
 
-void CIsiEncoder::WriteField(BYTE order, BYTE width, DWORD value, const char* field)
+void CIsiEncoder::Expand(std::size_t count)
 {
-    if ((width == 8 && value > 0xFF) || (width == 16 && value > 0xFFFF)) {
-        std::string where = m_name.Text();
-        if (field)
-            where += std::string(" Field: ") + field;
-        Raise(Error::ValueTooLarge, where, value, DWORD{width});
-    }
-    Put(order, width, value);
+    m_out->bytes.resize(std::max(m_out->bytes.size() * 2, m_out->used + count));
 }
 
-void CIsiEncoder::AlignTo(DWORD bits)
+void CIsiEncoder::RaiseValueTooLarge(const OperationName& name, BYTE width, DWORD value, const char* field)
 {
-    const std::size_t unit = bits / 8;
-    if (unit < 2)
-        return;
-    // Alignments are powers of two, so the remainder is a mask.
-    const std::size_t padding = (unit - (GetSize() & (unit - 1))) & (unit - 1);
-    if (padding)
-        m_out->insert(m_out->end(), padding, 0);
+    std::string where = name.Text();
+    if (field)
+        where += std::string(" Field: ") + field;
+    Raise(Error::ValueTooLarge, where, value, DWORD{width});
 }
 
 void CIsiEncoder::BeginLength(BYTE order, BYTE width)
@@ -144,6 +137,11 @@ CFieldRef CIsiEncoder::ReserveField(BYTE order, BYTE width)
 DWORD CIsiEncoder::WriteString(BYTE order, CharType type, bool terminator, std::u16string_view text)
 {
     CheckType(m_name, type);
+    if (WriteBytesAtOnce(type, text)) {
+        if (terminator)
+            Grow(1);
+        return static_cast<DWORD>(text.size() + (terminator ? 1 : 0));
+    }
     UnitWriter writer(*this, order, type);
     ForEachUnit(type, text, writer);
     if (terminator)
@@ -180,8 +178,16 @@ void CIsiEncoder::EncodeValueList(BYTE order, BYTE width, const std::vector<DWOR
 {
     if (count != values.size())
         Raise(Error::CountMismatch, m_name.Text(), static_cast<DWORD>(count), static_cast<DWORD>(values.size()));
+    const DWORD largest = width == 8 ? 0xFF : width == 16 ? 0xFFFF : 0xFFFFFFFF;
     for (const DWORD value : values)
-        WriteField(order, width, value);
+        if (value > largest)
+            ValueTooLarge(width, value, nullptr);
+    const BYTE unit = width == 8 ? 1 : width == 16 ? 2 : 4;
+    BYTE* at = Grow(values.size() * unit);
+    for (const DWORD value : values) {
+        Store(at, order, width, value);
+        at += unit;
+    }
 }
 
 void CIsiEncoder::Complete()
@@ -207,37 +213,33 @@ counting_ptr<MessageBytes> CIsiEncoder::Finish()
 {
     Complete();
     try {
+        const BYTE* first = m_out->bytes.data();
         if (m_enclosing)
-            return counting_ptr<MessageBytes>(new MessageBytes(m_out->begin() + static_cast<std::ptrdiff_t>(m_start), m_out->end()));
-        return counting_ptr<MessageBytes>(new MessageBytes(std::move(m_own)));
+            return counting_ptr<MessageBytes>(new MessageBytes(first + m_start, first + m_out->used));
+        m_own.bytes.resize(m_own.used);
+        return counting_ptr<MessageBytes>(new MessageBytes(std::move(m_own.bytes)));
     } catch (const std::bad_alloc&) {
         Raise(Error::NoMemory, m_name.Text());
     }
 }
 
-void CIsiEncoder::Put(BYTE order, BYTE width, DWORD value)
+bool CIsiEncoder::WriteBytesAtOnce(CharType type, std::u16string_view text)
 {
-    const BYTE count = Bytes(width);
-    if (count == 1) {
-        m_out->push_back(static_cast<BYTE>(value));
-        return;
+    if (type != CharType::Bit8 && type != CharType::Utf8)
+        return false;
+    const char16_t limit = type == CharType::Bit8 ? 0x100 : 0x80;
+    BYTE* const first = Grow(text.size());
+    BYTE* at = first;
+    for (const char16_t c : text) {
+        if (c >= limit) {
+            // Given back as the zeros that bytes not yet written are.
+            std::fill(first, at, BYTE{0});
+            m_out->used -= text.size();
+            return false;
+        }
+        *at++ = static_cast<BYTE>(c);
     }
-    BYTE bytes[4];
-    for (BYTE i = 0; i < count; ++i) {
-        const BYTE shift = static_cast<BYTE>(8 * (order == kBigEndian ? count - 1 - i : i));
-        bytes[i] = static_cast<BYTE>(value >> shift);
-    }
-    m_out->insert(m_out->end(), bytes, bytes + count);
-}
-
-void CIsiEncoder::PutAt(std::size_t position, BYTE order, BYTE width, DWORD value)
-{
-    const BYTE count = Bytes(width);
-    BYTE* at = m_out->data() + m_start + position;
-    for (BYTE i = 0; i < count; ++i) {
-        const BYTE shift = static_cast<BYTE>(8 * (order == kBigEndian ? count - 1 - i : i));
-        at[i] = static_cast<BYTE>(value >> shift);
-    }
+    return true;
 }
 
 void CIsiEncoder::UnitWriter::operator()(WORD unit)
@@ -250,14 +252,14 @@ void CIsiEncoder::UnitWriter::operator()(WORD unit)
             m_pending = static_cast<BYTE>(unit & 0x0F);
         } else {
             const BYTE second = static_cast<BYTE>(unit & 0x0F);
-            m_encoder.m_out->push_back(static_cast<BYTE>(m_order == kBigEndian ? m_pending << 4 | second : second << 4 | m_pending));
+            *m_encoder.Grow(1) = static_cast<BYTE>(m_order == kBigEndian ? m_pending << 4 | second : second << 4 | m_pending);
         }
         break;
     case CharType::Ucs2:
         m_encoder.Put(m_order, 16, unit);
         break;
     default:
-        m_encoder.m_out->push_back(static_cast<BYTE>(unit));
+        *m_encoder.Grow(1) = static_cast<BYTE>(unit);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "serverapi/generated.h"
 
+#include <algorithm>
 #include <ranges>
 
 namespace Qel::ServerApi {
@@ -10,6 +11,61 @@ constexpr std::size_t kMaxCounts = 8;
 
 CoderKind CoderOf(ClassKind kind) { return kind == ClassKind::DataBlock ? CoderKind::DataBlock : CoderKind::SubBlock; }
 DWORD Mask(BYTE bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+std::size_t BytesOf(BYTE width) { return width == 8 ? 1 : width == 16 ? 2 : 4; }
+std::size_t AlignedTo4(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
+
+// The size of a sub-block whose size its values tell at once: only fields, fillers,
+// alignments and counted 8-bit texts, on the wire at every version, with values that raise
+// no error on the way; 0 otherwise. Such a block is written straight into room of that size;
+// any other takes the item-by-item way, which raises what there is to raise.
+std::size_t DirectSubBlockSize(const ClassInfo& info, const FieldsView& fields)
+{
+    // A length field among the items (lengthWidth 0) and longer than 16 bits take the other way.
+    if (info.kind != ClassKind::SubBlock || info.lengthWidth == 0 || info.lengthWidth > 16)
+        return 0;
+    std::array<BYTE, kMaxCounts> countWidths{};
+    std::size_t size = BytesOf(info.idWidth) + info.headerFiller / 8 + BytesOf(info.lengthWidth);
+    for (const Item& item : info.items) {
+        if (item.when.from != CIsiVersion{} || item.when.below)
+            return 0;
+        switch (item.op) {
+        case Op::Field:
+            if (item.deferred)
+                return 0;
+            size += BytesOf(item.width);
+            break;
+        case Op::Count:
+            if (item.size != 0)  // counting more than the text
+                return 0;
+            countWidths[item.slot] = item.width;
+            size += BytesOf(item.width);
+            break;
+        case Op::Text: {
+            if (item.length != Length::Count || item.type != CharType::Bit8)
+                return 0;
+            const std::u16string& text = fields.texts[item.slot];
+            if (std::ranges::any_of(text, [](char16_t c) { return c > 0xFF; }))
+                return 0;
+            const std::size_t units = text.size() + (item.terminator ? 1 : 0);
+            const BYTE width = countWidths[item.size];
+            if (width == 0 || (width == 8 && units > 0xFF) || (width == 16 && units > 0xFFFF))
+                return 0;
+            size += units;
+            break;
+        }
+        case Op::Filler:
+            size += item.width / 8;
+            break;
+        case Op::Align:
+            size = AlignedTo4(size);
+            break;
+        default:
+            return 0;
+        }
+    }
+    size = AlignedTo4(size);
+    return size <= (info.lengthWidth == 8 ? 0xFFu : 0xFFFFu) ? size : 0;
+}
 std::string Named(const ClassInfo& info, const char* member) { return std::string(info.name) + "::" + member; }
 
 void ExpectZerosToEnd(CIsiDecoder& decoder)
@@ -28,17 +84,18 @@ counting_ptr<MessageBytes> CGeneratedImpl::GetData()
     if (info.kind == ClassKind::Response)
         return CBaseImpl::GetData();
     if (info.kind == ClassKind::Request) {
+        const FieldsView fields = Fields();
         CIsiEncoder encoder({info.name, "GetData()"}, m_version, CoderKind::Message, info.resource);
-        CheckFlags(encoder);
+        CheckFlags(info, fields, encoder);
         encoder.WriteTransactionId();
         encoder.WriteId(kBigEndian, 8, info.id);
         if (info.subId >= 0)
             encoder.WriteId(kBigEndian, 8, static_cast<DWORD>(info.subId));
-        EncodeItems(encoder);
+        EncodeItems(info, fields, encoder);
         return encoder.Finish();
     }
     CIsiEncoder encoder({info.name, "Encode()"}, m_version, CoderOf(info.kind));
-    EncodeBlock(encoder);
+    EncodeBlock(info, Fields(), encoder);
     return encoder.Finish();
 }
 
@@ -58,25 +115,100 @@ void CGeneratedImpl::SetData(const MessageBytes& data)
 
 void CGeneratedImpl::SetIsiVersion(const CIsiVersion& version)
 {
-    const ClassInfo& info = Info();
+    CheckVersion(Info(), version);
+    CBaseImpl::SetIsiVersion(version);
+}
+
+void CGeneratedImpl::CheckVersion(const ClassInfo& info, const CIsiVersion& version) const
+{
     if (!info.accepts.Contains(version))
         Raise(Error::VersionOutOfRange, Named(info, "SetIsiVersion()"), DWORD{version.GetMajor()}, DWORD{version.GetMinor()});
-    CBaseImpl::SetIsiVersion(version);
 }
 
 void CGeneratedImpl::Encode(CIsiEncoder& enclosing)
 {
     const ClassInfo& info = Info();
     CIsiEncoder encoder({info.name, "Encode()"}, m_version, CoderOf(info.kind), 0, &enclosing);
-    EncodeBlock(encoder);
+    EncodeBlock(info, Fields(), encoder);
     encoder.Complete();
+}
+
+void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing)
+{
+    const ClassInfo& info = Info();
+    CheckVersion(info, version);
+    m_version = version;
+    const FieldsView fields = Fields();
+    const std::size_t size = DirectSubBlockSize(info, fields);
+    if (size == 0) {
+        Encode(enclosing);
+        return;
+    }
+    // What EncodeBlock writes, with every check it makes, but straight into its room.
+    const OperationName name{info.name, "Encode()"};
+    for (const Item& item : info.items)
+        if (item.flag >= 0 && !fields.flags[item.flag])
+            Raise(Error::FieldNotSet, name.Text());
+    BYTE* const block = enclosing.Room(size);
+    std::size_t at = 0;
+    CIsiEncoder::Store(block, kBigEndian, info.idWidth, info.id);
+    at += BytesOf(info.idWidth) + info.headerFiller / 8;
+    CIsiEncoder::Store(block + at, kBigEndian, info.lengthWidth, static_cast<DWORD>(size));
+    at += BytesOf(info.lengthWidth);
+    std::array<const Item*, kMaxCounts> countItems{};
+    std::array<std::size_t, kMaxCounts> countPositions{};
+    for (const Item& item : info.items) {
+        switch (item.op) {
+        case Op::Count:
+            countItems[item.slot] = &item;
+            countPositions[item.slot] = at;
+            at += BytesOf(item.width);
+            break;
+        case Op::Text: {
+            const std::u16string& text = fields.texts[item.slot];
+            for (std::size_t i = 0; i < text.size(); ++i)
+                block[at + i] = static_cast<BYTE>(text[i]);
+            const std::size_t units = text.size() + (item.terminator ? 1 : 0);
+            const Item& count = *countItems[item.size];
+            CIsiEncoder::Store(block + countPositions[item.size], count.order, count.width, static_cast<DWORD>(units));
+            at += units;
+            break;
+        }
+        case Op::Field: {
+            const DWORD value = fields.values[item.slot];
+            if ((item.width == 8 && value > 0xFF) || (item.width == 16 && value > 0xFFFF))
+                CIsiEncoder::RaiseValueTooLarge(name, item.width, value, item.name);
+            CIsiEncoder::Store(block + at, item.order, item.width, value);
+            at += BytesOf(item.width);
+            break;
+        }
+        case Op::Filler:
+            at += item.width / 8;
+            break;
+        default:  // Align
+            at = AlignedTo4(at);
+        }
+    }
 }
 
 std::size_t CGeneratedImpl::Decode(std::span<const BYTE> bytes, const CIsiDecoder* enclosing)
 {
     const ClassInfo& info = Info();
     CIsiDecoder decoder({info.name, "Decode()"}, m_version, CoderOf(info.kind), bytes, 0, enclosing);
-    return DecodeBlock(decoder);
+    const FieldsView fields = Fields();
+    Reset();
+    m_rawData.clear();
+    return DecodeBlock(info, fields, decoder);
+}
+
+void CGeneratedImpl::DecodeAppended(const CIsiVersion& version, CIsiDecoder& enclosing)
+{
+    // What Decode does, but the object is in its default state already.
+    const ClassInfo& info = Info();
+    CheckVersion(info, version);
+    m_version = version;
+    CIsiDecoder decoder({info.name, "Decode()"}, m_version, CoderOf(info.kind), enclosing.Rest(), 0, &enclosing);
+    enclosing.Advance(DecodeBlock(info, Fields(), decoder));
 }
 
 BlockListRef CGeneratedImpl::BlockList(std::size_t) { throw std::logic_error("a class without sub-block lists was asked for one"); }
@@ -93,32 +225,36 @@ void CGeneratedImpl::CheckIndex(const char* getter, DWORD index, std::size_t cou
         Raise(Error::IndexPastEnd, Named(Info(), getter), index, static_cast<DWORD>(count - 1));
 }
 
-void CGeneratedImpl::EncodeBlock(CIsiEncoder& encoder)
+void CGeneratedImpl::EncodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder)
 {
-    const ClassInfo& info = Info();
-    CheckFlags(encoder);
+    CheckFlags(info, fields, encoder);
     if (info.kind == ClassKind::SubBlock) {
         encoder.WriteId(kBigEndian, info.idWidth, info.id);
-        encoder.WriteFiller(info.headerFiller);
-        encoder.BeginLength(kBigEndian, info.lengthWidth);
+        if (info.lengthWidth) {
+            encoder.WriteFiller(info.headerFiller);
+            encoder.BeginLength(kBigEndian, info.lengthWidth);
+        }
     }
-    EncodeItems(encoder);
+    EncodeItems(info, fields, encoder);
     if (info.kind == ClassKind::SubBlock)
         encoder.AlignTo(32);
 }
 
-void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
+void CGeneratedImpl::EncodeItems(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder)
 {
-    const std::span<const Item> items = Info().items;
-    const FieldsView fields = Fields();
+    const std::span<const Item> items = info.items;
     std::array<CFieldRef, kMaxCounts> counts;
+    std::array<WORD, kMaxCounts> plus{};
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (!Present(item))
             continue;
         switch (item.op) {
         case Op::Field:
-            encoder.WriteField(item.order, item.width, fields.values[item.slot], item.name);
+            if (item.deferred)
+                encoder.WriteFieldRef(item.order, item.width, fields.values[item.slot]);
+            else
+                encoder.WriteField(item.order, item.width, fields.values[item.slot], item.name);
             break;
         case Op::Filler:
             encoder.WriteFiller(item.width);
@@ -128,12 +264,16 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
             break;
         case Op::Count:
             counts[item.slot] = encoder.ReserveField(item.order, item.width);
+            plus[item.slot] = item.size;
+            break;
+        case Op::BlockLength:
+            encoder.BeginLength(item.order, item.width);
             break;
         case Op::Values: {
             const std::vector<DWORD>& list = fields.lists[item.slot];
             std::size_t count = list.size();
             if (item.length == Length::Count)
-                counts[item.size].SetValue(static_cast<LONGLONG>(count));
+                counts[item.size].SetValue(static_cast<LONGLONG>(count + plus[item.size]));
             else if (item.length == Length::Field)
                 count = fields.values[item.size];
             else if (item.length == Length::Fixed)
@@ -165,23 +305,17 @@ void CGeneratedImpl::EncodeItems(CIsiEncoder& encoder)
             std::size_t total = 0;
             for (const BlockEntry& entry : item.entries)
                 total += BlockList(entry.list).Size();
-            counts[item.size].SetValue(static_cast<LONGLONG>(total));
+            counts[item.size].SetValue(static_cast<LONGLONG>(total + plus[item.size]));
             for (const BlockEntry& entry : item.entries) {
                 const BlockListRef list = BlockList(entry.list);
-                for (std::size_t n = 0; n < list.Size(); ++n) {
-                    CGeneratedImpl& element = list.At(n);
-                    element.SetIsiVersion(m_version);
-                    element.Encode(encoder);
-                }
+                for (std::size_t n = 0, size = list.Size(); n < size; ++n)
+                    list.At(n).EncodeInside(m_version, encoder);
             }
             break;
         }
-        case Op::Member: {
-            CGeneratedImpl& member = MemberBlock(static_cast<std::size_t>(item.slot));
-            member.SetIsiVersion(m_version);
-            member.Encode(encoder);
+        case Op::Member:
+            MemberBlock(static_cast<std::size_t>(item.slot)).EncodeInside(m_version, encoder);
             break;
-        }
         case Op::Unsupported:
             Raise(Error::EncodeUnsupported, encoder.Name().Text(), item.name);
         case Op::Zeros:
@@ -202,30 +336,29 @@ void CGeneratedImpl::DecodeMessage(const MessageBytes& data)
     decoder.ExpectMessageId(kBigEndian, 8, info.id);
     if (info.subId >= 0)
         decoder.ExpectSubMessageId(kBigEndian, 8, static_cast<DWORD>(info.subId));
-    DecodeItems(decoder);
-    SetFlags();
+    const FieldsView fields = Fields();
+    DecodeItems(info, fields, decoder);
+    SetFlags(info, fields);
     decoder.EndSubBlock();
 }
 
-std::size_t CGeneratedImpl::DecodeBlock(CIsiDecoder& decoder)
+std::size_t CGeneratedImpl::DecodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder)
 {
-    const ClassInfo& info = Info();
-    Reset();
-    m_rawData.clear();
     if (info.kind == ClassKind::SubBlock) {
         decoder.ExpectSubBlockId(kBigEndian, info.idWidth, info.id);
-        decoder.SkipFiller(info.headerFiller);
-        decoder.ReadSubBlockLength(kBigEndian, info.lengthWidth);
+        if (info.lengthWidth) {
+            decoder.SkipFiller(info.headerFiller);
+            decoder.ReadSubBlockLength(kBigEndian, info.lengthWidth);
+        }
     }
-    DecodeItems(decoder);
-    SetFlags();
+    DecodeItems(info, fields, decoder);
+    SetFlags(info, fields);
     return decoder.EndSubBlock();
 }
 
-void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
+void CGeneratedImpl::DecodeItems(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder)
 {
-    const std::span<const Item> items = Info().items;
-    const FieldsView fields = Fields();
+    const std::span<const Item> items = info.items;
     std::array<DWORD, kMaxCounts> counts{};
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
@@ -244,7 +377,14 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
             decoder.AlignTo(32);
             break;
         case Op::Count:
-            counts[item.slot] = decoder.ReadCount16(item.order, item.width);
+            // Less what is counted with it and read apart; a wire value below that wraps and
+            // is refused as too large.
+            counts[item.slot] = decoder.ReadCount16(item.order, item.width) - item.size;
+            if (item.size)
+                decoder.CheckCount16(counts[item.slot]);
+            break;
+        case Op::BlockLength:
+            decoder.ReadSubBlockLength(item.order, item.width);
             break;
         case Op::Values: {
             const std::size_t unit = item.width == 8 ? 1 : item.width == 16 ? 2 : 4;
@@ -287,9 +427,7 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
                     }
                 if (!chosen)
                     Raise(Error::UnexpectedSubBlock, decoder.Name().Text(), id);
-                CGeneratedImpl& element = BlockList(chosen->list).Append();
-                element.SetIsiVersion(m_version);
-                decoder.Advance(element.Decode(decoder.Rest(), &decoder));
+                BlockList(chosen->list).Append().DecodeAppended(m_version, decoder);
             }
             break;
         case Op::Member: {
@@ -310,18 +448,16 @@ void CGeneratedImpl::DecodeItems(CIsiDecoder& decoder)
     }
 }
 
-void CGeneratedImpl::CheckFlags(const CIsiEncoder& encoder)
+void CGeneratedImpl::CheckFlags(const ClassInfo& info, const FieldsView& fields, const CIsiEncoder& encoder) const
 {
-    const FieldsView fields = Fields();
-    for (const Item& item : Info().items)
-        if (item.flag >= 0 && Present(item) && !fields.flags[item.flag])
+    for (const Item& item : info.items)
+        if (item.flag >= 0 && !fields.flags[item.flag] && Present(item))
             Raise(Error::FieldNotSet, encoder.Name().Text());
 }
 
-void CGeneratedImpl::SetFlags()
+void CGeneratedImpl::SetFlags(const ClassInfo& info, const FieldsView& fields) const
 {
-    const FieldsView fields = Fields();
-    for (const Item& item : Info().items)
+    for (const Item& item : info.items)
         if (item.flag >= 0 && Present(item))
             fields.flags[item.flag] = 1;
 }

@@ -95,13 +95,20 @@ protected:
     void CheckIndex(const char* getter, DWORD index, std::size_t count) const;
 
 private:
-    void EncodeBlock(CIsiEncoder& encoder);
-    void EncodeItems(CIsiEncoder& encoder);
-    std::size_t DecodeBlock(CIsiDecoder& decoder);
+    // The layout and the storage go down the calls of one object, looked up once.
+    void EncodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder);
+    void EncodeItems(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder);
+    // An element of a list or a member of the object encoding at `version`.
+    void EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing);
+    std::size_t DecodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder);
     void DecodeMessage(const MessageBytes& data);
-    void DecodeItems(CIsiDecoder& decoder);
-    void CheckFlags(const CIsiEncoder& encoder);
-    void SetFlags();
+    void DecodeItems(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder);
+    // A default element just appended to a list of the object decoding at `version`,
+    // read from the decoder's position on.
+    void DecodeAppended(const CIsiVersion& version, CIsiDecoder& enclosing);
+    void CheckFlags(const ClassInfo& info, const FieldsView& fields, const CIsiEncoder& encoder) const;
+    void SetFlags(const ClassInfo& info, const FieldsView& fields) const;
+    void CheckVersion(const ClassInfo& info, const CIsiVersion& version) const;
     // Default fields, empty texts and lists, unset flags; the version stays (and is tested
     // again by the class's range).
     void Reset();

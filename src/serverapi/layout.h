@@ -17,7 +17,8 @@ enum class Op : BYTE {
     Field,   // a scalar: values[slot], `width` bits, flag `flag`
     Filler,  // `width` bits of zeros
     Align,   // zero bytes up to a multiple of 4 from the first byte of the frame or block
-    Count,   // a count written before what it counts: count register `slot`, `width` bits
+    Count,   // a count written before what it counts: count register `slot`, `width` bits, on
+             // the wire `size` more (blocks or members written apart and counted with it)
     Values,  // a list of scalars: lists[slot], `width` bits each, as many as `length` says
     Text,    // texts[slot] as `type` characters, as long as `length` says
     Bits,    // `size` Bit items packed into one `width`-bit field, the first in the top bits
@@ -28,6 +29,7 @@ enum class Op : BYTE {
     // unless `length` is ToEnd, when it takes the rest of the block unread and ends there.
     Unsupported,
     Zeros,  // the rest of the message or block: nothing written, zero bytes when decoded
+    BlockLength,  // a sub-block's length field, `width` bits, where fields come between it and the id
 };
 
 // Where a list or text takes its length from.
@@ -58,6 +60,7 @@ struct Item {
     CharType type = CharType::Bit8;
     bool terminator = false;
     bool countCheck = false;  // a decoded value above 65535 is refused (0x84030008)
+    bool deferred = false;    // a Field written as a deferred field filled at once (0x8403001E when too large)
     const char* name = nullptr;
     VersionRange when = kAnyVersion;  // the item is on the wire only at these versions
     std::span<const BlockEntry> entries = {};
@@ -73,7 +76,7 @@ struct ClassInfo {
     BYTE resource;
     WORD id;            // message id, or sub-block id
     short subId;        // sub-message id of the common messages; -1 for none
-    BYTE idWidth;       // sub-block header: id, filler, length
+    BYTE idWidth;       // sub-block header: id, filler, length (0: a BlockLength item holds it)
     BYTE headerFiller;
     BYTE lengthWidth;
     std::span<const Item> items;

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/typename.h"
 #include "host/diagnostic_log.h"
+#include "platform/errorinfo.h"
 
 class CT9Dictionary {};
 template <class X>
@@ -87,18 +88,44 @@ TEST(LogClient, FirstObjectOfAClassIsOneAndCountsUp)
 TEST(LogClient, UnattachedOrWithoutRecordWriterWritesNothingAndFailsNothing)
 {
     struct Item : CDiagnosticLogClient<Item> {};
+    // A record and a traced scope through the item's log, which leave the thread's error
+    // information (the caller's) alone.
+    CComPtr<ICreateErrorInfo> created;
+    ASSERT_EQ(CreateErrorInfo(&created), S_OK);
+    CComQIPtr<IErrorInfo> callers(created);
+    const auto writeThrough = [&](Item& item, const char* text) {
+        SetErrorInfo(0, callers);
+        item.GetLog()->Write(1, CLogRecord(text));
+        { CScopeTracer scope("Item::Method", item.GetLog()); }
+        CComPtr<IErrorInfo> after;
+        EXPECT_EQ(GetErrorInfo(0, &after), S_OK);
+        EXPECT_EQ(after.p, callers.p);
+    };
+
+    auto log = host::RecordingLog::Create();
     {
-        Item unattached;
-        unattached.AttachLog(nullptr);
-        unattached.GetLog()->Write(1, CLogRecord("x"));
-        CScopeTracer scope("Item::Method", unattached.GetLog());
+        Item item;
+        item.AttachLog(nullptr);  // stays unattached
+        writeThrough(item, "before");
+        item.AttachLog(log);
+        item.GetLog()->Write(1, CLogRecord("after"));
     }
+    // Of what was written unattached, nothing was kept for later.
+    std::vector<std::string> texts;
+    for (const host::LoggedRecord& record : log->Records())
+        texts.push_back(record.text);
+    const std::string type = TypeNameOf<Item>();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Constructing object " + type, "after", "Destroying object " + type}));
+
+    // A log object without a record writer takes nothing, fails nothing, and is let go.
     auto mute = host::MuteLog::Create();
     {
         Item item;
         item.AttachLog(mute);
-        item.GetLog()->Write(1, CLogRecord("x"));
+        writeThrough(item, "x");
     }
+    mute.p->AddRef();
+    EXPECT_EQ(mute.p->Release(), 1u);  // the item held it, and released it
 }
 
 TEST(ScopeTracer, LeavingRecordIsWrittenWhenAnExceptionLeavesTheScope)

@@ -216,6 +216,31 @@ TEST_P(EndToEnd, TheItemsFinalReleaseLeavesTheConnection)
     EXPECT_EQ(Subscribers(setup.connection->GetUnknown()), 0);
 }
 
+// The library's transaction ids run on across the streams open at one time, and start
+// again once the last of them is gone and the library with it: what the wire shows of a
+// run of items, one after the other.
+TEST_P(EndToEnd, TransactionIdsRunOnWhileAStreamIsOpenAndStartAgainAfterTheLast)
+{
+    auto transactionOf = [](CComObject<CPhoneTestItem>& owner) {
+        CIsiMessage request(owner.GetLog());
+        FillEchoRequest(request);
+        CIsiMessage response(owner.GetLog());
+        EXPECT_EQ(owner.GetDefaultStream()->SendAndWait(request, response), StreamError::Success);
+        return request.GetByte(8);
+    };
+    CComPtr<CComObject<CPhoneTestItem>> other = CPhoneTestItem::Create();
+    other->SetSubsystemAccess(access->GetUnknown());
+    EXPECT_EQ(transactionOf(*item), 1);
+    EXPECT_EQ(transactionOf(*other), 2);
+    EXPECT_EQ(transactionOf(*item), 3);
+    item.Release();
+    other.Release();
+
+    CComPtr<CComObject<CPhoneTestItem>> next = CPhoneTestItem::Create();
+    next->SetSubsystemAccess(access->GetUnknown());
+    EXPECT_EQ(transactionOf(*next), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(LinkKinds, EndToEnd,
                          ::testing::Values(host::LinkKind::Plain, host::LinkKind::CoreStream, host::LinkKind::ReservedStream),
                          LinkKindName);

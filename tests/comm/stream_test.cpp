@@ -167,6 +167,41 @@ TEST_F(Stream, TheMessageLayersFormTakesLogAndHeapSizeTheOtherWayRound)
     EXPECT_TRUE(Logged("Message received: 00,00,00,00,00,00,00,00", kLogLevelDump));
 }
 
+// Open streams share the binding of the library the registry names; every stream still
+// reads the registry, so a changed value or a missing key acts as with a binding per stream.
+TEST_F(Stream, OpenStreamsShareTheBindingOfTheLibraryTheRegistryNames)
+{
+    CFakeLink reserved(CFakeLink::Reserved);
+    auto first = Open(plainLink.Identity());
+    auto second = Open(plainLink.Identity());
+    auto throughCore = Open(reserved.Identity());
+    EXPECT_EQ(&first->GetLibrary(), &second->GetLibrary());
+    EXPECT_NE(&first->GetLibrary(), &throughCore->GetLibrary());
+    EXPECT_EQ(link->registrations.size(), 2u);
+
+    platform::test::RemoveRegistryKey(comm_test::kLinkKey);
+    EXPECT_THROW(
+        try { Open(plainLink.Identity()); } catch (const Qel::CHrException& e) {
+            EXPECT_EQ(e.GetHResult(), StreamError::LinkKeyMissing);
+            throw;
+        },
+        Qel::CHrException);
+    comm_test::UseLinkLibrary("link_v3");
+    EXPECT_THROW(Open(plainLink.Identity()), Qel::CHrException);
+    comm_test::UseLinkLibrary("link_v4_without_rx");
+    auto other = Open(plainLink.Identity());
+    const auto* otherLibrary = dynamic_cast<const COstrelLinkDll*>(&other->GetLibrary());
+    ASSERT_TRUE(otherLibrary);
+    EXPECT_EQ(otherLibrary->GetProductMajorVersion(), 4);
+    EXPECT_EQ(dynamic_cast<const COstrelLinkDll&>(first->GetLibrary()).GetProductMajorVersion(), 5);
+
+    // The library the registry names again is the one the first two streams hold.
+    comm_test::UseLinkLibrary("link_v5");
+    auto third = Open(plainLink.Identity());
+    EXPECT_NE(&third->GetLibrary(), &other->GetLibrary());
+    EXPECT_EQ(&third->GetLibrary(), &first->GetLibrary());
+}
+
 TEST_F(Stream, ConstructionFailuresAreThrownWithTheirCode)
 {
     struct Case {

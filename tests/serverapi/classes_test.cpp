@@ -1,5 +1,7 @@
 // The generated classes over the runtime, on the test namespace: flags, lists, versions and
 // their bounds, sub-blocks taking their message's version, data blocks, bit fields, texts.
+#include <functional>
+
 #include "support/serverapi_golden.h"
 #include "serverapi/nvd.h"
 #include "serverapi/probe.h"
@@ -222,6 +224,77 @@ TEST(Classes, ADecodedCountAbove65535IsRefused)
 {
     CWideCountResp response;
     EXPECT_EQ(CodeOf([&] { response.SetData(Frame(0x7E, "01 71 00 00 01 00 00 01")); }), Error::CountTooLarge);
+}
+
+}  // namespace
+
+namespace {
+
+// Sub-blocks whose size their values tell are written at once; they must write what the
+// item-by-item way writes and raise what it raises, naming the block.
+TEST(Classes, SubBlocksWrittenAtOnceGiveTheBytesAndErrorsOfTheItemByItemWay)
+{
+    auto catalogWith = [](const std::function<void(CCatalogReq&)>& add) {
+        CCatalogReq catalog;
+        catalog.SetField1(5);
+        catalog.SetField2(0x01020304);
+        add(catalog);
+        return catalog;
+    };
+    CCatalogReq catalog = catalogWith([](CCatalogReq& c) {
+        CSbPair pair;
+        pair.SetFirst(0x11);
+        c.AddSbPair(pair);
+        CSbNine nine;
+        nine.SetFirst(1);
+        nine.SetSecond(0x0203);
+        nine.SetThird(0x04050607);
+        c.AddSbNine(nine);
+        CSbText text;
+        text.SetName(u"Ab");
+        c.AddSbText(text);
+    });
+    ExpectGoldenFrames({{Encoded(catalog), "00 00 10 7E 00 28 00 00 00 31 05 01 02 03 04 00 00 00 00 00 00 03 "
+                                           "01 04 11 07 09 0C 01 02 03 04 05 06 07 00 00 00 10 08 03 41 62 00 00 00"}});
+
+    struct Case {
+        const char* name;
+        std::function<void(CCatalogReq&)> add;
+        HRESULT code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an unset flagged field", [](CCatalogReq& c) { c.AddSbPair(CSbPair()); }, Error::FieldNotSet, "Probe::CSbPair::Encode()"},
+        {"a value too large for its field",
+         [](CCatalogReq& c) {
+             CSbNine nine;
+             nine.SetFirst(1);
+             nine.SetSecond(0x10000);
+             c.AddSbNine(nine);
+         },
+         Error::ValueTooLarge, "Probe::CSbNine::Encode() Field: Second"},
+        {"a character beyond 8 bits",
+         [](CCatalogReq& c) {
+             CSbText text;
+             text.SetName(u"A\u0100");
+             c.AddSbText(text);
+         },
+         Error::CharacterTooLarge, ""},
+        {"a text too long for its count",
+         [](CCatalogReq& c) {
+             CSbText text;
+             text.SetName(std::u16string(300, u'x'));
+             c.AddSbText(text);
+         },
+         Error::DeferredTooLarge, "Probe::CSbText::Encode()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCatalogReq failing = catalogWith(c.add);
+        const Failure failure = FailureOf([&] { failing.GetData(); });
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_NE(failure.text.find(c.text), std::string::npos) << failure.text;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A stored settings document is outside input: every cut and many changed bytes of a real one
-// are read, matched and encoded as a Restore would, and give a result or a clear error, never
-// a crash.
+// are read, matched and encoded as a Restore would. Damage is refused with a clear error; what
+// gets through restores every setting at the size the whole document gives it, never a crash.
 #include <gtest/gtest.h>
 
 #include "framework/pdcodec.h"
@@ -45,18 +45,31 @@ std::string StoredDocument()
     return stream->bytes();
 }
 
-// Reads the document and encodes its values; the handler has no stream, so a document that
-// gets through ends at the first write with E_POINTER.
-void Restore(const Configuration& configuration, const std::string& document)
+// What a restore made of a document: refused (with its description), or read, with the sizes
+// of the values it encoded. The handler has no stream, so a document that gets through ends at
+// the first write with E_POINTER, every value encoded.
+struct Restored {
+    bool refused = false;
+    std::vector<std::size_t> sizes;  // of each setting's encoded value, in the document's order
+};
+
+Restored Restore(const Configuration& configuration, const std::string& document)
 {
     TestHandler handler;
     HRESULT hr = handler.ReadDataFromXml(configuration.Product(), NewStream(document).p, CStringW(u"V 06.10"), kItem);
     if (SUCCEEDED(hr))
         hr = handler.WriteDataToPhone(kItem);
-    if (FAILED(hr) && hr != E_POINTER) {
-        EXPECT_FALSE(TakeErrorDescription().empty()) << std::hex << hr << "\n" << document;
+    const std::string description = TakeErrorDescription();
+    Restored restored;
+    if (hr != E_POINTER) {
+        EXPECT_TRUE(FAILED(hr)) << std::hex << hr << " without a phone to write to\n" << document;
+        EXPECT_FALSE(description.empty()) << std::hex << hr << "\n" << document;
+        restored.refused = true;
+        return restored;
     }
-    TakeErrorDescription();
+    for (const auto& setting : handler.Settings())
+        restored.sizes.push_back(setting->Data().size());
+    return restored;
 }
 
 TEST(StoredDocument, TheDocumentWrittenReadsBackWhole)
@@ -70,24 +83,53 @@ TEST(StoredDocument, TheDocumentWrittenReadsBackWhole)
     EXPECT_EQ(handler.WriteDataToPhone(kItem), E_POINTER);  // every value encoded, none written
 }
 
-TEST(StoredDocument, EveryCutIsReadOrRefusedCleanly)
+// A cut that ends inside the document element is refused; one that only drops the line end
+// after it still reads every setting.
+TEST(StoredDocument, EveryCutIsRefusedUnlessItKeepsTheWholeDocumentElement)
 {
     const Configuration configuration(EveryKind());
     const std::string document = StoredDocument();
-    for (std::size_t size = 0; size < document.size(); ++size)
-        Restore(configuration, document.substr(0, size));
+    const std::size_t elementEnd = document.rfind("</SettingsData>") + std::string("</SettingsData>").size();
+    ASSERT_LT(elementEnd, document.size());
+    const std::vector<std::size_t> whole = Restore(configuration, document).sizes;
+    ASSERT_EQ(whole.size(), 8u);
+    std::size_t refused = 0;
+    for (std::size_t size = 0; size < document.size(); ++size) {
+        const Restored cut = Restore(configuration, document.substr(0, size));
+        if (size < elementEnd) {
+            EXPECT_TRUE(cut.refused) << "a cut to " << size << " bytes was read";
+        } else {
+            EXPECT_EQ(cut.sizes, whole) << "a cut to " << size << " bytes";
+        }
+        refused += cut.refused;
+    }
+    EXPECT_EQ(refused, elementEnd);
 }
 
-TEST(StoredDocument, ChangedBytesAreReadOrRefusedCleanly)
+// A changed byte is refused, or the document still reads as many settings of the same sizes:
+// a damaged document never restores a value of another size, nor some of its settings only.
+TEST(StoredDocument, ChangedBytesAreRefusedOrReadAtTheSameSizes)
 {
     const Configuration configuration(EveryKind());
     const std::string document = StoredDocument();
+    const std::vector<std::size_t> whole = Restore(configuration, document).sizes;
+    ASSERT_EQ(whole.size(), 8u);
     const char replacements[] = {'\0', '<', '"', '&', '9', '-', '\xFF'};
+    std::size_t mutants = 0, refused = 0;
     for (std::size_t at = 0; at < document.size(); at += 3) {
         std::string changed = document;
         changed[at] = replacements[at % std::size(replacements)];
-        Restore(configuration, changed);
+        if (changed == document)
+            continue;
+        ++mutants;
+        const Restored restored = Restore(configuration, changed);
+        if (restored.refused)
+            ++refused;
+        else
+            EXPECT_EQ(restored.sizes, whole) << "byte " << at << " changed to " << int(changed[at]) << "\n" << changed;
     }
+    // Most changes break the markup or a value; the rest change a text within its size.
+    EXPECT_GT(refused, mutants / 2) << refused << " of " << mutants << " changed documents refused";
 }
 
 }  // namespace

@@ -32,6 +32,15 @@ inline Bytes Hex(std::string_view text)
     return bytes;
 }
 
+// Hex text followed by zero bytes up to `size` bytes: a fixed field's text and its padding.
+inline std::string ZeroPadded(std::string_view text, std::size_t size)
+{
+    std::string padded(text);
+    for (std::size_t bytes = Hex(text).size(); bytes < size; ++bytes)
+        padded += " 00";
+    return padded;
+}
+
 // A frame from the phone: the PhoNet header with `resource` and the length, then the bytes
 // from the transaction id (byte 8) on.
 inline Bytes Frame(BYTE resource, const Bytes& fromTransactionId)

@@ -68,7 +68,7 @@ TEST(Envelope, PayloadSurvivesSaveAndLoad)
         "a]]>b",                    // the CDATA terminator inside the payload
         "]]>",
         "x]]>]]>y]]",
-        "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80 <&> \"'",  // beyond ASCII and markup characters
+        ("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80 <&> \"'"),  // beyond ASCII and markup characters
         "   leading and trailing blanks   ",
         "\t\n",                     // white space alone
     };

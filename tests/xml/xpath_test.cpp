@@ -1,4 +1,7 @@
 // selectNodes and selectSingleNode as the items use them.
+#include <thread>
+#include <vector>
+
 #include "xml/dom_support.h"
 
 using namespace dom_test;
@@ -111,4 +114,35 @@ TEST(XPath, Properties)
     CComVariant language;
     ASSERT_EQ(doc->getProperty(bstr("SelectionLanguage"), &language), S_OK);
     EXPECT_EQ(utf8(language.bstrVal), "XPath");
+}
+
+// Queries share one evaluation context per thread: nothing of a query (its document, the
+// document's selection namespaces, an evaluation that stopped on an error) reaches the next.
+TEST(XPath, EachQueryStartsAfresh)
+{
+    {
+        CComPtr<IXMLDOMDocument2> prefixed = document_from("<r xmlns:b='urn:b'><b:y/></r>");
+        CComVariant namespaces(bstr("xmlns:q='urn:b'").m_str);
+        ASSERT_EQ(prefixed->setProperty(bstr("SelectionNamespaces"), namespaces), S_OK);
+        EXPECT_EQ(count(prefixed, "/r/q:y"), 1);
+    }  // the document is gone before the next query
+    CComPtr<IXMLDOMDocument2> doc = document_from(kSettings);
+    CComPtr<IXMLDOMNodeList> list;
+    EXPECT_TRUE(FAILED(doc->selectNodes(bstr("/r/q:y"), &list))) << "another document's namespaces";
+    EXPECT_TRUE(FAILED(doc->selectNodes(bstr("/SettingsData/Entry[no-such-function()]"), &list)));
+    EXPECT_EQ(count(doc, "/SettingsData/Entry[last()]/Title"), 1);
+    EXPECT_EQ(count(root_of(doc), "Entry[position() = 2]"), 1);
+
+    LONG counted[4] = {};
+    std::vector<std::thread> threads;
+    for (LONG& n : counted)
+        threads.emplace_back([&n] {
+            CComPtr<IXMLDOMDocument2> own = document_from(kSettings);
+            for (int i = 0; i < 50; ++i)
+                n += count(own, "/SettingsData/T9Dictionary");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const LONG n : counted)
+        EXPECT_EQ(n, 150);
 }

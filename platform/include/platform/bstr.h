@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/hresult.h"
@@ -30,18 +31,20 @@ class CComBSTR {
 public:
     CComBSTR() noexcept = default;
     CComBSTR(std::nullptr_t) noexcept {}
-    CComBSTR(const OLECHAR* psz) : m_str(psz ? SysAllocString(psz) : nullptr) {}
-    CComBSTR(int nSize, const OLECHAR* sz) : m_str(SysAllocStringLen(sz, static_cast<UINT>(nSize))) {}
-    explicit CComBSTR(std::u16string_view s) : m_str(platform::alloc_bstr(s)) {}
+    // As ATL's, the constructors and assignments throw std::bad_alloc when the copy cannot be
+    // allocated: a null string in its place would pass for an empty text.
+    CComBSTR(const OLECHAR* psz) : m_str(psz ? Allocated(SysAllocString(psz)) : nullptr) {}
+    CComBSTR(int nSize, const OLECHAR* sz) : m_str(Allocated(SysAllocStringLen(sz, static_cast<UINT>(nSize)))) {}
+    explicit CComBSTR(std::u16string_view s) : m_str(Allocated(platform::alloc_bstr(s))) {}
     explicit CComBSTR(const std::u16string& s) : CComBSTR(std::u16string_view(s)) {}
-    CComBSTR(const CComBSTR& other) : m_str(other.Copy()) {}
+    CComBSTR(const CComBSTR& other) : m_str(other.m_str ? Allocated(other.Copy()) : nullptr) {}
     CComBSTR(CComBSTR&& other) noexcept : m_str(std::exchange(other.m_str, nullptr)) {}
     ~CComBSTR() { SysFreeString(m_str); }
 
     CComBSTR& operator=(const CComBSTR& other)
     {
         if (this != std::addressof(other)) {
-            BSTR copy = other.Copy();
+            BSTR copy = other.m_str ? Allocated(other.Copy()) : nullptr;
             SysFreeString(m_str);
             m_str = copy;
         }
@@ -57,7 +60,7 @@ public:
     }
     CComBSTR& operator=(const OLECHAR* psz)
     {
-        BSTR copy = psz ? SysAllocString(psz) : nullptr;
+        BSTR copy = psz ? Allocated(SysAllocString(psz)) : nullptr;
         SysFreeString(m_str);
         m_str = copy;
         return *this;
@@ -101,6 +104,13 @@ public:
     friend bool operator==(const CComBSTR& a, std::u16string_view b) noexcept { return a.view() == b; }
 
     BSTR m_str = nullptr;
+
+private:
+    static BSTR Allocated(BSTR allocated)
+    {
+        if (!allocated) throw std::bad_alloc();
+        return allocated;
+    }
 };
 
 inline HRESULT CComBSTR::Append(std::u16string_view s)

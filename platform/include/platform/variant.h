@@ -1,6 +1,8 @@
 // VARIANT, SAFEARRAY and the functions over them.
 #pragma once
 
+#include <new>
+
 #include "platform/bstr.h"
 #include "platform/unknown.h"
 
@@ -155,6 +157,7 @@ public:
         VariantInit(this);
         vt = VT_BSTR;
         bstrVal = s ? SysAllocString(s) : nullptr;
+        if (s && !bstrVal) throw std::bad_alloc();  // as ATL's: a null text would pass for an empty one
     }
     CComVariant(IUnknown* p)
     {

@@ -407,6 +407,7 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved,
 {
     if (!ppstgOpen) return STG_E_INVALIDPOINTER;
     *ppstgOpen = nullptr;
+    if (platform::faults::Fail("StgCreateDocfile")) return STG_E_INSUFFICIENTMEMORY;
     if (reserved) return STG_E_INVALIDPARAMETER;
     if (HRESULT hr = check_root_mode(grfMode, true); FAILED(hr)) return hr;
     if (!can_write(grfMode)) return STG_E_INVALIDFLAG;
@@ -436,6 +437,7 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
 {
     if (!ppstgOpen) return STG_E_INVALIDPOINTER;
     *ppstgOpen = nullptr;
+    if (platform::faults::Fail("StgOpenStorage")) return STG_E_INSUFFICIENTMEMORY;
     if (!pwcsName) return STG_E_INVALIDPOINTER;
     if (pstgPriority || snbExclude || reserved) return STG_E_INVALIDPARAMETER;
     if (HRESULT hr = check_root_mode(grfMode, false); FAILED(hr)) return hr;
@@ -457,6 +459,7 @@ HRESULT platform::open_storage_on_bytes(std::span<const BYTE> bytes, DWORD grfMo
 {
     if (!ppstg) return STG_E_INVALIDPOINTER;
     *ppstg = nullptr;
+    if (platform::faults::Fail("open_storage_on_bytes")) return STG_E_INSUFFICIENTMEMORY;
     // Nothing to revert to or commit into.
     if (grfMode & STGM_TRANSACTED) return STG_E_INVALIDFLAG;
     if (HRESULT hr = check_root_mode(grfMode, false); FAILED(hr)) return hr;
@@ -472,6 +475,7 @@ HRESULT platform::open_storage_on_bytes(std::span<const BYTE> bytes, DWORD grfMo
 HRESULT platform::storage_to_bytes(IStorage* storage, std::vector<BYTE>& bytes)
 {
     if (!storage) return STG_E_INVALIDPOINTER;
+    if (platform::faults::Fail("storage_to_bytes")) return STG_E_INSUFFICIENTMEMORY;
     try {
         if (auto* ours = dynamic_cast<Storage*>(storage)) return ours->save(bytes);
         // Another implementation: copy its tree into one of ours first.

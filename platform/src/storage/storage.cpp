@@ -108,6 +108,7 @@ public:
     {
         if (pceltFetched) *pceltFetched = 0;
         if (!rgelt || (!pceltFetched && celt != 1)) return STG_E_INVALIDPOINTER;
+        if (faults::Fail("IEnumSTATSTG::Next")) return STG_E_INSUFFICIENTMEMORY;
         ULONG fetched = 0;
         for (; fetched < celt && next_ < entries_->size(); ++fetched, ++next_) {
             const EnumEntry& entry = (*entries_)[next_];
@@ -214,6 +215,7 @@ HRESULT Storage::CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD rese
 {
     if (!ppstm) return STG_E_INVALIDPOINTER;
     *ppstm = nullptr;
+    if (faults::Fail("IStorage::CreateStream")) return STG_E_INSUFFICIENTMEMORY;
     if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
     try {
         std::lock_guard lock(doc_->mutex);
@@ -230,6 +232,7 @@ HRESULT Storage::OpenStream(const OLECHAR* pwcsName, void* reserved1, DWORD grfM
 {
     if (!ppstm) return STG_E_INVALIDPOINTER;
     *ppstm = nullptr;
+    if (faults::Fail("IStorage::OpenStream")) return STG_E_INSUFFICIENTMEMORY;
     if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
     try {
         std::lock_guard lock(doc_->mutex);
@@ -246,6 +249,7 @@ HRESULT Storage::CreateStorage(const OLECHAR* pwcsName, DWORD grfMode, DWORD res
 {
     if (!ppstg) return STG_E_INVALIDPOINTER;
     *ppstg = nullptr;
+    if (faults::Fail("IStorage::CreateStorage")) return STG_E_INSUFFICIENTMEMORY;
     if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
     try {
         std::lock_guard lock(doc_->mutex);
@@ -263,6 +267,7 @@ HRESULT Storage::OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DW
 {
     if (!ppstg) return STG_E_INVALIDPOINTER;
     *ppstg = nullptr;
+    if (faults::Fail("IStorage::OpenStorage")) return STG_E_INSUFFICIENTMEMORY;
     if (pstgPriority || snbExclude || reserved) return STG_E_INVALIDPARAMETER;
     try {
         std::lock_guard lock(doc_->mutex);
@@ -278,6 +283,7 @@ HRESULT Storage::OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DW
 HRESULT Storage::CopyTo(DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude, IStorage* pstgDest)
 {
     if (!pstgDest || (ciidExclude && !rgiidExclude)) return STG_E_INVALIDPOINTER;
+    if (faults::Fail("IStorage::CopyTo")) return STG_E_WRITEFAULT;
     Exclusions exclude;
     exclude.names = snbExclude;
     for (DWORD i = 0; i < ciidExclude; ++i) {
@@ -302,6 +308,7 @@ HRESULT Storage::CopyTo(DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclu
 HRESULT Storage::MoveElementTo(const OLECHAR* pwcsName, IStorage* pstgDest, const OLECHAR* pwcsNewName, DWORD grfFlags)
 {
     if (!pstgDest) return STG_E_INVALIDPOINTER;
+    if (faults::Fail("IStorage::MoveElementTo")) return STG_E_WRITEFAULT;
     if (HRESULT hr = check_name(pwcsName); FAILED(hr)) return hr;
     if (HRESULT hr = check_name(pwcsNewName); FAILED(hr)) return hr;
     if (grfFlags != STGMOVE_MOVE && grfFlags != STGMOVE_COPY) return STG_E_INVALIDFLAG;
@@ -330,6 +337,7 @@ HRESULT Storage::MoveElementTo(const OLECHAR* pwcsName, IStorage* pstgDest, cons
 HRESULT Storage::Commit(DWORD grfCommitFlags)
 {
     if (grfCommitFlags & ~kCommitFlags) return STG_E_INVALIDFLAG;
+    if (faults::Fail("IStorage::Commit")) return STG_E_WRITEFAULT;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     // Direct mode: a child's changes are in the tree already; the root writes the tree to its file.
@@ -348,6 +356,7 @@ HRESULT Storage::EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3,
 {
     if (!ppenum) return STG_E_INVALIDPOINTER;
     *ppenum = nullptr;
+    if (faults::Fail("IStorage::EnumElements")) return STG_E_INSUFFICIENTMEMORY;
     if (reserved1 || reserved2 || reserved3) return STG_E_INVALIDPARAMETER;
     try {
         std::lock_guard lock(doc_->mutex);
@@ -368,6 +377,7 @@ HRESULT Storage::EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3,
 HRESULT Storage::DestroyElement(const OLECHAR* pwcsName)
 {
     if (HRESULT hr = check_name(pwcsName); FAILED(hr)) return hr;
+    if (faults::Fail("IStorage::DestroyElement")) return STG_E_WRITEFAULT;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = writable(); FAILED(hr)) return hr;
     auto it = node_->children.find(name_key(pwcsName));
@@ -383,6 +393,7 @@ HRESULT Storage::RenameElement(const OLECHAR* pwcsOldName, const OLECHAR* pwcsNe
 {
     if (HRESULT hr = check_name(pwcsOldName); FAILED(hr)) return hr;
     if (HRESULT hr = check_name(pwcsNewName); FAILED(hr)) return hr;
+    if (faults::Fail("IStorage::RenameElement")) return STG_E_WRITEFAULT;
     try {
         std::lock_guard lock(doc_->mutex);
         if (HRESULT hr = writable(); FAILED(hr)) return hr;
@@ -405,6 +416,7 @@ HRESULT Storage::RenameElement(const OLECHAR* pwcsOldName, const OLECHAR* pwcsNe
 HRESULT Storage::SetElementTimes(const OLECHAR* pwcsName, const FILETIME* pctime, const FILETIME* patime,
                                  const FILETIME* pmtime)
 {
+    if (faults::Fail("IStorage::SetElementTimes")) return STG_E_WRITEFAULT;
     // A null name sets the times of this storage itself.
     if (pwcsName)
         if (HRESULT hr = check_name(pwcsName); FAILED(hr)) return hr;
@@ -421,6 +433,7 @@ HRESULT Storage::SetElementTimes(const OLECHAR* pwcsName, const FILETIME* pctime
 
 HRESULT Storage::SetClass(REFCLSID clsid)
 {
+    if (faults::Fail("IStorage::SetClass")) return STG_E_WRITEFAULT;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = writable(); FAILED(hr)) return hr;
     if (node_->clsid != clsid) doc_->dirty = true;
@@ -430,6 +443,7 @@ HRESULT Storage::SetClass(REFCLSID clsid)
 
 HRESULT Storage::SetStateBits(DWORD grfStateBits, DWORD grfMask)
 {
+    if (faults::Fail("IStorage::SetStateBits")) return STG_E_WRITEFAULT;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = writable(); FAILED(hr)) return hr;
     const DWORD bits = (node_->stateBits & ~grfMask) | (grfStateBits & grfMask);
@@ -441,6 +455,7 @@ HRESULT Storage::SetStateBits(DWORD grfStateBits, DWORD grfMask)
 HRESULT Storage::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
 {
     if (!pstatstg) return STG_E_INVALIDPOINTER;
+    if (faults::Fail("IStorage::Stat")) return STG_E_INSUFFICIENTMEMORY;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     return fill_stat(*node_, mode_, grfStatFlag, *pstatstg);
@@ -461,6 +476,7 @@ HRESULT StgCreateMemoryStorage(IStorage** ppstg)
 {
     if (!ppstg) return STG_E_INVALIDPOINTER;
     *ppstg = nullptr;
+    if (platform::faults::Fail("StgCreateMemoryStorage")) return STG_E_INSUFFICIENTMEMORY;
     try {
         auto doc = std::make_shared<Document>();
         doc->root = std::make_shared<StorageNode>(std::u16string());

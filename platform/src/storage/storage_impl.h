@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/faults.h"
 #include "platform/storage.h"
 
 namespace platform::storage {

@@ -28,6 +28,7 @@ HRESULT Stream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 {
     if (pcbRead) *pcbRead = 0;
     if (!pv && cb) return STG_E_INVALIDPOINTER;
+    if (faults::Fail("IStream::Read")) return STG_E_READFAULT;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     if (!can_read(mode_)) return STG_E_ACCESSDENIED;
@@ -44,6 +45,7 @@ HRESULT Stream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
 {
     if (pcbWritten) *pcbWritten = 0;
     if (!pv && cb) return STG_E_INVALIDPOINTER;
+    if (faults::Fail("IStream::Write")) return STG_E_WRITEFAULT;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     if (!can_write(mode_)) return STG_E_ACCESSDENIED;
@@ -66,6 +68,7 @@ HRESULT Stream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
 
 HRESULT Stream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition)
 {
+    if (faults::Fail("IStream::Seek")) return STG_E_READFAULT;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     LONGLONG base = 0;
@@ -84,6 +87,7 @@ HRESULT Stream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* pli
 
 HRESULT Stream::SetSize(ULARGE_INTEGER libNewSize)
 {
+    if (faults::Fail("IStream::SetSize")) return STG_E_MEDIUMFULL;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     if (!can_write(mode_)) return STG_E_ACCESSDENIED;
@@ -105,6 +109,7 @@ HRESULT Stream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead
     if (pcbWritten) pcbWritten->QuadPart = 0;
     if (!pstm) return STG_E_INVALIDPOINTER;
     ULONGLONG remaining = 0;
+    if (faults::Fail("IStream::CopyTo")) return STG_E_READFAULT;
     ULONG chunk = kCopyChunk;
     {
         std::lock_guard lock(doc_->mutex);
@@ -146,6 +151,7 @@ HRESULT Stream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead
 
 HRESULT Stream::Commit(DWORD grfCommitFlags)
 {
+    if (faults::Fail("IStream::Commit")) return STG_E_WRITEFAULT;
     if (grfCommitFlags & ~kCommitFlags) return STG_E_INVALIDFLAG;
     std::lock_guard lock(doc_->mutex);
     return usable();  // direct mode: every write is already in the tree
@@ -163,6 +169,7 @@ HRESULT Stream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return STG
 HRESULT Stream::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
 {
     if (!pstatstg) return STG_E_INVALIDPOINTER;
+    if (faults::Fail("IStream::Stat")) return STG_E_INSUFFICIENTMEMORY;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     return fill_stat(*node_, mode_, grfStatFlag, *pstatstg);
@@ -172,6 +179,7 @@ HRESULT Stream::Clone(IStream** ppstm)
 {
     if (!ppstm) return STG_E_INVALIDPOINTER;
     *ppstm = nullptr;
+    if (faults::Fail("IStream::Clone")) return STG_E_INSUFFICIENTMEMORY;
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     *ppstm = new (std::nothrow) Stream(doc_, node_, mode_, position_);
@@ -187,6 +195,7 @@ HRESULT CreateStreamOnHGlobal(void* hGlobal, BOOL /*fDeleteOnRelease: the stream
 {
     if (!ppstm) return E_INVALIDARG;
     *ppstm = nullptr;
+    if (platform::faults::Fail("CreateStreamOnHGlobal")) return E_OUTOFMEMORY;
     if (hGlobal) return E_INVALIDARG;
     try {
         auto doc = std::make_shared<Document>();

@@ -206,6 +206,7 @@ HRESULT DomDocument::createElement(BSTR tagName, IXMLDOMElement** element)
 {
     if (!element) return E_INVALIDARG;
     *element = nullptr;
+    if (faults::Fail("IXMLDOMDocument::createElement")) return E_OUTOFMEMORY;
     std::string name = to_utf8(tagName);
     if (!is_xml_name(name)) return E_FAIL;
     return create(xmlNewDocNode(doc_, nullptr, xml_chars(name), nullptr), element);
@@ -215,6 +216,7 @@ HRESULT DomDocument::createTextNode(BSTR data, IXMLDOMText** text)
 {
     if (!text) return E_INVALIDARG;
     *text = nullptr;
+    if (faults::Fail("IXMLDOMDocument::createTextNode")) return E_OUTOFMEMORY;
     std::string content = to_utf8(data);
     return create(xmlNewDocTextLen(doc_, xml_chars(content), static_cast<int>(content.size())), text);
 }
@@ -223,6 +225,7 @@ HRESULT DomDocument::createComment(BSTR data, IXMLDOMComment** comment)
 {
     if (!comment) return E_INVALIDARG;
     *comment = nullptr;
+    if (faults::Fail("IXMLDOMDocument::createComment")) return E_OUTOFMEMORY;
     return create(xmlNewDocComment(doc_, xml_chars(to_utf8(data))), comment);
 }
 
@@ -230,6 +233,7 @@ HRESULT DomDocument::createCDATASection(BSTR data, IXMLDOMCDATASection** cdata)
 {
     if (!cdata) return E_INVALIDARG;
     *cdata = nullptr;
+    if (faults::Fail("IXMLDOMDocument::createCDATASection")) return E_OUTOFMEMORY;
     std::string content = to_utf8(data);
     return create(xmlNewCDataBlock(doc_, xml_chars(content), static_cast<int>(content.size())), cdata);
 }
@@ -238,6 +242,7 @@ HRESULT DomDocument::createProcessingInstruction(BSTR target, BSTR data, IXMLDOM
 {
     if (!pi) return E_INVALIDARG;
     *pi = nullptr;
+    if (faults::Fail("IXMLDOMDocument::createProcessingInstruction")) return E_OUTOFMEMORY;
     std::string name = to_utf8(target);
     std::string content = to_utf8(data);
     if (!is_xml_name(name) || (name == "xml" && !parse_declaration(content))) return E_FAIL;
@@ -248,6 +253,7 @@ HRESULT DomDocument::createAttribute(BSTR name, IXMLDOMAttribute** attribute)
 {
     if (!attribute) return E_INVALIDARG;
     *attribute = nullptr;
+    if (faults::Fail("IXMLDOMDocument::createAttribute")) return E_OUTOFMEMORY;
     std::string attributeName = to_utf8(name);
     if (!is_xml_name(attributeName)) return E_FAIL;
     return create(reinterpret_cast<xmlNodePtr>(xmlNewDocProp(doc_, xml_chars(attributeName), nullptr)), attribute);
@@ -261,6 +267,7 @@ HRESULT DomDocument::getElementsByTagName(BSTR tagName, IXMLDOMNodeList** result
 HRESULT DomDocument::load(VARIANT xmlSource, VARIANT_BOOL* isSuccessful)
 {
     if (isSuccessful) *isSuccessful = VARIANT_FALSE;
+    if (faults::Fail("IXMLDOMDocument::load")) return E_OUTOFMEMORY;
     IUnknown* source = object_in(xmlSource);
     if (!source) return E_INVALIDARG;
     if (NodeCore* core = core_of(source); core && core->node->type == XML_DOCUMENT_NODE) return finish_load(copy_from(*core->owner), isSuccessful);
@@ -289,11 +296,13 @@ HRESULT DomDocument::get_parseError(IXMLDOMParseError** errorObj) { return make_
 HRESULT DomDocument::loadXML(BSTR bstrXML, VARIANT_BOOL* isSuccessful)
 {
     if (isSuccessful) *isSuccessful = VARIANT_FALSE;
+    if (faults::Fail("IXMLDOMDocument::loadXML")) return E_OUTOFMEMORY;
     return finish_load(load_bytes(to_utf8(bstrXML), true), isSuccessful);
 }
 
 HRESULT DomDocument::save(VARIANT destination)
 {
+    if (faults::Fail("IXMLDOMDocument::save")) return E_OUTOFMEMORY;
     IUnknown* target = object_in(destination);
     if (!target) return E_INVALIDARG;
     if (NodeCore* core = core_of(target); core && core->node->type == XML_DOCUMENT_NODE) return core->owner->copy_from(*this);
@@ -366,6 +375,7 @@ HRESULT CreateDomDocument(REFIID riid, void** ppv)
 {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
+    if (faults::Fail("CreateDomDocument")) return E_OUTOFMEMORY;
     auto* document = new (std::nothrow) xml::DomDocument();
     if (!document) return E_OUTOFMEMORY;
     CComPtr<IXMLDOMDocument2> hold(document);

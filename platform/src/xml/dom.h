@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/comptr.h"
+#include "platform/faults.h"
 #include "platform/msxml.h"
 
 namespace platform::xml {

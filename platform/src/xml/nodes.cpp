@@ -355,6 +355,7 @@ HRESULT selectNodes(NodeCore& self, BSTR query, IXMLDOMNodeList** result)
 {
     if (!result) return E_INVALIDARG;
     *result = nullptr;
+    if (faults::Fail("IXMLDOMNode::selectNodes")) return E_OUTOFMEMORY;
     std::vector<xmlNodePtr> nodes;
     if (HRESULT hr = select_nodes(self.node, to_utf8(query), self.owner->selection_namespaces(), nodes); FAILED(hr)) return hr;
     return make_static_list(self.owner, nodes, result);
@@ -364,6 +365,7 @@ HRESULT selectSingleNode(NodeCore& self, BSTR query, IXMLDOMNode** result)
 {
     if (!result) return E_INVALIDARG;
     *result = nullptr;
+    if (faults::Fail("IXMLDOMNode::selectSingleNode")) return E_OUTOFMEMORY;
     std::vector<xmlNodePtr> nodes;
     if (HRESULT hr = select_nodes(self.node, to_utf8(query), self.owner->selection_namespaces(), nodes); FAILED(hr)) return hr;
     return return_node(self.owner, nodes.empty() ? nullptr : nodes.front(), result);

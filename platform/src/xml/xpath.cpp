@@ -20,6 +20,48 @@ struct ObjectDeleter {
     void operator()(xmlXPathObjectPtr o) const { xmlXPathFreeObject(o); }
 };
 
+// A new context registers every XPath function in fresh tables, which costs more than most
+// queries. Each thread keeps one, bound to a document and node for one query only: it never
+// holds a node between queries, so freeing a document leaves nothing dangling.
+class BoundContext {
+public:
+    BoundContext(xmlDocPtr doc, xmlNodePtr node) : context_(thread_context())
+    {
+        if (!context_) return;
+        context_->doc = doc;
+        context_->node = node;
+        // What an evaluation leaves behind when it stops on an error.
+        context_->contextSize = -1;
+        context_->proximityPosition = -1;
+        context_->opCount = 0;
+        context_->depth = 0;
+    }
+    ~BoundContext()
+    {
+        if (!context_) return;
+        context_->doc = nullptr;
+        context_->node = nullptr;
+        xmlXPathRegisteredNsCleanup(context_);
+    }
+    BoundContext(const BoundContext&) = delete;
+    BoundContext& operator=(const BoundContext&) = delete;
+
+    xmlXPathContextPtr get() const { return context_; }
+
+private:
+    static xmlXPathContextPtr thread_context()
+    {
+        thread_local std::unique_ptr<xmlXPathContext, ContextDeleter> cached;
+        if (!cached) {
+            cached.reset(xmlXPathNewContext(nullptr));
+            if (cached) cached->error = quiet;
+        }
+        return cached.get();
+    }
+
+    xmlXPathContextPtr context_;
+};
+
 }  // namespace
 
 HRESULT parse_selection_namespaces(std::string_view text, Namespaces& namespaces)
@@ -58,10 +100,8 @@ HRESULT select_nodes(xmlNodePtr context, const std::string& query, const Namespa
     nodes.clear();
     if (query.empty() || query.find('\0') != std::string::npos) return E_FAIL;
     xmlDocPtr doc = context->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(context) : context->doc;
-    std::unique_ptr<xmlXPathContext, ContextDeleter> xpath(xmlXPathNewContext(doc));
-    if (!xpath) return E_OUTOFMEMORY;
-    xpath->node = context;
-    xpath->error = quiet;
+    BoundContext xpath(doc, context);
+    if (!xpath.get()) return E_OUTOFMEMORY;
     for (const auto& [prefix, uri] : namespaces)
         if (xmlXPathRegisterNs(xpath.get(), xml_chars(prefix), xml_chars(uri)) != 0) return E_FAIL;
 

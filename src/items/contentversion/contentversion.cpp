@@ -7,6 +7,7 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/wholedocument.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/info.h"
 
 namespace items::contentversion {
@@ -133,7 +134,7 @@ const ContentVersionRow kContentPackageVersionRow{
     },
     kLocations,
     u"Location",
-    hr(0x841F3C00),
+    PackageReadRefused,
     true,
 };
 
@@ -150,7 +151,7 @@ const ContentVersionRow kVariantVersionRow{
     },
     kVariantImages,
     u"Id",
-    hr(0x841F1500),
+    VariantReadRefused,
     false,
 };
 
@@ -163,6 +164,10 @@ HRESULT BackupContentVersion(const ContentVersionRow& row, const ContentVersionC
     context.configuration.Refresh(context.access);
     CComBSTR method;
     const HRESULT found = context.configuration.GetText(ItemConfigurationPath(row.componentName, u"Method"), method);
+    if (found == E_OUTOFMEMORY) {  // no answer about the configuration
+        ItemLog log{context.log};
+        return ReportItemError(log, found);
+    }
     // Only the query's plain success counts: a missing key (0x840E0702), S_FALSE or another
     // text select the single form.
     if (found == S_OK && method.view() == kMultipleContents)

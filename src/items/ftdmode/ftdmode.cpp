@@ -134,7 +134,7 @@ HRESULT CFtdMode::RestoreDataItem(const CItemIdentity& item, IStorage* storage, 
         return hr;
     const LONG mode = FtdModeFromText(text);
     if (mode == kUnknownMode)
-        return ReportItemError(*this, FtdModeError::UnknownModeText);  // the phone keeps its mode
+        return ReportItemError(*this, items::ftdmode::UnknownModeText);  // the phone keeps its mode
 
     const CComPtr<IFtdModeAccess> access = GetFtdModeAccess();
     if (mode == FTD_MODE_OPERATOR)

@@ -8,11 +8,7 @@
 #include "framework/dataitemclass.h"
 #include "kxapi/phoneversion.h"
 #include "kxapi/registry.h"
-
-namespace FtdModeError {
-// The stored mode text is none of RD, Infra, Operator and Idle.
-constexpr HRESULT UnknownModeText = hr(0x840B1606);
-}  // namespace FtdModeError
+#include "messages/kx_productdata_dataitems_lib.h"
 
 class CFtdMode : public CDataItemClass<CFtdMode, &CLSID_FtdMode> {
 public:

@@ -5,6 +5,7 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/hostservice.h"
+#include "framework/settingsdocument.h"
 #include "framework/wholedocument.h"
 #include "serverapi/info.h"
 
@@ -22,13 +23,6 @@ constexpr DWORD kWcdmaPresent = 0x2;
 constexpr std::pair<DWORD, const char16_t*> kGsmBands[] = {
     {0x1, u"Gsm850"}, {0x2, u"Gsm900"}, {0x4, u"Gsm1800"}, {0x8, u"Gsm1900"}};
 
-CComVariant NullVariant()
-{
-    CComVariant null;
-    null.vt = VT_NULL;
-    return null;
-}
-
 // The DOM steps of the band document; a failing call is reported as 0x841F000E.
 class CBandDocument {
 public:
@@ -37,35 +31,14 @@ public:
     {
     }
 
-    // The declaration as the first child, "SettingsData", and the item element with its version.
+    // The declaration, "SettingsData" and the item element with its version.
     HRESULT Frame()
     {
-        CComPtr<IXMLDOMProcessingInstruction> declaration;
-        if (HRESULT hr = m_document->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(platform::to_wide(kWholeDocumentDeclaration)),
-                                                                 &declaration);
+        SettingsFrame frame;
+        if (HRESULT hr = AddSettingsFrame(m_document, platform::to_wide(kWholeDocumentDeclaration), m_steps.Item(), frame);
             FAILED(hr))
             return Failed(hr);
-        CComPtr<IXMLDOMNode> first;
-        if (HRESULT hr = m_document->get_firstChild(&first); FAILED(hr))
-            return Failed(hr);
-        const CComVariant before = first ? CComVariant(static_cast<IUnknown*>(first)) : NullVariant();
-        if (HRESULT hr = m_document->insertBefore(NotNull(declaration.p), before, nullptr); FAILED(hr))
-            return Failed(hr);
-        CComPtr<IXMLDOMElement> settings;
-        if (HRESULT hr = Append(m_document, CComBSTR(platform::to_wide(kSettingsDataRoot)), &settings); FAILED(hr))
-            return hr;
-        CComPtr<IXMLDOMElement> root;
-        if (HRESULT hr = m_document->get_documentElement(&root); FAILED(hr))
-            return Failed(hr);
-        CComPtr<IXMLDOMElement> item;
-        if (HRESULT hr = m_document->createElement(CComBSTR(m_steps.Item().name.view()), &item); FAILED(hr))
-            return Failed(hr);
-        const CComVariant version(static_cast<const OLECHAR*>(m_steps.Item().version));
-        if (HRESULT hr = NotNull(item.p)->setAttribute(CComBSTR(u"Version"), version); FAILED(hr))
-            return Failed(hr);
-        if (HRESULT hr = NotNull(root.p)->appendChild(item, nullptr); FAILED(hr))
-            return Failed(hr);
-        m_item = item;
+        m_item = frame.item;
         return S_OK;
     }
 
@@ -121,7 +94,7 @@ HRESULT CVariantCertificate::ReadData(IXMLDOMDocument2* document, const CItemIde
         ThrowIfFailed(GetDefaultStream()->SendAndWait(request, response));
         if (response.GetField1() != 0) {
             const CExchangeTexts texts = DescribeExchange(request, response);
-            return ReportDataItemsError(VariantCertificateError::ReadRefused, texts.server, texts.request, texts.response);
+            return ReportDataItemsError(items::variantcertificate::ReadRefused, texts.server, texts.request, texts.response);
         }
 
         CBandDocument bands(document, item);

@@ -10,12 +10,8 @@
 
 #include "framework/dataitemclass.h"
 #include "kxapi/registry.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
-
-namespace VariantCertificateError {
-// The phone answered the band read with a status other than 0.
-constexpr HRESULT ReadRefused = hr(0x841F3700);
-}  // namespace VariantCertificateError
 
 class CVariantCertificate : public CDataItemClass<CVariantCertificate, &CLSID_VariantCertificate> {
 public:

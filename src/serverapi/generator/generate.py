@@ -2,9 +2,12 @@
 """Turns the schema of one phone server into its namespace of message classes.
 
     generate.py SCHEMA.isi OUTPUT_DIR
+    generate.py --responses HEADER SCHEMA.isi...
 
 writes OUTPUT_DIR/serverapi/<name>.h and OUTPUT_DIR/serverapi/<name>.cpp, <name> being
-the schema's file name without its extension. The schema format is described in
+the schema's file name without its extension; with --responses, HEADER instead, which
+includes every schema's namespace and lists all their response classes as the type list
+Qel::ServerApi::EveryResponse (a std::tuple, never made), so that a test can take each. The schema format is described in
 src/serverapi/schema/README.md. Each class becomes a thin C++ class over the runtime of
 serverapi/generated.h: a table of its wire items (data that the runtime interprets) and
 one-line accessors.
@@ -125,6 +128,7 @@ class Class:
         self.members = []  # (member name, class)
         self.flags = 0
         self.counts = {}  # count name -> register
+        self.counts_with_plus = set()  # registers whose wire value counts more than they are given
         self.accessors = []  # (kind, name, slot, flag)
         self.constructor = None
         self.only_constructor = False
@@ -155,6 +159,7 @@ class Namespace:
         self.header = (8, 0, 8)
         self.imports = []
         self.classes = []
+        self.lines = {}  # statement -> the line it first stands on
 
 
 def scalar_width(text):
@@ -213,7 +218,7 @@ def parse_body(cls, ns, statement, words, children):
     if statement == "field":
         slot, flag, width, name = parse_field(cls, words)
         cls.items.append(Member("Field", width=width, order=order(words), slot=slot, flag=flag, name=name,
-                                countCheck=words.flag("check16")))
+                                countCheck=words.flag("check16"), deferred=words.flag("deferred")))
     elif statement == "filler":
         bits = number(words.positional.pop(0), "filler")
         if bits % 8 or bits == 0 or bits > 255:
@@ -221,6 +226,15 @@ def parse_body(cls, ns, statement, words, children):
         cls.items.append(Member("Filler", width=bits))
     elif statement == "align":
         cls.items.append(Member("Align"))
+    elif statement == "length":
+        if cls.kind != "subblock":
+            raise SchemaError("only a sub-block has a length")
+        if any(item.op == "BlockLength" for item in cls.items):
+            raise SchemaError(f"{cls.name} has two lengths")
+        width = number(words.positional.pop(0), "width")
+        if width not in (8, 16):
+            raise SchemaError(f"a length of {width} bits is not 8 or 16")
+        cls.items.append(Member("BlockLength", width=width, order=order(words)))
     elif statement == "count":
         name = words.positional.pop(0)
         width = scalar_width(words.positional.pop(0))
@@ -228,7 +242,11 @@ def parse_body(cls, ns, statement, words, children):
         if len(cls.counts) == MAX_COUNTS:
             raise SchemaError(f"more than {MAX_COUNTS} counts in {cls.name}")
         cls.counts[name] = len(cls.counts)
-        cls.items.append(Member("Count", width=width, order=order(words), slot=cls.counts[name]))
+        plus = number(words.option("plus", "0"), "plus", 0xFF)
+        if plus:
+            cls.counts_with_plus.add(cls.counts[name])
+        cls.items.append(Member("Count", width=width, order=order(words), slot=cls.counts[name],
+                                **({"size": plus} if plus else {})))
     elif statement == "list":
         name = words.positional.pop(0)
         width = scalar_width(words.positional.pop(0))
@@ -246,6 +264,8 @@ def parse_body(cls, ns, statement, words, children):
         terminator = words.flag("terminated")
         flagged = words.flag("flagged")
         length, size = length_of(cls, words, {"none"})
+        if length == "Count" and size in cls.counts_with_plus:
+            raise SchemaError("a text's count has no plus=")
         cls.declare(name, "text")
         slot = len(cls.texts)
         cls.texts.append(name)
@@ -259,11 +279,14 @@ def parse_body(cls, ns, statement, words, children):
         group = []
         total = 0
         for child, child_words, _ in children:
-            child_words.positional.insert(0, child)
-            slot, flag, bits, name = parse_field(cls, child_words, indented_bits=True)
-            child_words.done()
-            if not 1 <= bits < 32:
-                raise SchemaError(f"bit field {name} of {bits} bits")
+            try:
+                child_words.positional.insert(0, child)
+                slot, flag, bits, name = parse_field(cls, child_words, indented_bits=True)
+                child_words.done()
+                if not 1 <= bits < 32:
+                    raise SchemaError(f"bit field {name} of {bits} bits")
+            except (SchemaError, IndexError) as error:
+                raise at_line(child_words.line, error)
             total += bits
             group.append(Member("Bit", width=bits, slot=slot, flag=flag, name=name))
         if not group or total > width:
@@ -278,12 +301,15 @@ def parse_body(cls, ns, statement, words, children):
         id_width = number(words.option("id", str(ns.header[0])), "id width")
         entries = []
         for child, child_words, _ in children:
-            when = window(child_words)
-            child_words.done()
-            list_name = child.split("::")[-1][1:]
-            if list_name in [name for name, _ in cls.block_lists]:
-                raise SchemaError(f"{child} is listed twice in {cls.name}")
-            cls.declare(list_name, "blocks")
+            try:
+                when = window(child_words)
+                child_words.done()
+                list_name = child.split("::")[-1][1:]
+                if list_name in [name for name, _ in cls.block_lists]:
+                    raise SchemaError(f"{child} is listed twice in {cls.name}")
+                cls.declare(list_name, "blocks")
+            except (SchemaError, IndexError) as error:
+                raise at_line(child_words.line, error)
             cls.accessors.append(("blocks", list_name, len(cls.block_lists), child))
             entries.append((len(cls.block_lists), child, when))
             cls.block_lists.append((list_name, child))
@@ -292,7 +318,7 @@ def parse_body(cls, ns, statement, words, children):
         children = []
     elif statement == "member":
         element = words.positional.pop(0)
-        name = element.split("::")[-1][1:]
+        name = words.option("name") or element.split("::")[-1][1:]
         cls.declare(name, "member")
         flag = cls.new_flag(True)
         slot = len(cls.members)
@@ -318,7 +344,7 @@ def parse_body(cls, ns, statement, words, children):
     else:
         raise SchemaError(f"unknown statement '{statement}'")
     if children:
-        raise SchemaError(f"'{statement}' takes no indented lines")
+        raise at_line(children[0][1].line, SchemaError(f"'{statement}' takes no indented lines"))
     words.done()
 
 
@@ -370,11 +396,12 @@ def parse(text, ns):
 
 
 def parse_top(keyword, words, children, ns):
+    ns.lines.setdefault(keyword, words.line)
     if keyword in ("request", "response", "subblock", "datablock"):
         parse_class(keyword, words, children, ns)
         return
     if children:
-        raise SchemaError(f"'{keyword}' takes no indented lines")
+        raise at_line(children[0][1].line, SchemaError(f"'{keyword}' takes no indented lines"))
     if keyword == "namespace":
         ns.name = words.positional.pop(0)
     elif keyword == "resource":
@@ -406,6 +433,7 @@ def parse_class(kind, words, children, ns):
     if any(c.name == name for c in ns.classes):
         raise SchemaError(f"class {name} is declared twice")
     cls = Class(kind, name, ns)
+    cls.line = words.line
     cls.version = version(words.option("version")) if words.option("version") else ns.version
     cls.accepts = window(words)
     cls.common = words.flag("common")
@@ -464,6 +492,8 @@ def cpp_item(cls, item):
             parts.append(".terminator = true")
     if getattr(item, "countCheck", False):
         parts.append(".countCheck = true")
+    if getattr(item, "deferred", False):
+        parts.append(".deferred = true")
     if getattr(item, "name", None):
         parts.append(f'.name = "{item.name}"')
     if getattr(item, "when", None) and cpp_range(item.when) != "kAnyVersion":
@@ -574,6 +604,7 @@ def class_definition(cls, ns):
         out.append("};")
     if cls.defaults:
         out.append(f"constexpr DWORD k{cls.name}Defaults[] = {{{', '.join(str(d) for d in cls.defaults)}}};")
+    own_length = any(item.op == "BlockLength" for item in cls.items)  # the header is then the id alone
     fields = [
         f'.name = "Qel::ServerApi::{ns.name}::{cls.name}"',
         f".kind = ClassKind::{KINDS[cls.kind]}",
@@ -583,8 +614,8 @@ def class_definition(cls, ns):
         f".id = {hex(cls.id)}",
         f".subId = {hex(cls.sub_id) if cls.sub_id >= 0 else -1}",
         f".idWidth = {cls.header[0]}",
-        f".headerFiller = {cls.header[1]}",
-        f".lengthWidth = {cls.header[2]}",
+        f".headerFiller = {0 if own_length else cls.header[1]}",
+        f".lengthWidth = {0 if own_length else cls.header[2]}",
         f".items = {'k' + cls.name + 'Items' if cls.items else '{}'}",
         f".defaults = {'k' + cls.name + 'Defaults' if cls.defaults else '{}'}",
         f".blockLists = {len(cls.block_lists)}",
@@ -608,14 +639,14 @@ def ordered(classes):
         if cls.name in done:
             return
         if cls.name in visiting:
-            raise SchemaError(f"{cls.name} holds itself")
+            raise LineError(f"line {cls.line}: {cls.name} holds itself")
         visiting.add(cls.name)
         for element in referenced(cls):
             if "::" not in element:
                 if element not in by_name:
-                    raise SchemaError(f"{cls.name} holds {element}, which is not declared")
+                    raise LineError(f"line {cls.line}: {cls.name} holds {element}, which is not declared")
                 if by_name[element].kind not in ("subblock", "datablock"):
-                    raise SchemaError(f"{cls.name} holds {element}, which is no sub-block or data block")
+                    raise LineError(f"line {cls.line}: {cls.name} holds {element}, which is no sub-block or data block")
                 visit(by_name[element])
         visiting.discard(cls.name)
         done.add(cls.name)
@@ -626,27 +657,47 @@ def ordered(classes):
     return result
 
 
-def generate(schema_path, output_dir):
-    stem = os.path.splitext(os.path.basename(schema_path))[0]
+def read_schema(schema_path):
     with open(schema_path, encoding="utf-8") as f:
         text = f.read()
     ns = Namespace()
     parse(text, ns)
     if ns.name is None:
-        raise SchemaError("no namespace")
+        raise LineError("line 1: no namespace")
     if ns.common:
         parse(COMMON_RESPONSES.format(v=ns.common), ns)
         if ns.version_query:
             parse(VERSION_QUERY.format(v=ns.common), ns)
     elif ns.version_query:
-        raise SchemaError("version-query needs common")
+        raise LineError(f"line {ns.lines['version-query']}: version-query needs common")
     if ns.zero_tail:
         for cls in ns.classes:
             if cls.kind == "response" and not any(item.op == "Zeros" for item in cls.items):
                 cls.items.append(Member("Zeros"))
+    return ns
+
+
+def generate_response_list(header_path, schema_paths):
+    includes, responses = [], []
+    for schema_path in sorted(schema_paths):
+        ns = read_schema(schema_path)
+        includes.append(f'#include "serverapi/{os.path.splitext(os.path.basename(schema_path))[0]}.h"')
+        responses += [f"{ns.name}::{c.name}" for c in ns.classes if c.kind == "response"]
+    text = "\n".join(["// Generated from the schemas by serverapi/generator/generate.py --responses.", "#pragma once", "",
+                      "#include <tuple>", ""] + includes + ["", "namespace Qel::ServerApi {", "",
+                      "using EveryResponse = std::tuple<", ",\n".join(f"    {r}" for r in responses) + ">;", "",
+                      "}  // namespace Qel::ServerApi", ""])
+    os.makedirs(os.path.dirname(header_path) or ".", exist_ok=True)
+    write_if_changed(header_path, text)
+
+
+def generate(schema_path, output_dir):
+    stem = os.path.splitext(os.path.basename(schema_path))[0]
+    ns = read_schema(schema_path)
     has_common = ns.common is not None
-    if not has_common and any(c.kind == "response" for c in ns.classes):
-        raise SchemaError("a namespace with responses needs common")
+    responses = [c for c in ns.classes if c.kind == "response"]
+    if not has_common and responses:
+        raise LineError(f"line {responses[0].line}: a namespace with responses needs common")
     classes = ordered(ns.classes)
     source = os.path.basename(schema_path)
     banner = f"// Generated from {source} by serverapi/generator/generate.py; edit the schema, not this file."
@@ -694,11 +745,15 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: generate.py SCHEMA.isi OUTPUT_DIR\n")
+    listing = len(argv) >= 3 and argv[1] == "--responses"
+    if not listing and len(argv) != 3:
+        sys.stderr.write("usage: generate.py SCHEMA.isi OUTPUT_DIR | --responses HEADER SCHEMA.isi...\n")
         return 2
     try:
-        generate(argv[1], argv[2])
+        if listing:
+            generate_response_list(argv[2], argv[3:])
+        else:
+            generate(argv[1], argv[2])
     except SchemaError as error:
         sys.stderr.write(f"{argv[1]}: {error}\n")
         return 1
