@@ -180,8 +180,8 @@ int main(int argc, char** argv)
     const auto& rates = BytesPerSecond();
     if (rates.contains("backup") && rates.contains("copy") && rates.at("copy") > 0) {
         const double ratio = rates.at("backup") / rates.at("copy");
-        std::printf("filebackup: backup rate / plain copy with Crc16 rate = %.2f (at least 0.7: %s)\n", ratio,
-                    ratio >= 0.7 ? "yes" : "no");
+        std::printf("ratio: filebackup: backup rate / plain copy with Crc16 rate = %.2f (goal >= 0.7)%s\n", ratio,
+                    ratio >= 0.7 ? "" : " <- under the goal");
     }
     return 0;
 }
