@@ -74,7 +74,7 @@ HRESULT CFileBackup::ReadConfiguredItems()
     IKxConfigurationOfProduct* product = m_configuration.Product();
     CComPtr<IKxConfigurationNodeList> nodes;
     if (!product)
-        return E_FAIL;
+        return ReportItemError(*this, E_FAIL);
     std::u16string row;
     for (char16_t unit : m_item.name.view())
         if (unit != u' ')
@@ -84,7 +84,7 @@ HRESULT CFileBackup::ReadConfiguredItems()
             return S_OK;
         })) ||
         !nodes)
-        return E_FAIL;
+        return ReportItemError(*this, E_FAIL);
     LONG count = 0;
     if (FAILED(nodes->GetCount(&count)))
         return ReportItemError(*this, FileBackupError::ConfiguredItemUnreadable);
@@ -169,6 +169,7 @@ HRESULT CFileBackup::CompareChecksum(WORD checksum, const std::u16string& path, 
 HRESULT CFileBackup::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CFileBackup::BackupDataItem", GetLog());
+    const StorageHeld held{m_storage};
     if (HRESULT hr = CheckServedPair(GetLog(), u"CFileBackup", item, kRows); FAILED(hr))
         return hr;
     m_storage = storage;
@@ -290,7 +291,8 @@ HRESULT CFileBackup::BackupFolder(const std::u16string& folder, const std::u16st
                 CComPtr<IXMLDOMNode> node;
                 if (HRESULT hr = FindOrCreateNode(Lower(BuildNodePath(entryPath, true)), entryPath, &node, entry); FAILED(hr))
                     return ReportItemError(*this, hr);
-                ReadItemAttributesFromProduct(entry, CComQIPtr<IXMLDOMElement>(node), entryPath);
+                if (HRESULT hr = ReadItemAttributesFromProduct(entry, CComQIPtr<IXMLDOMElement>(node), entryPath); FAILED(hr))
+                    return hr;
             }
             if (HRESULT hr = BackupFolder(entryPath + u"\\", namePattern, extensionPattern, mask); FAILED(hr))
                 return hr;
@@ -323,7 +325,8 @@ HRESULT CFileBackup::BackupFile(IPhoneFileEntry* entry, const std::u16string& fo
     if (FAILED(FindOrCreateNode(fileNode, path, &node, entry)))
         return ReportItemError(*this, FileBackupError::DocumentNode);
     const CComQIPtr<IXMLDOMElement> element(node);
-    ReadItemAttributesFromProduct(entry, element, path);
+    if (HRESULT hr = ReadItemAttributesFromProduct(entry, element, path); FAILED(hr))
+        return hr;
 
     CComPtr<IPhoneFileData> data;
     LONG size = 0;
@@ -420,11 +423,13 @@ HRESULT CFileBackup::CreateNodePath(const std::u16string& nodePath, const std::u
         CComPtr<IXMLDOMElement> element;
         if (FAILED(m_xml.CreateElement(levels[k].c_str(), &element)) || !element)
             return FileBackupError::DocumentNode;
-        SetAttribute(element, u"Name", levelPath);
+        if (FAILED(SetAttribute(element, u"Name", levelPath)))
+            return FileBackupError::DocumentNode;
         if (!(last && known))  // the walk writes the attributes of the entry it holds itself
             if (HRESULT hr = ReadPathAttributesFromProduct(levelPath, element); FAILED(hr))
                 return hr;
-        m_xml.AppendChild(parent, element);
+        if (FAILED(m_xml.AppendChild(parent, element)))
+            return FileBackupError::DocumentNode;
         m_elements.emplace(levelNode + u"|" + levelPath, CComPtr<IXMLDOMNode>(element));
         parent = element;
     }
@@ -447,22 +452,20 @@ HRESULT CFileBackup::ReadPathAttributesFromProduct(const std::u16string& path, I
     else if (FAILED(hr))
         return ReportItemError(*this, FileBackupError::ListingFailed, Narrow(listed));
     LONG count = 0;
-    entries->GetCount(&count);
+    if (FAILED(entries->GetCount(&count)))
+        return ReportItemError(*this, FileBackupError::EntryUnreadable);
     for (LONG i = 1; i <= count; ++i) {
         CComPtr<IPhoneFileEntry> entry;
         CComBSTR name, entryPath;
-        if (FAILED(entries->GetItem(i, &entry)) || !entry)
-            continue;
-        entry->GetName(&name);
-        const HRESULT read = entry->GetPath(&entryPath);
+        if (FAILED(entries->GetItem(i, &entry)) || !entry || FAILED(entry->GetName(&name)) || FAILED(entry->GetPath(&entryPath)))
+            return ReportItemError(*this, FileBackupError::EntryUnreadable);
         if (file2) {
-            ReadItemAttributesFromProduct(entry, element, Text(entryPath));
+            if (HRESULT hr = ReadItemAttributesFromProduct(entry, element, Text(entryPath)); FAILED(hr))
+                return hr;
             continue;
         }
-        if (SUCCEEDED(read) && Lower(entryPath.view()) == Lower(path))
+        if (Lower(entryPath.view()) == Lower(path))
             return ReadItemAttributesFromProduct(entry, element, Lower(path));
-        if (FAILED(read))
-            return read;
     }
     return S_OK;
 }
@@ -470,7 +473,13 @@ HRESULT CFileBackup::ReadPathAttributesFromProduct(const std::u16string& path, I
 HRESULT CFileBackup::ReadItemAttributesFromProduct(IPhoneFileEntry* entry, IXMLDOMElement* element, const std::u16string& path)
 {
     if (!entry || !element)
-        return S_OK;
+        return ReportItemError(*this, FileBackupError::NoPlaceForResult);
+    // Every read and write is looked at: an attribute left out would restore as another file.
+    HRESULT first = S_OK;
+    const auto check = [&](HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(first))
+            first = hr;
+    };
     LONG directory = 0;
     const std::pair<const char16_t*, HRESULT (STDMETHODCALLTYPE IPhoneFileEntry::*)(LONG*)> flags[] = {
         {u"Hidden", &IPhoneFileEntry::GetHidden}, {u"Readonly", &IPhoneFileEntry::GetReadonly},
@@ -478,33 +487,36 @@ HRESULT CFileBackup::ReadItemAttributesFromProduct(IPhoneFileEntry* entry, IXMLD
         {u"System", &IPhoneFileEntry::GetSystem}, {u"Copyright", &IPhoneFileEntry::GetCopyright}};
     for (const auto& [name, get] : flags) {
         LONG flag = 0;
-        (entry->*get)(&flag);
+        check((entry->*get)(&flag));
         if (get == &IPhoneFileEntry::GetDirectory)
             directory = flag;
-        SetAttribute(element, name, FlagText(flag));
+        check(SetAttribute(element, name, FlagText(flag)));
     }
     LONG size = 0;
-    entry->GetSize(&size);
-    SetAttribute(element, u"Size", Number(size));
+    check(entry->GetSize(&size));
+    check(SetAttribute(element, u"Size", Number(size)));
     if (m_fileSystemType != PHONE_FILE_SYSTEM_FMAN) {
         CComPtr<IPhoneFileTime> time;
-        entry->GetTime(&time);
+        check(entry->GetTime(&time));
         LONG v[6] = {};
         if (time)
-            time->GetYear(&v[0]), time->GetMonth(&v[1]), time->GetDay(&v[2]), time->GetHour(&v[3]), time->GetMinute(&v[4]),
-                time->GetSecond(&v[5]);
+            for (HRESULT hr : {time->GetYear(&v[0]), time->GetMonth(&v[1]), time->GetDay(&v[2]), time->GetHour(&v[3]),
+                               time->GetMinute(&v[4]), time->GetSecond(&v[5])})
+                check(hr);
         const char16_t* names[] = {u"Year", u"Month", u"Day", u"Hour", u"Minute", u"Second"};
         for (int i = 0; i < 6; ++i)
-            SetAttribute(element, names[i], Number(v[i]));
+            check(SetAttribute(element, names[i], Number(v[i])));
     }
-    SetAttribute(element, u"RealName", path);
-    SetAttribute(element, u"Name", Lower(path));
+    check(SetAttribute(element, u"RealName", path));
+    check(SetAttribute(element, u"Name", Lower(path)));
     // A file element always names its sub-stream, also for an entry whose folder flag the
     // phone does not report: its restore needs it.
     CComBSTR elementName;
-    element->get_nodeName(&elementName);
+    check(element->get_nodeName(&elementName));
     if (directory == PHONE_FLAG_FALSE || elementName.view() == u"file")
-        SetAttribute(element, u"Reference", platform::to_wide(m_itemName) + u"File" + Number(m_fileCounter));
+        check(SetAttribute(element, u"Reference", platform::to_wide(m_itemName) + u"File" + Number(m_fileCounter)));
+    if (FAILED(first))
+        return CDocumentSteps(m_item, u"CFileBackup::ReadItemAttributesFromProduct").Report(DocumentError::NotWritten, first);
     return S_OK;
 }
 
@@ -514,7 +526,10 @@ HRESULT CFileBackup::ReadFileTimeFromFileData(IPhoneFileData* data, IXMLDOMEleme
     if (FAILED(data->GetFileTime(&time)) || !time)
         return ReportItemError(*this, FileBackupError::FileTimeUnreadable);
     LONG v[6] = {};
-    time->GetYear(&v[0]), time->GetMonth(&v[1]), time->GetDay(&v[2]), time->GetHour(&v[3]), time->GetMinute(&v[4]), time->GetSecond(&v[5]);
+    for (HRESULT hr : {time->GetYear(&v[0]), time->GetMonth(&v[1]), time->GetDay(&v[2]), time->GetHour(&v[3]),
+                       time->GetMinute(&v[4]), time->GetSecond(&v[5])})
+        if (FAILED(hr))
+            return ReportItemError(*this, FileBackupError::FileTimeUnreadable);
     const char16_t* names[] = {u"Year", u"Month", u"Day", u"Hour", u"Minute", u"Second"};
     for (int i = 0; i < 6; ++i)
         if (FAILED(SetAttribute(element, names[i], Number(v[i]))))
@@ -528,7 +543,8 @@ HRESULT CFileBackup::ReadFileHeaderFromFileData(IPhoneFileData* data, IXMLDOMEle
     LONG type = 0, valid = 0;
     if (FAILED(data->GetFileHeader(&header)) || !header || FAILED(header->GetFiletype(&type)))
         return ReportItemError(*this, FileBackupError::FileHeaderUnreadable);
-    header->GetHeaderValid(&valid);
+    if (FAILED(header->GetHeaderValid(&valid)))
+        return ReportItemError(*this, FileBackupError::FileHeaderUnreadable);
     BYTE bytes[8] = {};
     using Getter = HRESULT (STDMETHODCALLTYPE IPhoneFileHeader::*)(BYTE*);
     const std::pair<const char16_t*, Getter> fields[] = {

@@ -45,6 +45,12 @@ public:
     };
 
 private:
+    // Drops the host's storage when a call ends: the item holds it for the call only.
+    struct StorageHeld {
+        CComPtr<IStorage>& storage;
+        ~StorageHeld() { storage.Release(); }
+    };
+
     // Shared by backup and restore.
     HRESULT BeginCall(const CItemIdentity& item, IStorage* storage);
     HRESULT GetConfiguration();
@@ -79,9 +85,12 @@ private:
     HRESULT WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16string& name, bool write);
     HRESULT CheckNode(IXMLDOMNode* node, bool folder, const std::u16string& path);
     HRESULT WriteFileToPhone(IXMLDOMNode* node, const std::u16string& path);
+    // S_FALSE, reported, when an attribute is missing: the file is written without that part.
     HRESULT AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* data);
     HRESULT AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* data);
     HRESULT WriteItemAttributesToProduct(IXMLDOMNode* node, const std::u16string& path);
+    // The report of an attribute that a part of the file data could not read.
+    HRESULT Missing(const char16_t* method, HRESULT read);
     // The bytes of the sub-stream `reference`; a failure is reported.
     HRESULT ReadSubStream(const std::u16string& reference, const std::u16string& path, std::vector<BYTE>& bytes);
 

@@ -45,6 +45,7 @@ constexpr LONG kFlagBits[] = {PHONE_ATTRIBUTE_READONLY, PHONE_ATTRIBUTE_HIDDEN, 
 HRESULT CFileBackup::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CFileBackup::RestoreDataItem", GetLog());
+    const StorageHeld held{m_storage};
     m_progress = 0;
     if (HRESULT hr = CheckServedPair(GetLog(), u"CFileBackup", item, {{u"VyrFiles", u"1.0"}, {u"File2Files", u"1.0"}, {u"FMANFiles", u"1.0"}});
         FAILED(hr))
@@ -103,8 +104,8 @@ HRESULT CFileBackup::RestoreDriveNodes(bool write)
     for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
         for (char16_t name : {letter, static_cast<char16_t>(letter - u'a' + u'A')}) {
             CComPtr<IXMLDOMNodeList> nodes;
-            if (FAILED(m_xml.SelectNodes(CStringW(std::u16string(1, name).c_str()), &nodes)) || !nodes)
-                continue;
+            if (HRESULT hr = m_xml.SelectNodes(CStringW(std::u16string(1, name).c_str()), &nodes); FAILED(hr) || !nodes)
+                return CDocumentSteps(m_item, u"CFileBackup::RestoreDriveNodes").Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
             const HRESULT hr = GuardedCall(GetLog(), [&] { return WriteNodeListToPhone(nodes, write); });
             if (FAILED(hr) || hr == S_FALSE)
                 return hr;
@@ -133,7 +134,9 @@ HRESULT CFileBackup::WriteNodeListToPhone(IXMLDOMNodeList* nodes, bool write)
         if (nodeName == u"Name")
             continue;
         VARIANT_BOOL children = VARIANT_FALSE;
-        if (SUCCEEDED(node->hasChildNodes(&children)) && children == VARIANT_TRUE) {
+        if (FAILED(node->hasChildNodes(&children)))
+            return ReportItemError(*this, FileBackupError::DocumentNode);
+        if (children == VARIANT_TRUE) {
             CComPtr<IXMLDOMNodeList> list;
             if (FAILED(node->get_childNodes(&list)) || !list)
                 return ReportItemError(*this, FileBackupError::DocumentNode);
@@ -161,11 +164,14 @@ HRESULT CFileBackup::WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16strin
         if (!CountsAsSuccess(hr, kDirectoryThere))
             return ReportItemError(*this, FileBackupError::DirectoryRefused, Narrow(path));
         // A folder keeps the flags it was backed up with (a hidden folder stays hidden).
-        const bool flagged = std::ranges::all_of(kFlagAttributes, [&](const char16_t* flag) {
+        for (const char16_t* flag : kFlagAttributes) {
             CStringW value;
-            return SUCCEEDED(m_xml.GetAttributeValue(node, CStringW(flag), value));
-        });
-        return flagged ? WriteItemAttributesToProduct(node, path) : S_OK;
+            if (HRESULT read = m_xml.GetAttributeValue(node, CStringW(flag), value); read == E_INVALIDARG)
+                return S_OK;  // a folder recorded without its flags
+            else if (FAILED(read))
+                return CDocumentSteps(m_item, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, read);
+        }
+        return WriteItemAttributesToProduct(node, path);
     }
     return WriteFileToPhone(node, path);
 }
@@ -226,7 +232,7 @@ HRESULT CFileBackup::ReadSubStream(const std::u16string& reference, const std::u
 HRESULT CFileBackup::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& path)
 {
     CComPtr<IPhoneFileData> data;
-    m_fileSystem->CreateFileData(&data);
+    ThrowIfFailed(m_fileSystem->CreateFileData(&data));
     NotNull(data.p);
     CStringW reference, checksum;
     if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Reference"), reference)))
@@ -236,8 +242,12 @@ HRESULT CFileBackup::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& p
         return hr;
     if (FAILED(data->SetContents(bytes.data(), static_cast<LONG>(bytes.size()))))
         return ReportItemError(*this, FileBackupError::FileNotWritten, Narrow(path));
-    AddFileTimeToFileData(node, data);
-    AddFileHeaderToFileData(node, data);
+    // A time or header attribute that is missing is reported and the file written without it;
+    // any other failure ends the restore.
+    if (HRESULT hr = AddFileTimeToFileData(node, data); FAILED(hr))
+        return hr;
+    if (HRESULT hr = AddFileHeaderToFileData(node, data); FAILED(hr))
+        return hr;
     if (!CountsAsSuccess(m_fileSystem->WriteFile(CComBSTR(path), data), kFileWritten))
         return ReportItemError(*this, FileBackupError::FileNotWritten, Narrow(path));
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"Checksum"), checksum); FAILED(hr))
@@ -254,10 +264,16 @@ HRESULT CFileBackup::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& p
     return IsAborted() ? S_FALSE : S_OK;
 }
 
+HRESULT CFileBackup::Missing(const char16_t* method, HRESULT read)
+{
+    const HRESULT reported = CDocumentSteps(m_item, method).Report(DocumentError::NotRead, read);
+    return read == E_INVALIDARG ? S_FALSE : reported;  // a missing attribute: reported, and the file goes on
+}
+
 HRESULT CFileBackup::AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* data)
 {
     CComPtr<IPhoneFileTime> time;
-    data->CreateFileTime(&time);
+    ThrowIfFailed(data->CreateFileTime(&time));
     NotNull(time.p);
     using Setter = HRESULT (STDMETHODCALLTYPE IPhoneFileTime::*)(LONG);
     const std::pair<const char16_t*, Setter> fields[] = {{u"Year", &IPhoneFileTime::SetYear},     {u"Month", &IPhoneFileTime::SetMonth},
@@ -266,8 +282,9 @@ HRESULT CFileBackup::AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* da
     for (const auto& [name, set] : fields) {
         CStringW value;
         if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(name), value); FAILED(hr))
-            return CDocumentSteps(m_item, u"CFileBackup::AddFileTimeToFileData").Report(DocumentError::NotRead, hr);
-        (time->*set)(static_cast<LONG>(ReadNumber(value.view())));
+            return Missing(u"CFileBackup::AddFileTimeToFileData", hr);
+        if (HRESULT hr = (time->*set)(static_cast<LONG>(ReadNumber(value.view()))); FAILED(hr))
+            return hr;
     }
     return data->SetFileTime(time);
 }
@@ -275,11 +292,11 @@ HRESULT CFileBackup::AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* da
 HRESULT CFileBackup::AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* data)
 {
     CComPtr<IPhoneFileHeader> header;
-    data->CreateFileHeader(&header);
+    ThrowIfFailed(data->CreateFileHeader(&header));
     NotNull(header.p);
     CStringW value;
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"Filetype"), value); FAILED(hr))
-        return CDocumentSteps(m_item, u"CFileBackup::AddFileHeaderToFileData").Report(DocumentError::NotRead, hr);
+        return Missing(u"CFileBackup::AddFileHeaderToFileData", hr);
     if (HRESULT hr = header->SetFiletype(static_cast<LONG>(ReadNumber(value.view()))); FAILED(hr))
         return hr;
     using Setter = HRESULT (STDMETHODCALLTYPE IPhoneFileHeader::*)(BYTE);
@@ -290,7 +307,7 @@ HRESULT CFileBackup::AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* 
         {u"Future2", &IPhoneFileHeader::SetFuture2},                   {u"Future3", &IPhoneFileHeader::SetFuture3}};
     for (const auto& [name, set] : fields) {
         if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(name), value); FAILED(hr))
-            return CDocumentSteps(m_item, u"CFileBackup::AddFileHeaderToFileData").Report(DocumentError::NotRead, hr);
+            return Missing(u"CFileBackup::AddFileHeaderToFileData", hr);
         if (HRESULT hr = (header->*set)(static_cast<BYTE>(ReadNumber(value.view()))); FAILED(hr))
             return hr;
     }

@@ -8,19 +8,25 @@ namespace {
 
 constexpr char16_t kComponent[] = u"FileSystemStructureVerifier";
 
-// A boolean key: 0xFFFF for true or a key that cannot be read, 0 for false.
-LONG OptionFlag(IKxConfiguration* node, const char16_t* key)
+// A key that is not configured, or holds no boolean, takes its default; any other failure of
+// the host (no memory, a broken configuration) ends the backup rather than pass for a default.
+bool IsDefaulted(HRESULT hr) { return hr == KX_E_CONFIGURATION_NODE_ABSENT || hr == DISP_E_TYPEMISMATCH; }
+
+VARIANT_BOOL ReadBoolean(IKxConfiguration* node, const char16_t* key, VARIANT_BOOL otherwise)
 {
     VARIANT_BOOL value = VARIANT_FALSE;
-    return SUCCEEDED(node->GetBoolean(CComBSTR(key), &value)) && value == VARIANT_FALSE ? 0 : 0xFFFF;
+    const HRESULT hr = node->GetBoolean(CComBSTR(key), &value);
+    if (IsDefaulted(hr))
+        return otherwise;
+    ThrowIfFailed(hr);
+    return value;
 }
 
+// A boolean key: 0xFFFF for true or a key that cannot be read, 0 for false.
+LONG OptionFlag(IKxConfiguration* node, const char16_t* key) { return ReadBoolean(node, key, VARIANT_TRUE) == VARIANT_FALSE ? 0 : 0xFFFF; }
+
 // A boolean key that counts only when it reads true.
-bool IsTrue(IKxConfiguration* node, const char16_t* key)
-{
-    VARIANT_BOOL value = VARIANT_FALSE;
-    return SUCCEEDED(node->GetBoolean(CComBSTR(key), &value)) && value == VARIANT_TRUE;
-}
+bool IsTrue(IKxConfiguration* node, const char16_t* key) { return ReadBoolean(node, key, VARIANT_FALSE) == VARIANT_TRUE; }
 
 struct KeyBit {
     const char16_t* key;
@@ -62,8 +68,10 @@ std::u16string Quote(std::u16string_view value) { return u"\"" + std::u16string(
 HRESULT CFileSystemStructure::GetFileSystemType(IKxConfiguration* node, LONG& type)
 {
     CComBSTR text;
-    if (HRESULT hr = node->GetText(CComBSTR(u"FileSystemType"), &text); FAILED(hr))
-        return ReportItemError(*this, hr);
+    if (HRESULT hr = node->GetText(CComBSTR(u"FileSystemType"), &text); FAILED(hr)) {
+        ReportItemError(*this, hr);
+        return IsDefaulted(hr) ? S_FALSE : hr;  // not configured: reported, and File2 is listed
+    }
     const std::pair<std::u16string_view, LONG> known[] = {
         {u"FILE2", PHONE_FILE_SYSTEM_FILE2}, {u"FMAN", PHONE_FILE_SYSTEM_FMAN}, {u"Vyr", PHONE_FILE_SYSTEM_VYR}, {u"EPOC", PHONE_FILE_SYSTEM_EPOC}};
     for (const auto& [name, number] : known)
@@ -92,8 +100,8 @@ HRESULT CFileSystemStructure::ReadOptions(IKxConfiguration* node, ListingOptions
     if (path.view().empty())
         return ReportItemError(*this, E_FAIL);
     options.path = path.view();
-    if (FAILED(GetFileSystemType(node, options.fileSystemType)))
-        options.fileSystemType = PHONE_FILE_SYSTEM_FILE2;  // reported, and the listing goes on with File2
+    if (HRESULT hr = GetFileSystemType(node, options.fileSystemType); FAILED(hr))
+        return hr;
     options.directoriesFirst = OptionFlag(node, u"DirectoriesFirst");
     const LONG filter = SumOfBits(node, kAttributeFilter);
     options.attributeFilter = filter ? filter : -1;
@@ -115,19 +123,23 @@ HRESULT CFileSystemStructure::ReadOptions(IKxConfiguration* node, ListingOptions
 HRESULT CFileSystemStructure::ApplyExclusions(IKxConfiguration* node, const std::u16string& itemPath, IXMLDOMDocument2* listing)
 {
     CComPtr<IKxConfigurationNodeList> exclusions;
-    const HRESULT selected = node->SelectNodes(CComBSTR(u"Exclude/Path"), &exclusions);
-    if (selected == E_POINTER || selected == E_FAIL)
-        return ReportItemError(*this, selected);
+    if (HRESULT hr = node->SelectNodes(CComBSTR(u"Exclude/Path"), &exclusions); FAILED(hr))
+        return ReportItemError(*this, hr);
     LONG count = 0;
-    if (!exclusions || FAILED(exclusions->GetCount(&count)))
+    if (!exclusions)
         return S_OK;
+    if (HRESULT hr = exclusions->GetCount(&count); FAILED(hr))
+        return ReportItemError(*this, hr);
     const std::size_t prefixLength = PrefixLength(itemPath);
     const std::u16string prefix = itemPath.substr(0, prefixLength);
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IKxConfiguration> exclusion;
         CComBSTR text;
-        if (FAILED(exclusions->GetItem(i, &exclusion)) || !exclusion ||
-            exclusion->GetText(CComBSTR(u"self::node()"), &text) != S_OK || text.view().empty())
+        if (HRESULT hr = exclusions->GetItem(i, &exclusion); FAILED(hr) || !exclusion)
+            return ReportItemError(*this, FAILED(hr) ? hr : E_POINTER);
+        if (HRESULT hr = exclusion->GetText(CComBSTR(u"self::node()"), &text); FAILED(hr) && !IsDefaulted(hr))
+            return ReportItemError(*this, hr);
+        if (text.view().empty())
             continue;
         const std::u16string_view whole = text.view();
         if (whole.size() < prefixLength)
@@ -154,14 +166,20 @@ HRESULT CFileSystemStructure::ApplyExclusions(IKxConfiguration* node, const std:
         std::u16string xpath = u"Drive[@directory=" + Quote(prefix) + u"]/Contains";
         for (std::size_t s = 0; s + (folderExclusion ? 1 : 0) < segments.size(); ++s)
             xpath += u"/Directory[@name=" + Quote(segments[s]) + u"]/Contains";
+        const CDocumentSteps steps(m_item, u"CFileSystemStructure::BackupDataItem");
         CComPtr<IXMLDOMNode> contains;
-        if (listing->selectSingleNode(CComBSTR(xpath), &contains) != S_OK || !contains)
-            continue;
+        if (HRESULT hr = listing->selectSingleNode(CComBSTR(xpath), &contains); FAILED(hr))
+            return steps.Report(DocumentError::NotRead, hr);
+        if (!contains)
+            continue;  // the folder is not listed
         const std::u16string child = folderExclusion ? u"Directory[@name=" + Quote(segments.back()) + u"]"
                                                      : u"File[@name=" + Quote(fileName) + u"]";
         CComPtr<IXMLDOMNode> removed, found;
-        if (contains->selectSingleNode(CComBSTR(child), &found) == S_OK && found)
-            contains->removeChild(found, &removed);
+        if (HRESULT hr = contains->selectSingleNode(CComBSTR(child), &found); FAILED(hr))
+            return steps.Report(DocumentError::NotRead, hr);
+        if (found)
+            if (HRESULT hr = contains->removeChild(found, &removed); FAILED(hr))
+                return steps.Report(DocumentError::NotWritten, hr);
     }
     return S_OK;
 }
@@ -213,6 +231,7 @@ HRESULT CFileSystemStructure::BackupDataItem(const CItemIdentity& item, IStorage
         return ReportItemError(*this, E_FAIL);
     ThrowIfFailed(items->GetCount(&count));
 
+    m_item = item;
     const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMDocument2> listing;

@@ -46,4 +46,5 @@ private:
     HRESULT CopyRoot2AnotherXmlDocument(IXMLDOMDocument2* source, IXMLDOMNode* target, const CItemIdentity& item);
 
     CProductConfigurationAccess m_configuration;
+    CItemIdentity m_item;  // of the running backup
 };
