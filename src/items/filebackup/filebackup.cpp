@@ -250,29 +250,31 @@ HRESULT CFileBackup::BackupConfiguredItem(const ConfiguredItem& item)
     });
 }
 
-HRESULT CFileBackup::ListEntries(const std::u16string& path, CComPtr<IPhoneFileEntryCollection>& entries)
+HRESULT CFileBackup::ListEntries(const std::u16string& path, HRESULT nothing, CComPtr<IPhoneFileEntryCollection>& entries, LONG& count)
 {
     entries.Release();
+    count = 0;
     HRESULT hr = m_fileSystem->ListEntries(CComBSTR(path), &entries);
     if (hr == kListingRetry) {
         entries.Release();
         hr = m_fileSystem->ListEntries(CComBSTR(path), &entries);
     }
-    return SUCCEEDED(hr) && !entries ? E_POINTER : hr;
+    if (hr == nothing)
+        return S_FALSE;
+    if (FAILED(hr) || !entries)
+        return ReportItemError(*this, FileBackupError::ListingFailed, Narrow(path));
+    if (FAILED(entries->GetCount(&count)))
+        return ReportItemError(*this, FileBackupError::EntryUnreadable);
+    return S_OK;
 }
 
 HRESULT CFileBackup::BackupFolder(const std::u16string& folder, const std::u16string& namePattern,
                                   const std::u16string& extensionPattern, WORD mask)
 {
     CComPtr<IPhoneFileEntryCollection> entries;
-    const std::u16string listed = folder + u"*";
-    if (HRESULT hr = ListEntries(listed, entries); hr == PHONE_FS_E_NO_FOLDER)
-        return S_OK;
-    else if (FAILED(hr))
-        return ReportItemError(*this, FileBackupError::ListingFailed, Narrow(listed));
     LONG count = 0;
-    if (FAILED(entries->GetCount(&count)))
-        return ReportItemError(*this, FileBackupError::EntryUnreadable);
+    if (HRESULT hr = ListEntries(folder + u"*", PHONE_FS_E_NO_FOLDER, entries, count); hr != S_OK)
+        return SUCCEEDED(hr) ? S_OK : hr;  // the folder has nothing to back up, or the listing failed
     for (LONG i = 1; i <= count; ++i) {
         CComPtr<IPhoneFileEntry> entry;
         CComBSTR name, path, extra;
@@ -447,13 +449,9 @@ HRESULT CFileBackup::ReadPathAttributesFromProduct(const std::u16string& path, I
     if (listed.size() < 3)
         return S_OK;
     CComPtr<IPhoneFileEntryCollection> entries;
-    if (HRESULT hr = ListEntries(listed, entries); hr == PHONE_FS_E_NOT_FOUND)
-        return S_OK;
-    else if (FAILED(hr))
-        return ReportItemError(*this, FileBackupError::ListingFailed, Narrow(listed));
     LONG count = 0;
-    if (FAILED(entries->GetCount(&count)))
-        return ReportItemError(*this, FileBackupError::EntryUnreadable);
+    if (HRESULT hr = ListEntries(listed, PHONE_FS_E_NOT_FOUND, entries, count); hr != S_OK)
+        return SUCCEEDED(hr) ? S_OK : hr;  // nothing there to take attributes from, or the listing failed
     for (LONG i = 1; i <= count; ++i) {
         CComPtr<IPhoneFileEntry> entry;
         CComBSTR name, entryPath;

@@ -77,7 +77,9 @@ private:
     HRESULT ReadFileTimeFromFileData(IPhoneFileData* data, IXMLDOMElement* element);
     HRESULT ReadFileHeaderFromFileData(IPhoneFileData* data, IXMLDOMElement* element);
     HRESULT SetAttribute(IXMLDOMElement* element, const char16_t* name, const std::u16string& value);
-    HRESULT ListEntries(const std::u16string& path, CComPtr<IPhoneFileEntryCollection>& entries);
+    // The listing of `path` with its count; S_FALSE without one when the phone answers `nothing`
+    // (asked once more after a refused reply); a failure is reported.
+    HRESULT ListEntries(const std::u16string& path, HRESULT nothing, CComPtr<IPhoneFileEntryCollection>& entries, LONG& count);
 
     // Restore.
     HRESULT RestoreDriveNodes(bool write);
