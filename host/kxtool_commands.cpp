@@ -385,6 +385,17 @@ void PrintContent(const std::string& bytes, const std::string& indent)
     }
 }
 
+// Whether the storage has no element at all.
+bool HoldsNothing(IStorage* storage)
+{
+    CComPtr<IEnumSTATSTG> elements;
+    STATSTG stat{};
+    if (FAILED(storage->EnumElements(0, nullptr, 0, &elements)) || elements->Next(1, &stat, nullptr) != S_OK)
+        return elements != nullptr;
+    CoTaskMemFree(stat.pwcsName);
+    return false;
+}
+
 // Every stream below `storage` with its document, sub-storages in turn; answers how many
 // could not be read.
 std::size_t PrintElements(IStorage* storage, const std::string& indent)
@@ -457,6 +468,9 @@ int Show(const ToolOptions& options)
         }
         if (!HasElement(storage, Wide(entry.stream))) {
             std::printf("  (the stream \"%s\" is missing)\n", entry.stream.c_str());
+            // A restore-only item (AutoSMS) stores nothing: its storage is empty.
+            if (HoldsNothing(storage))
+                std::printf("  (nothing stored: a restore-only item stores nothing, and cannot be restored from here)\n");
             ++damaged;
         }
         damaged += PrintElements(storage, "  ");

@@ -19,9 +19,13 @@ report() {
     END { if (skipped) printf "  (and %d items not built yet)\n", skipped }' "$1"
 }
 
+# kxtool's exit status: 0 all succeeded, 3 some items failed and the rest were done; 1 (nothing
+# done) and 2 (a wrong command line) end the demo.
+failed_run() { [ "$1" -eq 1 ] || [ "$1" -eq 2 ]; }
+
 # The stderr lines of a run that are not about a single item or the count of failed ones.
 notes() {
-  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' -e '^kxtool: [0-9]* of [0-9]* items failed' "$1" | sed 's/^/  /'
+  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' -e '^kxtool: [0-9]* of [0-9]* items failed' -e '^kxtool: [0-9]* ok, ' "$1" | sed 's/^/  /'
 }
 
 echo "== kxtool list"
@@ -33,7 +37,7 @@ echo "  $(wc -l < "$work/list.txt") data items (name and version), from AutoSMS 
 
 echo "== kxtool backup --phone demo --out demo.kxb"
 "$kxtool" backup --phone demo --out "$backup" > "$work/backup.txt" 2> "$work/backup.err"
-[ $? -ge 2 ] && { cat "$work/backup.err" >&2; exit 1; }
+failed_run $? && { cat "$work/backup.err" >&2; exit 1; }
 notes "$work/backup.err"
 report "$work/backup.txt"
 
@@ -42,7 +46,7 @@ if [ -f "$backup" ]; then
   "$kxtool" show "$backup" | sed 's/^/  /'
   echo "== kxtool restore --phone demo --in demo.kxb"
   "$kxtool" restore --phone demo --in "$backup" > "$work/restore.txt" 2> "$work/restore.err"
-  [ $? -ge 2 ] && { cat "$work/restore.err" >&2; exit 1; }
+  failed_run $? && { cat "$work/restore.err" >&2; exit 1; }
   notes "$work/restore.err"
   report "$work/restore.txt"
 else

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/errortext.h"
 #include "comm/messages.h"
 
 struct CExchangeTexts {
@@ -16,3 +17,13 @@ struct CExchangeTexts {
 // The request's bytes are its encoding now; the response's those it last received.
 CExchangeTexts DescribeExchange(Qel::Communication::CMessageInterface& request,
                                 Qel::Communication::CMessageInterface& response);
+
+// Reports the item's `code` with the exchange's inserts (server, request, response), logged
+// through the item's log; answers `code`.
+template <class Item>
+HRESULT ReportExchangeError(Item& item, HRESULT code, Qel::Communication::CMessageInterface& request,
+                            Qel::Communication::CMessageInterface& response)
+{
+    const CExchangeTexts texts = DescribeExchange(request, response);
+    return ReportItemError(item, code, texts.server, texts.request, texts.response);
+}

@@ -28,18 +28,20 @@ CComPtr<IStream> CMemoryStream::Create()
     return stream;
 }
 
-ULONGLONG CMemoryStream::Position() const
+HRESULT CMemoryStream::Position(ULONGLONG& position) const
 {
-    ULARGE_INTEGER position{};
-    m_bytes->Seek(At(0), STREAM_SEEK_CUR, &position);
-    return position.QuadPart;
+    ULARGE_INTEGER at{};
+    const HRESULT hr = m_bytes->Seek(At(0), STREAM_SEEK_CUR, &at);
+    position = at.QuadPart;
+    return hr;
 }
 
-ULONGLONG CMemoryStream::Size() const
+HRESULT CMemoryStream::Size(ULONGLONG& size) const
 {
     STATSTG stat{};
-    m_bytes->Stat(&stat, STATFLAG_NONAME);
-    return stat.cbSize.QuadPart;
+    const HRESULT hr = m_bytes->Stat(&stat, STATFLAG_NONAME);
+    size = stat.cbSize.QuadPart;
+    return hr;
 }
 
 HRESULT CMemoryStream::QueryInterface(REFIID riid, void** ppvObject)
@@ -69,7 +71,12 @@ HRESULT CMemoryStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 {
     if (pcbRead)
         *pcbRead = 0;
-    if (Position() >= Size())
+    ULONGLONG position = 0, size = 0;
+    if (HRESULT hr = Position(position); FAILED(hr))
+        return hr;
+    if (HRESULT hr = Size(size); FAILED(hr))
+        return hr;
+    if (position >= size)
         return S_FALSE;
     return m_bytes->Read(pv, cb, pcbRead);
 }
@@ -80,20 +87,27 @@ HRESULT CMemoryStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
         *pcbWritten = 0;
     if (!pv && cb > 0)
         return STG_E_INVALIDPOINTER;
-    if (Position() + cb > kMaxSize)
+    ULONGLONG position = 0;
+    if (HRESULT hr = Position(position); FAILED(hr))
+        return hr;
+    if (position + cb > kMaxSize)
         return STG_E_MEDIUMFULL;
     return OwnFailure(m_bytes->Write(pv, cb, pcbWritten));
 }
 
 HRESULT CMemoryStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition)
 {
-    LONGLONG base = 0;
+    ULONGLONG origin = 0;
+    HRESULT hr = S_OK;
     switch (dwOrigin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(Position()); break;
-    case STREAM_SEEK_END: base = static_cast<LONGLONG>(Size()); break;
+    case STREAM_SEEK_SET: break;
+    case STREAM_SEEK_CUR: hr = Position(origin); break;
+    case STREAM_SEEK_END: hr = Size(origin); break;
     default: return E_FAIL;
     }
+    if (FAILED(hr))
+        return hr;
+    const auto base = static_cast<LONGLONG>(origin);
     LONGLONG target = 0;
     if (__builtin_add_overflow(base, dlibMove.QuadPart, &target) || target < 0 || static_cast<ULONGLONG>(target) > kMaxSize)
         return E_FAIL;
@@ -116,7 +130,11 @@ HRESULT CMemoryStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* 
         pcbWritten->QuadPart = 0;
     if (!pstm)
         return STG_E_INVALIDPOINTER;
-    const ULONGLONG position = Position(), size = Size();
+    ULONGLONG position = 0, size = 0;
+    if (HRESULT hr = Position(position); FAILED(hr))
+        return hr;
+    if (HRESULT hr = Size(size); FAILED(hr))
+        return hr;
     const ULONG count = static_cast<ULONG>(std::min<ULONGLONG>(cb.QuadPart, position < size ? size - position : 0));
     ULONG written = 0;
     if (count > 0) {
@@ -154,7 +172,8 @@ HRESULT CMemoryStream::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
         return STG_E_INVALIDPOINTER;
     *pstatstg = STATSTG{};
     pstatstg->type = STGTY_STREAM;
-    pstatstg->cbSize.QuadPart = Size();
+    if (HRESULT hr = Size(pstatstg->cbSize.QuadPart); FAILED(hr))
+        return hr;
     if (grfStatFlag != STATFLAG_NONAME) {
         auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
         if (!name)

@@ -46,8 +46,9 @@ private:
     explicit CMemoryStream(CComPtr<IStream> bytes) : m_bytes(std::move(bytes)) {}
     ~CMemoryStream() = default;
 
-    ULONGLONG Position() const;
-    ULONGLONG Size() const;
+    // The platform stream's position and size; its failure is passed on, never taken for 0.
+    HRESULT Position(ULONGLONG& position) const;
+    HRESULT Size(ULONGLONG& size) const;
 
     CComPtr<IStream> m_bytes;
     std::atomic<ULONG> m_references{1};

@@ -7,6 +7,7 @@
 #include "base/exceptions.h"
 #include "framework/hostservice.h"
 #include "framework/settingsdocument.h"
+#include "framework/stream.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 
@@ -114,4 +115,50 @@ HRESULT CWholeDocument::Save(IStorage* storage, const CStringW& streamName)
 {
     const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
     return m_steps.Check(DocumentError::NotSaved, m_xml.SaveToStream(stream));
+}
+
+HRESULT CStoredDocument::Load(IStorage* storage, const CStringW& streamName)
+{
+    const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
+    if (HRESULT hr = CreateDomDocument(m_document); FAILED(hr) || !m_document)
+        return m_steps.Report(DocumentError::NotCreated, FAILED(hr) ? hr : E_POINTER);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    const HRESULT hr = m_document->load(CComVariant(static_cast<IUnknown*>(stream)), &loaded);
+    if (FAILED(hr) || loaded != VARIANT_TRUE)
+        return m_steps.Report(DocumentError::NotLoaded, FAILED(hr) ? hr : E_FAIL);
+    return S_OK;
+}
+
+HRESULT CStoredDocument::SelectNodes(const CStringW& xpath, CComPtr<IXMLDOMNodeList>& nodes) const
+{
+    nodes.Release();
+    const HRESULT hr = NotNull(m_document.p)->selectNodes(CComBSTR(xpath), &nodes);
+    if (FAILED(hr) || !nodes)
+        return m_steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+    return S_OK;
+}
+
+HRESULT CStoredDocument::SelectText(const CStringW& xpath, CStringW& text, bool& found) const
+{
+    found = false;
+    text = CStringW();
+    CComPtr<IXMLDOMNode> node;
+    if (HRESULT hr = NotNull(m_document.p)->selectSingleNode(CComBSTR(xpath), &node); FAILED(hr))
+        return m_steps.Report(DocumentError::NotRead, hr);
+    if (!node)
+        return S_OK;
+    CComBSTR value;
+    if (HRESULT hr = node->get_text(&value); FAILED(hr))
+        return m_steps.Report(DocumentError::NotRead, hr);
+    text = CStringW(value.view());
+    found = true;
+    return S_OK;
+}
+
+HRESULT CStoredDocument::RequireText(IDLogInterface* log, const CStringW& xpath, CStringW& text) const
+{
+    bool found = false;
+    if (HRESULT hr = SelectText(xpath, text, found); FAILED(hr))
+        return hr;
+    return found ? S_OK : ReportStreamError(log, StreamError::NoElement, xpath);
 }

@@ -109,3 +109,31 @@ private:
     CComPtr<IXMLDOMElement> m_root;
     CComPtr<IXMLDOMElement> m_itemElement;
 };
+
+// The document of one Restore, read from the stream a whole-document item wrote.
+class CStoredDocument {
+public:
+    CStoredDocument(const CItemIdentity& item, std::u16string method) : m_steps(item, std::move(method)) {}
+
+    // Opens the stream (mode 0x10; a failure raised with the storage's HRESULT), creates the
+    // document (0x841F000B) and loads the stream into it: a failing load call, or content that
+    // does not parse, 0x841F000D.
+    HRESULT Load(IStorage* storage, const CStringW& streamName);
+
+    // The nodes at `xpath`, relative to the document (0x841F000F when the selection fails).
+    HRESULT SelectNodes(const CStringW& xpath, CComPtr<IXMLDOMNodeList>& nodes) const;
+    // The text of the first node at `xpath`; `found` false when there is none (0x841F000F when
+    // the selection or the text read fails).
+    HRESULT SelectText(const CStringW& xpath, CStringW& text, bool& found) const;
+
+    // The text of the first node at `xpath`; a document without one is reported as the item
+    // streams' missing element (0x841E8004 with the path), logged through `log`.
+    HRESULT RequireText(IDLogInterface* log, const CStringW& xpath, CStringW& text) const;
+
+    const CDocumentSteps& Steps() const { return m_steps; }
+
+private:
+    CDocumentSteps m_steps;
+    CComPtr<IXMLDOMDocument2> m_document;
+};
+

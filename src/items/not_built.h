@@ -14,11 +14,8 @@
     X(Certificates)            \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
-    X(RadioChannels)           \
     X(ConnectivitySettings)    \
-    X(CellInfoDisplayState)    \
     X(UserProfiles)            \
-    X(ColorSchemes)            \
     X(DataItemDateTime)        \
     X(VoiceMailBoxNumbers)     \
     X(WapBookmarks)            \
@@ -27,9 +24,6 @@
     X(MessagingSettings)       \
     X(MyPresence)              \
     X(Phonebook)               \
-    X(Organizer)               \
     X(ISSVariantActivator)     \
-    X(ZenqServiceAddresses)    \
     X(Rv10Settings)            \
-    X(AutoSMS)                 \
     X(BackupServer)

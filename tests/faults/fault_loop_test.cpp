@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "item_host.h"
+#include "phone/servers/zenq.h"
 #include "platform/faults.h"
 #include "platform/storage.h"
 
@@ -76,6 +77,15 @@ struct Outcome {
 };
 
 enum class Operation { Backup, Restore };
+
+// The phone a row runs on: `profile`, with the server version the row serves where the demo's
+// is another (ZenqServiceAddresses 1.0 serves a contact-service server below 3.0 only).
+phone::Profile ForRow(const std::string& label, phone::Profile profile)
+{
+    if (label == "ZenqServiceAddresses 1.0")
+        profile.Section<phone::ZenqSection>().version = {2, 0};
+    return profile;
+}
 
 class FaultLoop : public ItemHostTest {
 protected:
@@ -177,10 +187,15 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
     std::vector<Built> built;
     std::map<std::string, unsigned long> fewestCalls;  // by class
     for (std::size_t row = 0; row < rowCount; ++row) {
+        const std::string label = Label(m_rows[row]);
+        const bool ownPhone = !(ForRow(label, phone::Profile::Demo()) == phone::Profile::Demo());
+        if (ownPhone)
+            Connect(ForRow(label, phone::Profile::Demo()));
         CComPtr<IDataItemComponent> item = NewItem(row);
         CComPtr<IStorage> reference = test_support::MemoryStorage();
         const Outcome plain = RunOnce(Operation::Backup, item, reference, 0);
-        const std::string label = Label(m_rows[row]);
+        if (ownPhone)
+            Connect(phone::Profile::Demo());
         if (plain.hr == E_NOTIMPL && plain.description.find("not available in this build") != std::string::npos)
             continue;
         ASSERT_EQ(plain.hr, S_OK) << label << ": " << plain.description;
@@ -197,7 +212,7 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         const bool everyPoint = fewest == b.calls;
         if (everyPoint) fewest = 0;  // one row per class
         const auto stepFor = [&](unsigned long calls) { return everyPoint ? 1 : std::max(1ul, calls / kSampledFaults); };
-        Connect(phone::Profile::Demo());
+        Connect(ForRow(b.label, phone::Profile::Demo()));
 
         const unsigned long backupFaults = LoopFaults(stepFor(b.calls), [&](unsigned long n) {
             CComPtr<IStorage> storage = test_support::MemoryStorage();
@@ -220,11 +235,11 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         // other than the one backed up: it restores into that one. An item that restores nothing
         // refuses every restore, and must go on refusing it. The run without a fault tells what a
         // whole restore leaves in the phone.
-        phone::Profile target = phone::MakeBlankProfile();
+        phone::Profile target = ForRow(b.label, phone::MakeBlankProfile());
         Connect(target);
         Outcome plain = RunOnce(Operation::Restore, NewItem(b.row), source(), 0);
         if (FAILED(plain.hr)) {
-            target = phone::Profile::Demo();
+            target = ForRow(b.label, phone::Profile::Demo());
             Connect(target);
             plain = RunOnce(Operation::Restore, NewItem(b.row), source(), 0);
         }

@@ -189,12 +189,13 @@ TEST_F(KxtoolTest, RestoreRunsTheItemsTheBackupHoldsAndLeavesTheFileAsItWas)
     const auto run = RunKxtool({"restore", "--phone", "demo", "--in", backup.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "AutoSMS\t1.0\tnot available\t0x80004001: CAutoSMS: not available in this build\n"
+              "AutoSMS\t1.0\tfailed\t0x841E8004: Item stream error: No element of that name and version: SettingsData/AutoSMS/Switch\n"
               "Foo\t9.9\tfailed\t0x80004005: this module serves no such data item\n");
     EXPECT_EQ(ReadFile(backup), before);
 
     const auto selected = RunKxtool({"restore", "--phone", "demo", "--in", backup.string(), "--items", "AutoSMS:1.0"});
-    EXPECT_EQ(selected.out, "AutoSMS\t1.0\tnot available\t0x80004001: CAutoSMS: not available in this build\n");
+    EXPECT_EQ(selected.out,
+              "AutoSMS\t1.0\tfailed\t0x841E8004: Item stream error: No element of that name and version: SettingsData/AutoSMS/Switch\n");
 
     const auto absent = RunKxtool({"restore", "--phone", "demo", "--in", backup.string(), "--items", "T9Dictionary"});
     EXPECT_EQ(absent.status, 1);

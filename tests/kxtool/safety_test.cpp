@@ -325,14 +325,16 @@ TEST_F(KxtoolSafety, TheStorageLibrarysOwnWarningsGoToTheLogNotToStandardError)
 
 TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
 {
+    // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     const ToolRun all = RunKxtool({"backup", "--phone", "demo", "--out", At("all.kxb")});
-    EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_TRUE(Has(all.err, "kxtool: backup: 35 ok, 0 failed, 35 not available\n")) << all.err;
+    EXPECT_EQ(all.status, 3) << all.err;
+    EXPECT_TRUE(Has(all.err, "kxtool: backup: 44 ok, 1 failed, 25 not available\n")) << all.err;
+    EXPECT_TRUE(Has(all.out, "ZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ")) << all.out;
 
-    const ToolRun named = RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,AutoSMS"});
+    const ToolRun named = RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,MyPresence"});
     EXPECT_EQ(named.status, 3);
-    EXPECT_EQ(named.out, "AutoSMS\t1.0\tnot available\t0x80004001: CAutoSMS: not available in this build\n"
-                         "ScreenSaver\t1.0\tok\n");
+    EXPECT_EQ(named.out, "ScreenSaver\t1.0\tok\n"
+                         "MyPresence\t1.0\tnot available\t0x80004001: CMyPresence: not available in this build\n");
     EXPECT_TRUE(fs::exists(Path("named.kxb")));
 
     WriteSettingsBackup(Path("half.kxb"), {{"ScreenSaver", std::nullopt}});

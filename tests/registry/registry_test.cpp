@@ -113,7 +113,7 @@ TEST_F(ComponentListTest, ANullOutPointerIsReportedWithItsName)
     ASSERT_TRUE(registry);
     log->Clear();
     EXPECT_EQ(registry->CreateComponentList(1, nullptr), hr(0x841F0009));
-    EXPECT_EQ(TakeErrorDescription(), "Data item error: Invalid pointer argument: ppIDataItemComponentInformations");
+    EXPECT_EQ(TakeErrorDescription(), "Data item error: ppIDataItemComponentInformations: an argument or value that cannot be used");
     const auto records = log->Records();
     EXPECT_TRUE(std::ranges::any_of(records, [](const host::LoggedRecord& r) {
         return r.level == 1 && r.text.find("ppIDataItemComponentInformations") != std::string::npos;

@@ -1,0 +1,228 @@
+#include "items/organizer/organizer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/hostservice.h"
+#include "framework/wholedocument.h"
+#include "platform/errorinfo.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr char16_t kClassInsert[] = u"COrganizer";
+constexpr char16_t kServedVersion[] = u"Rv20_SRV_VER_3_6_OR_LATER";
+constexpr char16_t kDocumentVersion[] = u"2.0";
+constexpr DWORD kMinimumMajor = 3;
+constexpr DWORD kMinimumMinor = 6;
+
+struct Row {
+    const char16_t* name;
+    LONG kind;
+    bool todo;
+};
+constexpr Row kRows[] = {
+    {u"CalendarItems", kOrganizerEvent, false},
+    {u"TodoItems", kOrganizerTodo, true},
+    {u"Journal", kOrganizerJournal, false},
+};
+
+// Progress after the k-th of n entries, as the item reports it: 20, then 80 shared by the entries.
+LONG EntryProgress(std::size_t k, std::size_t n) { return static_cast<LONG>(20 + k * (80 / n)); }
+
+// The leading decimal digits of the version text, as a number.
+LONG VersionNumber(const CStringW& version)
+{
+    LONG number = 0;
+    for (char16_t c : version.view()) {
+        if (c < u'0' || c > u'9' || number > 100000)
+            break;
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+}  // namespace
+
+bool COrganizer::SelectEntryKind(const CItemIdentity& item)
+{
+    for (const Row& row : kRows) {
+        if (item.name == row.name && item.version == kServedVersion) {
+            m_entryKind = row.kind;
+            m_todo = row.todo;
+            return true;
+        }
+    }
+    return false;
+}
+
+void COrganizer::FireProgress(const CItemIdentity& item, LONG percent)
+{
+    Fire_Progress(CComBSTR(item.name.view()), VersionNumber(item.version), std::min<LONG>(percent, 100));
+}
+
+HRESULT COrganizer::CheckServerVersion(Qel::Communication::CStream& stream, const CItemIdentity& item,
+                                       COrganizerMessages& messages, DWORD minimumMajor, DWORD minimumMinor)
+{
+    DWORD major = 0, minor = 0;
+    if (HRESULT hr = messages.GetServerVersion(stream, major, minor); FAILED(hr))
+        return hr;
+    if (major > minimumMajor || (major == minimumMajor && minor >= minimumMinor))
+        return S_OK;
+    const std::string found = platform::format("%03d.%03d", static_cast<int>(major), static_cast<int>(minor));
+    const std::string minimum = platform::format("%03d.%03d", static_cast<int>(minimumMajor), static_cast<int>(minimumMinor));
+    return ReportItemError(*this, DataItemError::ServerVersionTooLow, item.name, item.version, "Organizer", found, minimum);
+}
+
+bool COrganizer::CheckDocumentVersion(CXmlHelper& xml, const CStringW& xpath, const CStringW& expected)
+{
+    CComPtr<IXMLDOMNode> element;
+    if (xml.SelectSingleNode(xpath, &element) != S_OK || !element)
+        return false;
+    CStringW version;
+    return xml.GetAttributeValue(element, CStringW(u"Version"), version) == S_OK && version == expected;
+}
+
+std::string COrganizer::GetErrorDescription()
+{
+    CComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK || !info)
+        return {};
+    CComBSTR description;
+    info->GetDescription(&description);
+    return platform::to_narrow(description.view());
+}
+
+HRESULT COrganizer::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("COrganizer::BackupDataItem", GetLog());
+    if (!SelectEntryKind(item))
+        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+    const CDocumentSteps steps(item, u"COrganizer::BackupDataItem");
+    CXmlHelper xml(GetLog());
+    if (HRESULT hr = xml.CreateDocument(CStringA(kSettingsDataRoot), CStringA(kWholeDocumentDeclaration)); FAILED(hr))
+        return steps.Report(DocumentError::NotCreated, hr);
+    // An abort keeps the entries read so far.
+    if (HRESULT hr = ReadData(xml, item); FAILED(hr))
+        return steps.Report(DocumentError::NotRead, hr);
+    const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+    return steps.Check(DocumentError::NotSaved, xml.SaveToStream(stream));
+}
+
+HRESULT COrganizer::ReadData(CXmlHelper xml, const CItemIdentity& item)
+{
+    CScopeTracer trace("COrganizer::ReadData", GetLog());
+    return Guarded([&]() -> HRESULT {
+        const CDocumentSteps steps(item, u"COrganizer::ReadData");
+        COrganizerMessages messages(GetLog());
+        Qel::Communication::CStream& stream = *GetDefaultStream();
+        if (HRESULT hr = CheckServerVersion(stream, item, messages, kMinimumMajor, kMinimumMinor); FAILED(hr))
+            return hr;
+        FireProgress(item, 10);
+
+        CComPtr<IXMLDOMElement> root;
+        if (HRESULT hr = xml.GetDocumentElement(&root); FAILED(hr) || !root)
+            return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+        CComPtr<IXMLDOMElement> element;
+        HRESULT made = xml.CreateElement(item.name, &element);
+        if (SUCCEEDED(made))
+            made = xml.AppendChild(root, element);
+        if (SUCCEEDED(made))
+            made = xml.SetAttribute(CStringW(u"Version"), CStringW(kDocumentVersion), element);
+        if (FAILED(made))
+            return steps.Report(DocumentError::NotWritten, made);
+
+        const DWORD expected = messages.CountUsedNoteIds(stream, m_todo ? 1 : 0);
+        FireProgress(item, 20);
+        if (expected == 0)
+            return S_OK;
+        COrganizerEntry entry(GetLog());
+        for (DWORD index = 0; index < kMaxOrganizerEntries; ++index) {
+            entry.Clear();
+            const HRESULT read = messages.EntryRead(stream, m_entryKind, index, entry);
+            if (FAILED(read))
+                return read;
+            if (read == S_FALSE)
+                return S_OK;
+            if (FAILED(entry.WriteToXml(xml, element, item)))
+                return ReportItemError(*this, OrganizerError::EntryNotAdded, GetErrorDescription());
+            if (index + 1 < expected)
+                FireProgress(item, EntryProgress(index + 1, expected));
+            if (IsAborted())
+                return S_FALSE;
+        }
+        return ReportItemError(*this, OrganizerError::EndlessList, "", kMaxOrganizerEntries, "", "");
+    });
+}
+
+HRESULT COrganizer::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("COrganizer::RestoreDataItem", GetLog());
+    if (!SelectEntryKind(item))
+        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+    const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
+    CXmlHelper xml(GetLog());
+    if (xml.Load(stream) != S_OK)
+        return ReportItemError(*this, OrganizerError::NotXml);
+    CComPtr<IXMLDOMElement> root;
+    if (HRESULT hr = xml.GetDocumentElement(&root); FAILED(hr) || !root)
+        return CDocumentSteps(item, u"COrganizer::RestoreDataItem").Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+    xml.SetRoot(root);
+    // An abort keeps the entries written so far.
+    const HRESULT written = WriteData(xml, item);
+    return FAILED(written) ? written : S_OK;
+}
+
+HRESULT COrganizer::WriteData(CXmlHelper xml, const CItemIdentity& item)
+{
+    CScopeTracer trace("COrganizer::WriteData", GetLog());
+    COrganizerMessages messages(GetLog());
+    Qel::Communication::CStream& stream = *GetDefaultStream();
+    if (HRESULT hr = CheckServerVersion(stream, item, messages, kMinimumMajor, kMinimumMinor); FAILED(hr))
+        return hr;
+    FireProgress(item, 10);
+
+    const CStringW path(u"/SettingsData/" + std::u16string(item.name.view()));
+    if (!CheckDocumentVersion(xml, path, CStringW(kDocumentVersion)))
+        return ReportItemError(*this, OrganizerError::NoDocumentElement, item.name, item.version);
+    const std::u16string prefix = std::u16string(path.view()) + u"[@Version=\"" + kDocumentVersion + u"\"]/";
+    CComPtr<IXMLDOMNodeList> items;
+    ThrowIfFailed(xml.SelectNodes(CStringW(prefix + u"items/item"), &items));
+    std::u16string timeZone;  // empty without "time_zone", which the selection answers with E_INVALIDARG
+    CComPtr<IXMLDOMNode> zone;
+    if (HRESULT hr = xml.SelectSingleNode(CStringW(prefix + u"time_zone"), &zone); hr != E_INVALIDARG)
+        ThrowIfFailed(hr);
+    if (zone) {
+        CComBSTR text;
+        ThrowIfFailed(zone->get_text(&text));
+        timeZone = text.view();
+    }
+    LONG count = 0;
+    ThrowIfFailed(NotNull(items.p)->get_length(&count));
+
+    // Every entry is read and encoded before the phone's are deleted, so that a document that
+    // fails leaves them as they were.
+    std::vector<std::optional<Qel::ServerApi::Cldr::CEntryWriteReq>> writes;
+    writes.reserve(static_cast<std::size_t>(count));
+    COrganizerEntry entry(GetLog());
+    for (LONG index = 0; index < count; ++index) {
+        entry.Clear();
+        if (FAILED(entry.ReadFromXml(xml, items, index, m_entryKind)))
+            return ReportItemError(*this, OrganizerError::ItemNotRead, GetErrorDescription());
+        writes.push_back(messages.MakeEntryWrite(m_entryKind, timeZone, entry));
+    }
+
+    if (HRESULT hr = messages.DeleteAllNotes(stream, m_entryKind); FAILED(hr))
+        return hr;
+    FireProgress(item, 20);
+    for (std::size_t index = 0; index < writes.size(); ++index) {
+        if (writes[index])
+            if (HRESULT hr = messages.SendEntryWrite(stream, *writes[index]); FAILED(hr))
+                return hr;
+        if (index + 1 < writes.size())
+            FireProgress(item, EntryProgress(index + 1, writes.size()));
+        if (IsAborted())
+            return S_FALSE;
+    }
+    return S_OK;
+}

@@ -1,0 +1,41 @@
+// The Organizer item: the phone's calendar events ("CalendarItems"), to-do entries
+// ("TodoItems") and journal entries ("Journal"), each row a document of its own (see
+// organizerentry.h) through the calendar server, which must be 3.6 or later.
+//
+// Backup reads every entry of the kind into the document before it creates the stream.
+// Restore reads the whole document, converts every entry and encodes it in the server's
+// version before it deletes the phone's entries of the kind, so that a document that fails
+// leaves them untouched; then it writes the document's entries. Both poll the abort after
+// each entry and end with success and the entries done so far.
+#pragma once
+
+#include "framework/dataitemclass.h"
+#include "framework/xmlhelper.h"
+#include "items/organizer/organizermessages.h"
+#include "kxapi/registry.h"
+
+class COrganizer : public CDataItemClass<COrganizer, &CLSID_Organizer> {
+public:
+    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+
+    // One pass over the document each: S_OK, S_FALSE when it stopped on an abort, or the error.
+    HRESULT ReadData(CXmlHelper xml, const CItemIdentity& item);
+    HRESULT WriteData(CXmlHelper xml, const CItemIdentity& item);
+
+    // Sets the entry kind and the to-do flag of a served row; false for another.
+    bool SelectEntryKind(const CItemIdentity& item);
+    // S_OK for a server of the version given or later, else 0x841F0003.
+    HRESULT CheckServerVersion(Qel::Communication::CStream& stream, const CItemIdentity& item, COrganizerMessages& messages,
+                               DWORD minimumMajor, DWORD minimumMinor);
+    // Whether the first element at `xpath` has the attribute Version with exactly `expected`.
+    static bool CheckDocumentVersion(CXmlHelper& xml, const CStringW& xpath, const CStringW& expected);
+    // The description of the thread's error information; empty without one.
+    static std::string GetErrorDescription();
+
+private:
+    void FireProgress(const CItemIdentity& item, LONG percent);
+
+    LONG m_entryKind = 0;
+    bool m_todo = false;
+};

@@ -1,0 +1,166 @@
+#include "items/zenqserviceaddresses/zenqserviceaddresses.h"
+
+#include <optional>
+
+#include "comm/stream.h"
+#include "framework/exchangereport.h"
+#include "framework/leadinginteger.h"
+#include "framework/wholedocument.h"
+#include "messages/kx_productdata_dataitems_lib.h"
+#include "serverapi/zenqsrv.h"
+
+namespace {
+
+using namespace Qel::ServerApi::ZenqSrv;
+namespace codes = items::zenqserviceaddresses;
+
+constexpr char16_t kItemName[] = u"ZenqServiceAddresses";
+constexpr char16_t kFirstVersion[] = u"1.0";
+constexpr char16_t kRankedVersion[] = u"1.1";
+constexpr char16_t kClassInsert[] = u"CZenqServiceAddresses v1.0";
+constexpr DWORD kRankedServerMajor = 3;  // the server's entry has a rank and a contact id from 3.0 on
+constexpr std::size_t kMaxAddress = 21;
+
+bool IsRanked(const CItemIdentity& item) { return item.version == CStringW(kRankedVersion); }
+
+// Which layout the item's row serves; none for a row it does not serve.
+std::optional<bool> ServedLayout(const CItemIdentity& item)
+{
+    if (item.name != CStringW(kItemName))
+        return std::nullopt;
+    if (item.version == CStringW(kFirstVersion))
+        return false;
+    if (IsRanked(item))
+        return true;
+    return std::nullopt;
+}
+
+}  // namespace
+
+DWORD CZenqServiceAddresses::ServerMajor()
+{
+    CCommIsiVersionGetReq request;
+    CCommIsiVersionGetResp reply;
+    ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
+    return reply.GetIsiVersionZzz();
+}
+
+HRESULT CZenqServiceAddresses::CheckServerStatus(DWORD status, Qel::Communication::CMessageInterface& request,
+                                                 Qel::Communication::CMessageInterface& response)
+{
+    if (status == 0)
+        return S_OK;
+    const HRESULT code = status == 1 ? codes::Status1 : status == 2 ? codes::Status2 : codes::OtherStatus;
+    return ReportExchangeError(*this, code, request, response);
+}
+
+HRESULT CZenqServiceAddresses::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CZenqServiceAddresses::BackupDataItem", GetLog());
+    const DWORD major = ServerMajor();
+    const std::optional<bool> ranked = ServedLayout(item);
+    if (!ranked)
+        return CheckServedPair(GetLog(), kClassInsert, item, {});
+    if (*ranked != (major >= kRankedServerMajor))
+        return ReportItemError(*this, codes::VersionMismatch);
+
+    ServiceRecord record;
+    CReadServiceInfoReq request;
+    if (*ranked) {
+        CReadServiceInfoResp_003_000 reply;
+        ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
+        if (HRESULT hr = CheckServerStatus(reply.GetField3(), request, reply); FAILED(hr))
+            return hr;
+        record = {reply.GetName(), reply.GetNumber(), reply.GetRank(), reply.GetCcid()};
+    } else {
+        CReadServiceInfoResp_000_000 reply;
+        ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
+        if (HRESULT hr = CheckServerStatus(reply.GetField1(), request, reply); FAILED(hr))
+            return hr;
+        record = {reply.GetName(), reply.GetNumber()};
+    }
+    return WriteXmlFile(item, storage, streamName, record);
+}
+
+HRESULT CZenqServiceAddresses::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CZenqServiceAddresses::RestoreDataItem", GetLog());
+    const DWORD major = ServerMajor();
+    // The whole entry is read before anything is sent.
+    ServiceRecord record;
+    if (HRESULT hr = ReadXmlFile(item, storage, streamName, record); FAILED(hr))
+        return hr;
+    const std::optional<bool> ranked = ServedLayout(item);
+    if (!ranked)
+        return CheckServedPair(GetLog(), kClassInsert, item, {});
+    if (*ranked != (major >= kRankedServerMajor))
+        return ReportItemError(*this, codes::VersionMismatch);
+
+    const auto length = static_cast<DWORD>(record.address.size());
+    CWriteServiceInfoResp reply;
+    if (*ranked) {
+        CWriteServiceInfoReq_003_000 request(record.ccId, record.rank, length, record.address, record.title);
+        ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
+        return CheckServerStatus(reply.GetField1(), request, reply);
+    }
+    CWriteServiceInfoReq_000_000 request(length, record.address, record.title);
+    ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
+    return CheckServerStatus(reply.GetField1(), request, reply);
+}
+
+HRESULT CZenqServiceAddresses::WriteXmlFile(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                                            const ServiceRecord& record)
+{
+    CWholeDocument document(GetLog(), item, u"CZenqServiceAddresses::WriteXmlFile");
+    if (HRESULT hr = document.Create(); FAILED(hr))
+        return hr;
+    CComPtr<IXMLDOMElement> entry;
+    HRESULT hr = document.AppendElement(CStringW(u"Entry"), nullptr, &entry);
+    if (SUCCEEDED(hr))
+        hr = document.AppendTextElement(CStringW(u"Title"), CStringW(record.title), entry);
+    if (SUCCEEDED(hr))
+        hr = document.AppendTextElement(CStringW(u"Address"), CStringW(record.address), entry);
+    if (SUCCEEDED(hr) && IsRanked(item))
+        hr = document.AppendTextElement(CStringW(u"Rank"), CStringA(std::to_string(record.rank).c_str()), entry);
+    if (SUCCEEDED(hr) && IsRanked(item))
+        hr = document.AppendTextElement(CStringW(u"CcId"), CStringA(std::to_string(record.ccId).c_str()), entry);
+    if (FAILED(hr))
+        return hr;
+    return document.Save(storage, streamName);
+}
+
+HRESULT CZenqServiceAddresses::ReadXmlFile(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                                           ServiceRecord& record)
+{
+    CStoredDocument stored(item, u"CZenqServiceAddresses::ReadXmlFile");
+    if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
+        return hr;
+    // The version stands in the path unquoted, so that it is compared as a number.
+    const std::u16string base = u"/SettingsData/ZenqServiceAddresses[@Version=" + std::u16string(item.version.view()) + u"]/Entry/";
+    const auto text = [&](const char16_t* name, std::u16string& value) {
+        CStringW found;
+        bool present = false;
+        if (HRESULT hr = stored.SelectText(CStringW(base + name), found, present); FAILED(hr))
+            return hr;
+        if (!present)
+            return stored.Steps().Report(DocumentError::NotRead, E_FAIL);
+        value = found.view();
+        return S_OK;
+    };
+    if (HRESULT hr = text(u"Title", record.title); FAILED(hr))
+        return hr;
+    if (HRESULT hr = text(u"Address", record.address); FAILED(hr))
+        return hr;
+    if (record.address.size() > kMaxAddress)
+        return ReportItemError(*this, codes::AddressTooLong);
+    if (IsRanked(item)) {
+        std::u16string ccId, rank;
+        if (HRESULT hr = text(u"CcId", ccId); FAILED(hr))
+            return hr;
+        if (HRESULT hr = text(u"Rank", rank); FAILED(hr))
+            return hr;
+        record.ccId = static_cast<DWORD>(LeadingInteger(ccId));
+        record.rank = static_cast<DWORD>(LeadingInteger(rank));
+    }
+    return S_OK;
+}

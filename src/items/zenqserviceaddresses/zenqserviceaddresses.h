@@ -1,0 +1,41 @@
+// The ZenqServiceAddresses item: the one service-address entry of the phone's contact-service
+// server, a title and an address (at most 21 characters), with its rank and contact id from
+// item version 1.1 on. The item version follows the server's: 1.0 for a server below 3, 1.1
+// from 3 on. The document:
+//
+//     <SettingsData><ZenqServiceAddresses Version="1.1"><Entry><Title>Zenq Care</Title>
+//       <Address>+358401234567</Address><Rank>2</Rank><CcId>7</CcId></Entry>
+//     </ZenqServiceAddresses></SettingsData>
+#pragma once
+
+#include <string>
+
+#include "framework/dataitemclass.h"
+#include "kxapi/registry.h"
+
+namespace Qel::Communication {
+class CMessageInterface;
+}
+
+class CZenqServiceAddresses : public CDataItemClass<CZenqServiceAddresses, &CLSID_ZenqServiceAddresses> {
+public:
+    struct ServiceRecord {
+        std::u16string title;
+        std::u16string address;
+        DWORD rank = 0;  // version 1.1
+        DWORD ccId = 0;  // version 1.1
+    };
+
+    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+
+    HRESULT WriteXmlFile(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, const ServiceRecord& record);
+    HRESULT ReadXmlFile(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, ServiceRecord& record);
+    // S_OK for status 0; otherwise the status's error, reported with the exchange.
+    HRESULT CheckServerStatus(DWORD status, Qel::Communication::CMessageInterface& request,
+                              Qel::Communication::CMessageInterface& response);
+
+private:
+    // The server's major ISI version, asked of it.
+    DWORD ServerMajor();
+};
