@@ -207,7 +207,7 @@ TEST_F(KxtoolSafety, AWritePastTheFileSizeLimitEndsCleanlyWithTheTemporaryRemove
     MakeProfileAndBackup();
     const Snapshot before = Take(folder.path());
     ToolSetup limited;
-    limited.fileSizeLimit = 2048;  // below the size of a backup, a profile and a trace
+    limited.fileSizeLimit = 8192;  // below the size of a backup, a profile and a trace, above what kxtool says
     const ToolRun backup = RunKxtool({"backup", "--phone", "demo", "--out", At("b.kxb")}, limited);
     EXPECT_EQ(backup.signal, 0);
     EXPECT_EQ(backup.status, 1);
