@@ -11,12 +11,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// The two files that File settings name: one by its File2 identifier, one by its FMAN one.
-constexpr char16_t kAlertTonePath[] = u"C:\\Sounds\\Alerts\\ptt_alert.aac";
-constexpr DWORD kAlertToneFile2Id = 0x10000101;
-constexpr char16_t kScreenSaverPath[] = u"C:\\Images\\stars.jpg";
-constexpr DWORD kScreenSaverFmanId = 0x00020202;
-
 enum Order { kBig, kLittle };
 
 // The low `size` bytes of the value (two's complement for a negative one).

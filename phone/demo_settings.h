@@ -10,6 +10,13 @@
 
 namespace phone {
 
+// The two files that File settings (and the demo's user profiles) name: one by its File2
+// identifier, one by its FMAN one.
+inline constexpr char16_t kAlertTonePath[] = u"C:\\Sounds\\Alerts\\ptt_alert.aac";
+inline constexpr DWORD kAlertToneFile2Id = 0x10000101;
+inline constexpr char16_t kScreenSaverPath[] = u"C:\\Images\\stars.jpg";
+inline constexpr DWORD kScreenSaverFmanId = 0x00020202;
+
 StoredSettings DemoSettings();
 // The files that the demo's File settings name, with the identifiers the settings hold.
 void AddDemoSettingFiles(FileStore& store);

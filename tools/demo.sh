@@ -25,7 +25,7 @@ failed_run() { [ "$1" -eq 1 ] || [ "$1" -eq 2 ]; }
 
 # The stderr lines of a run that are not about a single item or the count of failed ones.
 notes() {
-  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' -e '^kxtool: [0-9]* of [0-9]* items failed' -e '^kxtool: [0-9]* ok, ' "$1" | sed 's/^/  /'
+  grep -v -e '^kxtool: backup ' -e '^kxtool: restore ' -e '^kxtool: [0-9]* of [0-9]* items failed' -e '^kxtool: [0-9]* ok, ' -e '^kxtool: \[[0-9]*/[0-9]*\] ' "$1" | sed 's/^/  /'
 }
 
 echo "== kxtool list"

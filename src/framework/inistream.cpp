@@ -39,22 +39,33 @@ HRESULT CINIStream::Open(const CStringW& name, IStorage* storage)
     return hr;
 }
 
+HRESULT CINIStream::WritePayload()
+{
+    if (!m_dirty)
+        return S_OK;
+    // A payload that was not written whole is no success: the lines stay to be written again.
+    HRESULT hr = Seek(0, STREAM_SEEK_SET);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_lines.size(); ++i)
+        hr = WriteLine(CStringA(m_lines[i]));
+    if (SUCCEEDED(hr))
+        hr = CutPayload();
+    if (SUCCEEDED(hr))
+        m_dirty = false;
+    return hr;
+}
+
 HRESULT CINIStream::Commit()
 {
-    if (m_dirty) {
-        // The results are not looked at: Close reports whether the envelope was saved.
-        Seek(0, STREAM_SEEK_SET);
-        for (const std::string& line : m_lines)
-            WriteLine(CStringA(line));
-        CutPayload();
-        m_dirty = false;
-    }
+    if (HRESULT hr = WritePayload(); FAILED(hr))
+        return hr;
     return CStream::Commit();
 }
 
 bool CINIStream::Close()
 {
-    Commit();
+    if (FAILED(WritePayload()))
+        return false;
+    CStream::Commit();  // its result is not looked at: Close reports whether the envelope was saved
     m_lines.clear();
     return CStream::Close();
 }

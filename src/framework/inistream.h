@@ -35,6 +35,8 @@ public:
 private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+    // Writes the lines into the payload when they changed; the first failure is answered.
+    HRESULT WritePayload();
     static std::string SectionLine(const CStringA& section);
     std::size_t FindSection(const std::string& sectionLine) const;
     // The line of the key after the section's line, or (with found false) where the section ends.

@@ -10,12 +10,10 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(T9Dictionary)            \
     X(Certificates)            \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
     X(ConnectivitySettings)    \
-    X(UserProfiles)            \
     X(DataItemDateTime)        \
     X(VoiceMailBoxNumbers)     \
     X(WapBookmarks)            \

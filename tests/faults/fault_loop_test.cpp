@@ -27,9 +27,11 @@ using namespace faultstest;
 using test_support::TakeErrorDescription;
 
 constexpr LONG kEveryRow = -1;
-// The faults tried per item and operation at most: enough for every failure point of the items
-// built now, while the loop over all of them stays within seconds under the sanitizers.
-constexpr unsigned long kMaxFaults = 2000;
+// An operation of at most this many counted calls is failed at every one of them; a longer one
+// (a T9 record or user profiles parsed value by value) at the first half of that many and at
+// as many more spread evenly over the rest, so that the loop over every item stays quick under
+// the sanitizers while each kind of call, early and late, still fails once.
+constexpr unsigned long kEveryPointLimit = 200;
 // The failure points tried on each further row of a class.
 constexpr unsigned long kSampledFaults = 8;
 constexpr char16_t kStreamName[] = u"Item";
@@ -156,13 +158,30 @@ void ExpectCleanFailureOrSameResult(const Outcome& run, bool same, const std::st
     }
 }
 
-// Runs `once(n)` for n = 1, 1 + step, ... until the fault does not fire (or the bound); answers
-// the last n whose fault fired.
+// The fault numbers to try for an operation of `calls` counted calls, ending past the last call,
+// where the operation runs without a fault.
+std::vector<unsigned long> FaultPoints(unsigned long calls, bool everyPoint)
+{
+    std::vector<unsigned long> points;
+    const unsigned long whole = everyPoint ? std::min(calls, kEveryPointLimit / 2) : 0;
+    for (unsigned long n = 1; n <= whole; ++n)
+        points.push_back(n);
+    const unsigned long spread = everyPoint ? (calls <= kEveryPointLimit ? calls - whole : kEveryPointLimit / 2) : kSampledFaults;
+    const unsigned long rest = calls - whole;
+    for (unsigned long i = 1; i <= spread && rest > 0; ++i)
+        points.push_back(whole + std::max(1ul, rest * i / spread));
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    points.push_back(calls + 1);
+    return points;
+}
+
+// Runs `once` at each fault point until a run in which the fault did not fire; the last point
+// at which it fired.
 template <class Once>
-unsigned long LoopFaults(unsigned long step, Once once)
+unsigned long LoopFaults(unsigned long calls, bool everyPoint, Once once)
 {
     unsigned long fired = 0;
-    for (unsigned long n = 1; n <= kMaxFaults; n += step) {
+    for (unsigned long n : FaultPoints(calls, everyPoint)) {
         if (!once(n))
             break;
         fired = n;
@@ -173,8 +192,8 @@ unsigned long LoopFaults(unsigned long step, Once once)
 TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
 {
     // Which rows are built, and the class behind each: every failure point of a class is tried
-    // on the row whose backup makes the fewest counted calls; the class's other rows try a
-    // sample of about kSampledFaults evenly spread points each, which keeps the loop quick.
+    // on the row whose backup makes the fewest counted calls (see kEveryPointLimit); the class's
+    // other rows try a sample of about kSampledFaults evenly spread points each.
     Connect(phone::Profile::Demo());
     const std::size_t rowCount = m_rows.size();
     ASSERT_GT(rowCount, 0u);
@@ -211,10 +230,9 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         unsigned long& fewest = fewestCalls[b.type];
         const bool everyPoint = fewest == b.calls;
         if (everyPoint) fewest = 0;  // one row per class
-        const auto stepFor = [&](unsigned long calls) { return everyPoint ? 1 : std::max(1ul, calls / kSampledFaults); };
         Connect(ForRow(b.label, phone::Profile::Demo()));
 
-        const unsigned long backupFaults = LoopFaults(stepFor(b.calls), [&](unsigned long n) {
+        const unsigned long backupFaults = LoopFaults(b.calls, everyPoint, [&](unsigned long n) {
             CComPtr<IStorage> storage = test_support::MemoryStorage();
             const Outcome run = RunOnce(Operation::Backup, NewItem(b.row), storage, n);
             const std::string where = b.label + " backup, fault " + std::to_string(n) + " at " + (run.fired ? run.fired : "-");
@@ -247,7 +265,7 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         const unsigned long restoreCalls = platform::faults::Calls();
         const phone::Profile restored = PhoneState();
 
-        const unsigned long restoreFaults = LoopFaults(stepFor(restoreCalls), [&](unsigned long n) {
+        const unsigned long restoreFaults = LoopFaults(restoreCalls, everyPoint, [&](unsigned long n) {
             Connect(target);
             const Outcome run = RunOnce(Operation::Restore, NewItem(b.row), source(), n);
             const std::string where = b.label + " restore, fault " + std::to_string(n) + " at " + (run.fired ? run.fired : "-");

@@ -254,7 +254,13 @@ TEST_F(KxtoolSafety, BrokenProfilesNameTheFileAndExitOne)
     Write(Path("text.xml"), "not xml");
     ASSERT_EQ(RunKxtool({"phone", "init", At("p.xml")}).status, 0);
     const std::string profile = ReadFile(Path("p.xml"));
-    Write(Path("noinfo.xml"), std::regex_replace(profile, std::regex("<Info[^]*</Info>"), ""));
+    // The Info section cut out by hand: std::regex recurses per character of a profile this long.
+    std::string withoutInfo = profile;
+    const std::size_t infoAt = withoutInfo.find("<Info");
+    const std::size_t infoEnd = withoutInfo.find("</Info>");
+    if (infoAt != std::string::npos && infoEnd != std::string::npos)
+        withoutInfo.erase(infoAt, infoEnd + 7 - infoAt);
+    Write(Path("noinfo.xml"), withoutInfo);
     ASSERT_NE(ReadFile(Path("noinfo.xml")), profile);
 
     const ToolRun empty = RunKxtool({"backup", "--phone", At("empty.xml"), "--out", At("b.kxb")});
@@ -328,7 +334,7 @@ TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     const ToolRun all = RunKxtool({"backup", "--phone", "demo", "--out", At("all.kxb")});
     EXPECT_EQ(all.status, 3) << all.err;
-    EXPECT_TRUE(Has(all.err, "kxtool: backup: 44 ok, 1 failed, 25 not available\n")) << all.err;
+    EXPECT_TRUE(Has(all.err, "kxtool: backup: 46 ok, 1 failed, 23 not available\n")) << all.err;
     EXPECT_TRUE(Has(all.out, "ZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ")) << all.out;
 
     const ToolRun named = RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,MyPresence"});

@@ -254,7 +254,8 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
     std::vector<std::string> names;
     for (const phone::ProfileSection* section : phone::RegisteredSections())
         names.emplace_back(section->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "FileSystem", "Calendar", "Radio", "ContactService", "Panel", "Monitor", "Sms"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "FileSystem", "Calendar", "Perm", "Upf", "Radio",
+                                               "ContactService", "Panel", "Monitor", "Sms"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/hostservice.h"
+#include "framework/itemprogress.h"
 #include "framework/wholedocument.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"
@@ -58,7 +59,7 @@ bool COrganizer::SelectEntryKind(const CItemIdentity& item)
 
 void COrganizer::FireProgress(const CItemIdentity& item, LONG percent)
 {
-    Fire_Progress(CComBSTR(item.name.view()), VersionNumber(item.version), std::min<LONG>(percent, 100));
+    CItemProgress{CStringA(item.name), VersionNumber(item.version)}.Report(*this, percent);
 }
 
 HRESULT COrganizer::CheckServerVersion(Qel::Communication::CStream& stream, const CItemIdentity& item,
