@@ -165,6 +165,7 @@ BENCHMARK(BM_SettingsRestore)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()-
 
 int main(int argc, char** argv)
 {
+    constexpr double kGoal = 1.5;  // the per-setting cost at 10,000 over that at 100
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -175,8 +176,9 @@ int main(int argc, char** argv)
         if (small == byCount.end() || large == byCount.end() || small->second <= 0)
             continue;
         const double ratio = large->second / small->second;
-        std::printf("settings %s: per-setting cost at 10000 / at 100 = %.2f (at most 1.5: %s)\n", operation.c_str(), ratio,
-                    ratio <= 1.5 ? "yes" : "no");
+        // The line tools/bench.sh shows in its summary (bench/README.md).
+        std::printf("ratio: settings %s: per-setting cost at 10000 / at 100 = %.2f (goal <= %g)%s\n", operation.c_str(), ratio,
+                    kGoal, ratio <= kGoal ? "" : "  <- over the goal");
     }
     return 0;
 }

@@ -111,24 +111,24 @@ private:
     {
         AbortEventScope scope(m_hAbortEvent);
         return this->Guarded([&]() -> HRESULT {
-            const std::string modulePath = GetSupportDllPath(kDataItemsMessageDll);
             if (!storage)
-                return RefuseArguments(modulePath, method, "pIStorage == NULL");
+                return RefuseArguments(method, "pIStorage == NULL");
             if (SysStringLen(streamOrStorageName) == 0)
-                return RefuseArguments(modulePath, method, "bstrStreamOrStorageName == \"\"");
+                return RefuseArguments(method, "bstrStreamOrStorageName == \"\"");
             if (!DuplicateHandle(GetCurrentProcess(), abortEvent, GetCurrentProcess(), &m_hAbortEvent, 0, FALSE,
                                  DUPLICATE_SAME_ACCESS))
-                return RefuseArguments(modulePath, method, "Could not open Abort-event.");
+                return RefuseArguments(method, "Could not open Abort-event.");
             const CItemIdentity identity = Identity();
             const CStringW streamName(platform::view(streamOrStorageName));
             return (Item().*hook)(identity, storage, streamName, flags);
         });
     }
 
-    HRESULT RefuseArguments(const std::string& modulePath, const char* method, const char* what)
+    // The message library is looked up here only: it asks the file system.
+    HRESULT RefuseArguments(const char* method, const char* what)
     {
         const std::string text = std::string("CDataItemBase<Derived>::") + method + ": " + what;
-        return ReportModuleError(modulePath, DataItemError::BadArguments, platform::view(m_bstrName),
+        return ReportModuleError(GetSupportDllPath(kDataItemsMessageDll), DataItemError::BadArguments, platform::view(m_bstrName),
                                  platform::view(m_bstrVersion), text);
     }
 

@@ -46,6 +46,9 @@ std::optional<Utf8Form> Utf8FormOf(unsigned lead)
     return std::nullopt;
 }
 
+// The library of the error texts, looked up when an error is raised only: it asks the file system.
+std::string MessageDll() { return GetSupportDllPath(kDataItemsMessageDll); }
+
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -67,7 +70,6 @@ CPdDecoder::CPdDecoder(std::string name, std::vector<unsigned char> bytes, IDLog
     : m_log(log),
       m_name(std::move(name)),
       m_bytes(std::move(bytes)),
-      m_messageDll(GetSupportDllPath(kDataItemsMessageDll)),
       m_flag(flag)
 {
 }
@@ -130,7 +132,7 @@ void CPdDecoder::ReadStringToEnd(DWORD order, DWORD type, DWORD flag, std::u16st
 void CPdDecoder::ReadText(DWORD order, DWORD type, DWORD flag, std::u16string& text, std::size_t units)
 {
     if (!IsKnownType(type))
-        Throw(m_messageDll, CannotRead, m_name, kUnknownCharacterType);
+        Throw(MessageDll(), CannotRead, m_name, kUnknownCharacterType);
     if (BytesLeft() / UnitBytes(type) < units)
         ThrowReadPastEnd();
     std::u16string decoded;
@@ -222,9 +224,9 @@ std::u16string CPdDecoder::DecodeUtf8(std::size_t units) const
     return text;
 }
 
-void CPdDecoder::ThrowReadPastEnd() const { Throw(m_messageDll, ReadPastEnd, m_name); }
+void CPdDecoder::ThrowReadPastEnd() const { Throw(MessageDll(), ReadPastEnd, m_name); }
 
-void CPdDecoder::ThrowMalformed(const std::string& why) const { Throw(m_messageDll, CannotRead, m_name, why); }
+void CPdDecoder::ThrowMalformed(const std::string& why) const { Throw(MessageDll(), CannotRead, m_name, why); }
 
 void CPdDecoder::ThrowMalformedUtf8(std::size_t offset) const
 {
@@ -235,7 +237,7 @@ void CPdDecoder::ThrowMalformedUtf8(std::size_t offset) const
 // CPdEncoder
 
 CPdEncoder::CPdEncoder(std::string name, IDLogInterface* log, int flag)
-    : m_log(log), m_name(std::move(name)), m_messageDll(GetSupportDllPath(kDataItemsMessageDll)), m_flag(flag)
+    : m_log(log), m_name(std::move(name)), m_flag(flag)
 {
     m_bytes.reserve(1000);
 }
@@ -258,7 +260,7 @@ void CPdEncoder::WriteSignedField(DWORD order, DWORD width, LONG value, std::str
 {
     const bool fits = width == 8 ? value >= -128 && value <= 127 : width != 16 || (value >= -32768 && value <= 32767);
     if (!fits)
-        Throw(m_messageDll, SignedOutOfRange, FieldName(field), value, width);
+        Throw(MessageDll(), SignedOutOfRange, FieldName(field), value, width);
     WriteField(order, width, static_cast<DWORD>(value));
 }
 
@@ -266,7 +268,7 @@ void CPdEncoder::WriteUnsignedField(DWORD order, DWORD width, DWORD value, std::
 {
     const bool fits = width == 8 ? value <= 0xFF : width != 16 || value <= 0xFFFF;
     if (!fits)
-        Throw(m_messageDll, UnsignedOutOfRange, FieldName(field), value, width);
+        Throw(MessageDll(), UnsignedOutOfRange, FieldName(field), value, width);
     WriteField(order, width, value);
 }
 
@@ -305,7 +307,7 @@ void CPdEncoder::WriteFixedString(DWORD order, DWORD type, bool terminator, std:
     if (type == PdBcd) {
         const std::vector<BYTE> digits = BcdDigits(text);
         if (digits.size() > 2 * std::size_t{size})
-            Throw(m_messageDll, BcdTextTooLong, m_name, text, size);
+            Throw(MessageDll(), BcdTextTooLong, m_name, text, size);
         RequireRoom(size);
         Append(PackBcd(order, digits, 2 * std::size_t{size}));
         return;
@@ -313,7 +315,7 @@ void CPdEncoder::WriteFixedString(DWORD order, DWORD type, bool terminator, std:
     std::vector<unsigned char> bytes = EncodeUnits(order, type, text);
     const std::size_t unitBytes = UnitBytes(type);
     if (bytes.size() / unitBytes + (terminator ? 1 : 0) > size)
-        Throw(m_messageDll, terminator ? TextAndTerminatorTooLong : TextTooLong, m_name, text, size);
+        Throw(MessageDll(), terminator ? TextAndTerminatorTooLong : TextTooLong, m_name, text, size);
     RequireRoom(ULONGLONG{size} * unitBytes);
     bytes.resize(std::size_t{size} * unitBytes, 0);
     Append(bytes);
@@ -326,7 +328,7 @@ PdBytes CPdEncoder::GetResult()
     try {
         result = PdBytes(new std::vector<unsigned char>());
     } catch (const std::bad_alloc&) {
-        Throw(m_messageDll, NoRoom, m_name);
+        Throw(MessageDll(), NoRoom, m_name);
     }
     result->swap(m_bytes);
     return result;
@@ -343,7 +345,7 @@ std::vector<unsigned char> CPdEncoder::EncodeUnits(DWORD order, DWORD type, std:
         for (const char16_t c : text) {
             if (c > 0xFF) {
                 const std::u16string character(1, c);
-                Throw(m_messageDll, CharacterAbove255, character, DWORD{c});
+                Throw(MessageDll(), CharacterAbove255, character, DWORD{c});
             }
             put(c);
         }
@@ -365,7 +367,7 @@ std::vector<unsigned char> CPdEncoder::EncodeUnits(DWORD order, DWORD type, std:
         }
         break;
     default:
-        Throw(m_messageDll, CannotWrite, m_name, kUnknownCharacterType);
+        Throw(MessageDll(), CannotWrite, m_name, kUnknownCharacterType);
     }
     return bytes;
 }
@@ -385,7 +387,7 @@ std::vector<BYTE> CPdEncoder::BcdDigits(std::u16string_view text) const
             digits.push_back(15);
         else {
             const std::u16string character(1, c);
-            Throw(m_messageDll, NotABcdCharacter, character, DWORD{c});
+            Throw(MessageDll(), NotABcdCharacter, character, DWORD{c});
         }
     }
     return digits;
@@ -407,7 +409,7 @@ std::vector<unsigned char> CPdEncoder::PackBcd(DWORD order, const std::vector<BY
 void CPdEncoder::RequireRoom(ULONGLONG count) const
 {
     if (count > kMaxBytes - m_bytes.size())
-        Throw(m_messageDll, NoRoom, m_name);
+        Throw(MessageDll(), NoRoom, m_name);
 }
 
 void CPdEncoder::Append(const std::vector<unsigned char>& bytes)

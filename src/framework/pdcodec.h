@@ -70,7 +70,6 @@ private:
     std::string m_name;
     std::vector<unsigned char> m_bytes;
     std::size_t m_position = 0;
-    std::string m_messageDll;
     [[maybe_unused]] int m_flag;  // kept, as the constructors say, and not used
 };
 
@@ -122,7 +121,6 @@ private:
     [[maybe_unused]] IDLogInterface* m_log;  // the owner's; errors are logged where they are translated
     std::string m_name;
     std::vector<unsigned char> m_bytes;
-    std::string m_messageDll;
     [[maybe_unused]] int m_flag;  // kept, as the constructors say, and not used
 };
 

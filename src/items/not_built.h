@@ -23,5 +23,4 @@
     X(MyPresence)              \
     X(Phonebook)               \
     X(ISSVariantActivator)     \
-    X(Rv10Settings)            \
     X(BackupServer)

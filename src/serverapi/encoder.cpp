@@ -179,15 +179,27 @@ void CIsiEncoder::EncodeValueList(BYTE order, BYTE width, const std::vector<DWOR
     if (count != values.size())
         Raise(Error::CountMismatch, m_name.Text(), static_cast<DWORD>(count), static_cast<DWORD>(values.size()));
     const DWORD largest = width == 8 ? 0xFF : width == 16 ? 0xFFFF : 0xFFFFFFFF;
+    // One test of all the values' bits, the first too large one named only when there is one.
+    DWORD bits = 0;
     for (const DWORD value : values)
-        if (value > largest)
-            ValueTooLarge(width, value, nullptr);
-    const BYTE unit = width == 8 ? 1 : width == 16 ? 2 : 4;
+        bits |= value;
+    if (bits > largest)
+        ValueTooLarge(width, *std::ranges::find_if(values, [&](DWORD value) { return value > largest; }), nullptr);
+    const BYTE unit = Bytes(width);
     BYTE* at = Grow(values.size() * unit);
-    for (const DWORD value : values) {
-        Store(at, order, width, value);
-        at += unit;
-    }
+    const auto storeAll = [&](BYTE w) {
+        for (const DWORD value : values) {
+            Store(at, order, w, value);
+            at += unit;
+        }
+    };
+    // The width fixed in each loop, so that the store is not chosen value by value.
+    if (width == 8)
+        storeAll(8);
+    else if (width == 16)
+        storeAll(16);
+    else
+        storeAll(32);
 }
 
 void CIsiEncoder::Complete()

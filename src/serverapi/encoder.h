@@ -103,8 +103,10 @@ public:
             at[big ? 1 : 0] = static_cast<BYTE>(value);
             break;
         default:
-            for (int i = 0; i < 4; ++i)
-                at[i] = static_cast<BYTE>(value >> (8 * (big ? 3 - i : i)));
+            at[big ? 0 : 3] = static_cast<BYTE>(value >> 24);
+            at[big ? 1 : 2] = static_cast<BYTE>(value >> 16);
+            at[big ? 2 : 1] = static_cast<BYTE>(value >> 8);
+            at[big ? 3 : 0] = static_cast<BYTE>(value);
         }
     }
     // 0x84030024 for `value` in `width` bits, naming `field` when given.

@@ -14,58 +14,6 @@ DWORD Mask(BYTE bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 std::size_t BytesOf(BYTE width) { return width == 8 ? 1 : width == 16 ? 2 : 4; }
 std::size_t AlignedTo4(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
 
-// The size of a sub-block whose size its values tell at once: only fields, fillers,
-// alignments and counted 8-bit texts, on the wire at every version, with values that raise
-// no error on the way; 0 otherwise. Such a block is written straight into room of that size;
-// any other takes the item-by-item way, which raises what there is to raise.
-std::size_t DirectSubBlockSize(const ClassInfo& info, const FieldsView& fields)
-{
-    // A length field among the items (lengthWidth 0) and longer than 16 bits take the other way.
-    if (info.kind != ClassKind::SubBlock || info.lengthWidth == 0 || info.lengthWidth > 16)
-        return 0;
-    std::array<BYTE, kMaxCounts> countWidths{};
-    std::size_t size = BytesOf(info.idWidth) + info.headerFiller / 8 + BytesOf(info.lengthWidth);
-    for (const Item& item : info.items) {
-        if (item.when.from != CIsiVersion{} || item.when.below)
-            return 0;
-        switch (item.op) {
-        case Op::Field:
-            if (item.deferred)
-                return 0;
-            size += BytesOf(item.width);
-            break;
-        case Op::Count:
-            if (item.size != 0)  // counting more than the text
-                return 0;
-            countWidths[item.slot] = item.width;
-            size += BytesOf(item.width);
-            break;
-        case Op::Text: {
-            if (item.length != Length::Count || item.type != CharType::Bit8)
-                return 0;
-            const std::u16string& text = fields.texts[item.slot];
-            if (std::ranges::any_of(text, [](char16_t c) { return c > 0xFF; }))
-                return 0;
-            const std::size_t units = text.size() + (item.terminator ? 1 : 0);
-            const BYTE width = countWidths[item.size];
-            if (width == 0 || (width == 8 && units > 0xFF) || (width == 16 && units > 0xFFFF))
-                return 0;
-            size += units;
-            break;
-        }
-        case Op::Filler:
-            size += item.width / 8;
-            break;
-        case Op::Align:
-            size = AlignedTo4(size);
-            break;
-        default:
-            return 0;
-        }
-    }
-    size = AlignedTo4(size);
-    return size <= (info.lengthWidth == 8 ? 0xFFu : 0xFFFFu) ? size : 0;
-}
 std::string Named(const ClassInfo& info, const char* member) { return std::string(info.name) + "::" + member; }
 
 void ExpectZerosToEnd(CIsiDecoder& decoder)
@@ -76,7 +24,163 @@ void ExpectZerosToEnd(CIsiDecoder& decoder)
             Raise(Error::SubBlockEnd, decoder.Name().Text(), static_cast<DWORD>(decoder.Position() - 1), end);
 }
 
+// The size of a block by `plan`; 0 when a value needs the item-by-item way.
+std::size_t DirectSize(const DirectPlan& plan, const FieldsView& fields)
+{
+    std::size_t units = 0;
+    for (const BYTE index : plan.texts) {
+        const DirectPlan::Step& step = plan.steps[index];
+        const std::u16string& text = fields.texts[step.slot];
+        char16_t all = 0;
+        for (const char16_t c : text)
+            all |= c;
+        const std::size_t count = text.size() + (step.terminator ? 1 : 0);
+        if (all > 0xFF || (step.countWidth == 8 && count > 0xFF) || (step.countWidth == 16 && count > 0xFFFF))
+            return 0;
+        units += count;
+    }
+    std::size_t size = plan.fixedBytes + units;
+    if (!plan.alignsAtEnd) {
+        size = plan.header;
+        for (const DirectPlan::Step& step : plan.steps)
+            if (step.op == Op::Align)
+                size = AlignedTo4(size);
+            else
+                size += step.op == Op::Text ? fields.texts[step.slot].size() + (step.terminator ? 1 : 0) : step.bytes;
+    }
+    size = AlignedTo4(size);
+    return size <= (plan.info.lengthWidth == 8 ? 0xFFu : 0xFFFFu) ? size : 0;
+}
+
+// What EncodeBlock writes, with every check it makes, but straight into its room.
+void EncodeDirect(const DirectPlan& plan, const FieldsView& fields, std::size_t size, CIsiEncoder& enclosing)
+{
+    const ClassInfo& info = plan.info;
+    for (const BYTE flag : plan.flags)
+        if (!fields.flags[flag])
+            Raise(Error::FieldNotSet, OperationName{info.name, "Encode()"}.Text());
+    BYTE* const block = enclosing.Room(size);
+    CIsiEncoder::Store(block, kBigEndian, info.idWidth, info.id);
+    CIsiEncoder::Store(block + plan.header - BytesOf(info.lengthWidth), kBigEndian, info.lengthWidth, static_cast<DWORD>(size));
+    std::size_t at = plan.header;
+    std::array<std::size_t, kMaxCounts> countPositions;  // each set by its Count before its text
+    for (const DirectPlan::Step& step : plan.writes) {
+        at += step.skip;
+        switch (step.op) {
+        case Op::Field: {
+            const DWORD value = fields.values[step.slot];
+            if (value > step.largest)
+                CIsiEncoder::RaiseValueTooLarge({info.name, "Encode()"}, step.width, value, step.name);
+            CIsiEncoder::Store(block + at, step.order, step.width, value);
+            break;
+        }
+        case Op::Count:
+            countPositions[step.slot] = at;
+            break;
+        case Op::Text: {
+            const std::u16string& text = fields.texts[step.slot];
+            for (std::size_t i = 0; i < text.size(); ++i)
+                block[at + i] = static_cast<BYTE>(text[i]);
+            const std::size_t units = text.size() + (step.terminator ? 1 : 0);
+            CIsiEncoder::Store(block + countPositions[step.count], step.countOrder, step.countWidth, static_cast<DWORD>(units));
+            at += units;
+            break;
+        }
+        default:  // Align
+            at = AlignedTo4(at);
+        }
+        at += step.bytes;
+    }
+}
+
 }  // namespace
+
+DirectPlan::DirectPlan(const ClassInfo& classInfo) : info(classInfo)
+{
+    direct = Compile();
+    if (!direct) {
+        steps.clear();
+        writes.clear();
+        texts.clear();
+        flags.clear();
+    }
+}
+
+bool DirectPlan::Compile()
+{
+    // A length field among the items (lengthWidth 0) and longer than 16 bits take the other way.
+    if (info.kind != ClassKind::SubBlock || info.lengthWidth == 0 || info.lengthWidth > 16)
+        return false;
+    std::array<BYTE, kMaxCounts> countWidths{};
+    std::array<BYTE, kMaxCounts> countOrders{};
+    header = BytesOf(info.idWidth) + info.headerFiller / 8 + BytesOf(info.lengthWidth);
+    size = header;
+    for (const Item& item : info.items) {
+        if (item.when.from != CIsiVersion{} || item.when.below)
+            return false;
+        Step step{.op = item.op, .width = item.width, .order = item.order, .name = item.name};
+        switch (item.op) {
+        case Op::Field:
+            if (item.deferred)
+                return false;
+            step.slot = static_cast<WORD>(item.slot);
+            step.bytes = static_cast<BYTE>(BytesOf(item.width));
+            step.largest = Mask(item.width == 8 || item.width == 16 ? item.width : 32);
+            break;
+        case Op::Count:
+            if (item.size != 0)  // counting more than the text
+                return false;
+            step.slot = static_cast<WORD>(item.slot);
+            step.bytes = static_cast<BYTE>(BytesOf(item.width));
+            countWidths[item.slot] = item.width;
+            countOrders[item.slot] = item.order;
+            break;
+        case Op::Text:
+            if (item.length != Length::Count || item.type != CharType::Bit8 || countWidths[item.size] == 0)
+                return false;
+            step.slot = static_cast<WORD>(item.slot);
+            step.count = static_cast<BYTE>(item.size);
+            step.countWidth = countWidths[item.size];
+            step.countOrder = countOrders[item.size];
+            step.terminator = item.terminator;
+            sizedByTexts = true;
+            break;
+        case Op::Filler:
+            step.bytes = static_cast<BYTE>(item.width / 8);
+            break;
+        case Op::Align:
+            break;
+        default:
+            return false;
+        }
+        if (item.flag >= 0)
+            flags.push_back(static_cast<BYTE>(item.flag));
+        const bool aligned = std::ranges::any_of(steps, [](const Step& before) { return before.op == Op::Align; });
+        if (aligned && item.op != Op::Align && (step.bytes || item.op == Op::Text))
+            alignsAtEnd = false;
+        if (item.op == Op::Text)
+            texts.push_back(static_cast<BYTE>(steps.size()));
+        size = item.op == Op::Align ? AlignedTo4(size) : size + step.bytes;
+        fixedBytes += step.bytes;
+        steps.push_back(step);
+    }
+    fixedBytes += header;
+    size = AlignedTo4(size);
+    WORD skip = 0;
+    for (const Step& step : steps) {
+        if (step.op == Op::Filler) {
+            skip = static_cast<WORD>(skip + step.bytes);
+            continue;
+        }
+        writes.push_back(step);
+        writes.back().skip = skip;
+        skip = 0;
+    }
+    // The block's size is aligned already, and its room zeros.
+    while (!writes.empty() && writes.back().op == Op::Align)
+        writes.pop_back();
+    return sizedByTexts || size <= (info.lengthWidth == 8 ? 0xFFu : 0xFFFFu);
+}
 
 counting_ptr<MessageBytes> CGeneratedImpl::GetData()
 {
@@ -135,60 +239,20 @@ void CGeneratedImpl::Encode(CIsiEncoder& enclosing)
 
 void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing)
 {
-    const ClassInfo& info = Info();
-    CheckVersion(info, version);
+    const DirectPlan& plan = Plan();
+    if (!plan.info.accepts.Contains(version))
+        CheckVersion(plan.info, version);
     m_version = version;
-    const FieldsView fields = Fields();
-    const std::size_t size = DirectSubBlockSize(info, fields);
-    if (size == 0) {
+    if (!plan.direct) {
         Encode(enclosing);
         return;
     }
-    // What EncodeBlock writes, with every check it makes, but straight into its room.
-    const OperationName name{info.name, "Encode()"};
-    for (const Item& item : info.items)
-        if (item.flag >= 0 && !fields.flags[item.flag])
-            Raise(Error::FieldNotSet, name.Text());
-    BYTE* const block = enclosing.Room(size);
-    std::size_t at = 0;
-    CIsiEncoder::Store(block, kBigEndian, info.idWidth, info.id);
-    at += BytesOf(info.idWidth) + info.headerFiller / 8;
-    CIsiEncoder::Store(block + at, kBigEndian, info.lengthWidth, static_cast<DWORD>(size));
-    at += BytesOf(info.lengthWidth);
-    std::array<const Item*, kMaxCounts> countItems{};
-    std::array<std::size_t, kMaxCounts> countPositions{};
-    for (const Item& item : info.items) {
-        switch (item.op) {
-        case Op::Count:
-            countItems[item.slot] = &item;
-            countPositions[item.slot] = at;
-            at += BytesOf(item.width);
-            break;
-        case Op::Text: {
-            const std::u16string& text = fields.texts[item.slot];
-            for (std::size_t i = 0; i < text.size(); ++i)
-                block[at + i] = static_cast<BYTE>(text[i]);
-            const std::size_t units = text.size() + (item.terminator ? 1 : 0);
-            const Item& count = *countItems[item.size];
-            CIsiEncoder::Store(block + countPositions[item.size], count.order, count.width, static_cast<DWORD>(units));
-            at += units;
-            break;
-        }
-        case Op::Field: {
-            const DWORD value = fields.values[item.slot];
-            if ((item.width == 8 && value > 0xFF) || (item.width == 16 && value > 0xFFFF))
-                CIsiEncoder::RaiseValueTooLarge(name, item.width, value, item.name);
-            CIsiEncoder::Store(block + at, item.order, item.width, value);
-            at += BytesOf(item.width);
-            break;
-        }
-        case Op::Filler:
-            at += item.width / 8;
-            break;
-        default:  // Align
-            at = AlignedTo4(at);
-        }
-    }
+    const FieldsView fields = Fields();
+    const std::size_t size = plan.sizedByTexts ? DirectSize(plan, fields) : plan.size;
+    if (size == 0)
+        Encode(enclosing);
+    else
+        EncodeDirect(plan, fields, size, enclosing);
 }
 
 std::size_t CGeneratedImpl::Decode(std::span<const BYTE> bytes, const CIsiDecoder* enclosing)

@@ -63,6 +63,43 @@ struct FieldsView {
     std::span<std::vector<DWORD>> lists;
 };
 
+// How a sub-block is written when its values tell its size at once (only fields, fillers,
+// alignments and counted 8-bit texts, on the wire at every version): the class's items
+// compiled once, on the class's first use, into the steps of that write. A class with any
+// other item has no steps and takes the item-by-item way.
+struct DirectPlan {
+    struct Step {
+        Op op;             // Field, Filler, Count, Text or Align
+        BYTE bytes = 0;    // Field, Count, Filler: its bytes on the wire
+        WORD skip = 0;     // a write: the filler bytes passed over before it
+        BYTE width = 8;    // Field, Count: bits
+        BYTE order = kBigEndian;
+        WORD slot = 0;     // Field: values, Count: count register, Text: texts
+        BYTE count = 0;    // Text: its count register
+        BYTE countWidth = 0;  // Text: that register's bits and order
+        BYTE countOrder = kBigEndian;
+        bool terminator = false;
+        DWORD largest = 0;  // Field: the largest value it takes
+        const char* name = nullptr;
+    };
+    explicit DirectPlan(const ClassInfo& info);
+
+    const ClassInfo& info;
+    bool direct = false;
+    bool sizedByTexts = false;   // else every block of the class takes `size` bytes
+    bool alignsAtEnd = true;     // no alignment before a fixed item or a text
+    std::size_t header = 0;      // the id, filler and length bytes
+    std::size_t fixedBytes = 0;  // the header and every fixed item, unaligned
+    std::size_t size = 0;        // the header and every fixed item, aligned
+    std::vector<BYTE> flags;    // to test before writing
+    std::vector<Step> steps;
+    std::vector<BYTE> texts;   // the Text steps
+    std::vector<Step> writes;  // the steps that write, fillers folded into them, the last alignments dropped
+
+private:
+    bool Compile();  // false: the item-by-item way
+};
+
 class CGeneratedImpl : public CBaseImpl {
 public:
     // A request: the encoded frame; a sub-block or data block: the block stand-alone; a
@@ -87,6 +124,7 @@ protected:
     CGeneratedImpl& operator=(const CGeneratedImpl&) = default;
 
     virtual FieldsView Fields() = 0;
+    virtual const DirectPlan& Plan() const = 0;
     virtual BlockListRef BlockList(std::size_t index);
     virtual CGeneratedImpl& MemberBlock(std::size_t index);
 
@@ -130,6 +168,11 @@ protected:
     }
 
     FieldsView Fields() override { return {m_values, m_flags, m_texts, m_lists}; }
+    const DirectPlan& Plan() const override
+    {
+        static const DirectPlan plan(Derived::kInfo);
+        return plan;
+    }
 
     DWORD Value(int slot) const { return m_values[slot]; }
     DWORD Value(int slot, int flag, const char* getter) const

@@ -254,7 +254,7 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
     std::vector<std::string> names;
     for (const phone::ProfileSection* section : phone::RegisteredSections())
         names.emplace_back(section->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "FileSystem", "Calendar", "Perm", "Upf", "Radio",
+    EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf", "Radio",
                                                "ContactService", "Panel", "Monitor", "Sms"}));
 }
 

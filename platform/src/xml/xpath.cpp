@@ -3,6 +3,8 @@
 #include <libxml/xpathInternals.h>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "dom.h"
 
@@ -19,6 +21,24 @@ struct ContextDeleter {
 struct ObjectDeleter {
     void operator()(xmlXPathObjectPtr o) const { xmlXPathFreeObject(o); }
 };
+struct CompiledDeleter {
+    void operator()(xmlXPathCompExprPtr e) const { xmlXPathFreeCompExpr(e); }
+};
+
+// The same few expressions are asked for again and again (per item, per setting): each
+// thread keeps them compiled. An expression holds no document or node; the cache is emptied
+// when it grows past a bound, as expressions that embed names may all differ.
+// Compiled through the thread's quiet context, as xmlXPathEval would, so errors stay quiet.
+xmlXPathCompExprPtr compiled(xmlXPathContextPtr context, const std::string& query)
+{
+    constexpr std::size_t kMostKept = 512;
+    thread_local std::unordered_map<std::string, std::unique_ptr<xmlXPathCompExpr, CompiledDeleter>> kept;
+    if (auto found = kept.find(query); found != kept.end()) return found->second.get();
+    std::unique_ptr<xmlXPathCompExpr, CompiledDeleter> expression(xmlXPathCtxtCompile(context, xml_chars(query)));
+    if (!expression) return nullptr;  // a syntax error: not kept, it fails each time alike
+    if (kept.size() >= kMostKept) kept.clear();
+    return kept.emplace(query, std::move(expression)).first->second.get();
+}
 
 // A new context registers every XPath function in fresh tables, which costs more than most
 // queries. Each thread keeps one, bound to a document and node for one query only: it never
@@ -105,7 +125,9 @@ HRESULT select_nodes(xmlNodePtr context, const std::string& query, const Namespa
     for (const auto& [prefix, uri] : namespaces)
         if (xmlXPathRegisterNs(xpath.get(), xml_chars(prefix), xml_chars(uri)) != 0) return E_FAIL;
 
-    std::unique_ptr<xmlXPathObject, ObjectDeleter> result(xmlXPathEval(xml_chars(query), xpath.get()));
+    xmlXPathCompExprPtr expression = compiled(xpath.get(), query);
+    if (!expression) return E_FAIL;
+    std::unique_ptr<xmlXPathObject, ObjectDeleter> result(xmlXPathCompiledEval(expression, xpath.get()));
     if (!result || result->type != XPATH_NODESET) return E_FAIL;  // a syntax error, or a number, string or boolean
     xmlNodeSetPtr set = result->nodesetval;
     if (!set) return S_OK;

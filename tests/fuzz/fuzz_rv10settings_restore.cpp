@@ -1,0 +1,11 @@
+// Stored Rv10Settings texts from outside, restored through the module as installed: the first
+// byte picks the row (Rv10Settings 1.0 or EmergencyNumbers Rv10), the rest is the row's stream
+// in the backup. Each input restores into a fresh demo phone's settings server.
+#include "fuzz/restore_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static auto* host = new fuzz::RestoreHost(CLSID_Rv10Settings);  // lives to the end, as the module does
+    host->Restore(data, size);
+    return 0;
+}
