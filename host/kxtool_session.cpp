@@ -171,6 +171,7 @@ bool ConnectPhone(const PhoneRequest& request, ConnectedPhone& connected, std::s
             connected.wire->SetTrace(FrameTrace::Over(connected.traceOut->Stream()));
         options.communication = simulated.service;
         options.phoneVersion = simulated.versions;
+        options.phoneFileSystem = simulated.fileSystem;
     } catch (const std::exception& e) {
         error = "cannot make the phone " + request.phone + ": " + e.what();
         return false;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "host/host_files.h"
+#include "host/phone_filesystem_service.h"
 #include "host/phone_version_service.h"
 
 namespace host {
@@ -37,7 +38,8 @@ SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, const
 {
     SimulatedPhone setup = ConnectSimulatedPhone(options, phone.phone);
     setup.versions = PhoneVersionService::Create(phone.facts);
-    if (!setup.versions)
+    setup.fileSystem = PhoneFileSystemService::Create(phone.facts);
+    if (!setup.versions || (phone.facts->Files() && !setup.fileSystem))
         throw std::bad_alloc();
     return setup;
 }

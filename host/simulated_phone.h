@@ -6,6 +6,7 @@
 //     host::HostOptions options;
 //     options.communication = setup.service;  // how the host offers the phone
 //     options.phoneVersion = setup.versions;
+//     options.phoneFileSystem = setup.fileSystem;
 //     auto access = host::BuildSubsystemAccess(options);
 //     setup.phone->InjectFault(phone::Fault::Silence());
 //     setup.connection->RaiseConnectionEvent(DISPID_CONNECTION_INITIALIZED);
@@ -17,6 +18,7 @@
 
 #include "host/communication_service.h"
 #include "host/phone_link.h"
+#include "kxapi/phonefilesystem.h"
 #include "kxapi/phoneversion.h"
 #include "phone/profile.h"
 
@@ -34,13 +36,15 @@ struct SimulatedPhone {
     CComPtr<CComObject<PhoneConnection>> connection;  // raise the connection events
     CComPtr<ICommunicationService> service;           // what the subsystem access hands out
     CComPtr<IPhoneVersionService> versions;           // null for a phone without a profile
+    CComPtr<IPhoneFileSystemService> fileSystem;      // null for a phone without a profile or files
 };
 
 // Connects to `phone`, or to a new phone with the echo server when it is null. Throws
 // std::runtime_error when the trace file cannot be created, std::bad_alloc without memory.
 SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options = {},
                                      std::shared_ptr<phone::Device> phone = nullptr);
-// Connects to the phone that a profile made, with the phone version service over its facts.
+// Connects to the phone that a profile made, with the phone version and file-system services
+// over its facts.
 SimulatedPhone ConnectSimulatedPhone(const SimulatedPhoneOptions& options, const phone::ProfiledPhone& phone);
 
 // Phone profiles are at most this large.

@@ -61,6 +61,8 @@ CComPtr<CComObject<SubsystemAccess>> BuildSubsystemAccess(const HostOptions& opt
     // Offered as the service interface itself: callers use the pointer they get as it is.
     if (options.phoneVersion)
         access->Offer(SID_PhoneVersionService, options.phoneVersion.p);
+    if (options.phoneFileSystem)
+        access->Offer(SID_PhoneFileSystemService, options.phoneFileSystem.p);
     if (!options.productApiService)
         return access;
     auto productApi = ProductApiService::Create(options.log, options.version, options.configuration);

@@ -8,6 +8,7 @@
 
 #include "host/product_api_service.h"
 #include "kxapi/diagnosticlog.h"
+#include "kxapi/phonefilesystem.h"
 #include "kxapi/phoneversion.h"
 #include "kxapi/subsystem.h"
 #include "platform/atlcom.h"
@@ -45,6 +46,9 @@ struct HostOptions {
     // The phone version service of the connected phone (host/phone_version_service.h); null:
     // the host has none.
     CComPtr<IPhoneVersionService> phoneVersion;
+    // The phone file-system service of the connected phone (host/phone_filesystem_service.h);
+    // null: the host has none.
+    CComPtr<IPhoneFileSystemService> phoneFileSystem;
     // The product configuration that the product-API service hands out (LoadProductConfiguration
     // of host/product_configuration.h); null: the host has none.
     CComPtr<IConfigurationSet> configuration;

@@ -1,11 +1,18 @@
 #include "phone/filestore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace phone {
 
 namespace {
+
+bool IsNameUnit(char16_t unit, bool root)
+{
+    constexpr std::u16string_view kRefused = u"/*?\"<>|";
+    return unit >= 0x20 && unit != 0x7F && kRefused.find(unit) == kRefused.npos && (root || unit != u':');
+}
 
 std::vector<std::u16string_view> SplitPath(std::u16string_view path)
 {
@@ -13,7 +20,9 @@ std::vector<std::u16string_view> SplitPath(std::u16string_view path)
     for (std::size_t start = 0;;) {
         const std::size_t end = std::min(path.find(u'\\', start), path.size());
         const std::u16string_view name = path.substr(start, end - start);
-        if (name.empty() || name.size() > FileStore::kMaxNameUnits || name.find(u'\0') != name.npos)
+        const bool root = names.empty();
+        if (name.empty() || name.size() > FileStore::kMaxNameUnits || name == u"." || name == u".." ||
+            !std::ranges::all_of(name, [root](char16_t unit) { return IsNameUnit(unit, root); }))
             throw std::invalid_argument("phone file store: malformed path");
         names.push_back(name);
         if (end == path.size())
@@ -22,10 +31,17 @@ std::vector<std::u16string_view> SplitPath(std::u16string_view path)
     }
 }
 
+char16_t FoldCase(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
+
+bool SameName(std::u16string_view a, std::u16string_view b)
+{
+    return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
 template <class Entries>
 auto FindByName(const Entries& entries, std::u16string_view name)
 {
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto* e) { return e->name == name; });
+    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto* e) { return SameName(e->name, name); });
     return found == entries.end() ? nullptr : *found;
 }
 
@@ -47,6 +63,7 @@ FileStore::Entry& FileStore::AddFile(std::u16string_view path, std::vector<BYTE>
 {
     Entry& file = Add(path, false, ids);
     file.content = std::move(content);
+    file.checksum.reset();
     return file;
 }
 
@@ -126,6 +143,72 @@ const FileStore::Entry* FileStore::Find(std::u16string_view path) const
     for (std::size_t level = 1; entry && level < names.size(); ++level)
         entry = FindByName(entry->children, names[level]);
     return entry;
+}
+
+FileStore::Entry* FileStore::Find(std::u16string_view path)
+{
+    return const_cast<Entry*>(static_cast<const FileStore&>(*this).Find(path));
+}
+
+bool FileStore::Remove(std::u16string_view path)
+{
+    Entry* entry = Find(path);
+    if (!entry || !entry->parent || !entry->children.empty())
+        return false;
+    std::erase(entry->parent->children, entry);
+    m_byFman[entry->fmanId] = nullptr;  // kept, so that the identifier is not given again
+    m_byFile2[entry->file2Id] = nullptr;
+    entry->parent = nullptr;
+    return true;
+}
+
+std::vector<const FileStore::Entry*> FileStore::Entries() const
+{
+    std::vector<const Entry*> all;
+    std::vector<const Entry*> pending(m_roots.rbegin(), m_roots.rend());
+    while (!pending.empty()) {
+        const Entry* entry = pending.back();
+        pending.pop_back();
+        all.push_back(entry);
+        pending.insert(pending.end(), entry->children.rbegin(), entry->children.rend());
+    }
+    return all;
+}
+
+WORD FileStore::Checksum(const std::vector<BYTE>& bytes)
+{
+    static const std::array<WORD, 256> table = [] {
+        std::array<WORD, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned crc = i << 8;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
+            t[i] = static_cast<WORD>(crc);
+        }
+        return t;
+    }();
+    // Four bytes at a time: after four steps the register is made of the four table entries
+    // alone, and only the fourth index waits for a lookup (the first's high byte).
+    std::uint32_t reg = 0xFFFF;
+    const BYTE* b = bytes.data();
+    const BYTE* const end = b + bytes.size();
+    for (; end - b >= 4; b += 4) {
+        const std::uint32_t t0 = table[(reg >> 24 ^ b[0]) & 0xFF];
+        const std::uint32_t t1 = table[(reg >> 16 ^ b[1]) & 0xFF];
+        const std::uint32_t t2 = table[(reg >> 8 ^ b[2]) & 0xFF];
+        const std::uint32_t t3 = table[(reg ^ t0 >> 8 ^ b[3]) & 0xFF];
+        reg = t0 << 24 ^ t1 << 16 ^ t2 << 8 ^ t3;
+    }
+    for (; b != end; ++b)
+        reg = (reg << 8) ^ table[((reg >> 24) ^ *b) & 0xFF];
+    return static_cast<WORD>(reg);
+}
+
+WORD FileStore::ChecksumOf(const Entry& file)
+{
+    if (!file.checksum)
+        file.checksum = Checksum(file.content);
+    return *file.checksum;
 }
 
 const FileStore::Entry* FileStore::FindFman(DWORD id) const

@@ -1,6 +1,12 @@
 #include "phone/servers/file.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
+
+#include "platform/codepage.h"
 
 #include "phone/demo_settings.h"
 #include "phone/phone.h"
@@ -227,11 +233,191 @@ Frame FileServer::FileNamePathGet(const Frame& request) const
 
 namespace {
 
+constexpr const char* kFlagWords[] = {"ReadOnly", "Hidden", "System", "Archive", "Copyright"};
+constexpr bool FileFlags::*kFlagMembers[] = {&FileFlags::readOnly, &FileFlags::hidden, &FileFlags::system,
+                                             &FileFlags::archive, &FileFlags::copyright};
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(const std::vector<BYTE>& bytes)
+{
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        DWORD group = DWORD{bytes[i]} << 16 | (n > 1 ? DWORD{bytes[i + 1]} << 8 : 0) | (n > 2 ? bytes[i + 2] : 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            text.push_back(k <= n ? kBase64[(group >> (18 - 6 * k)) & 0x3F] : '=');
+    }
+    return text;
+}
+
+std::vector<BYTE> FromBase64(const std::string& text, const std::string& what)
+{
+    std::vector<BYTE> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    DWORD group = 0;
+    int bits = 0;
+    std::size_t padding = 0;
+    for (char c : text) {
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const char* at = c ? std::strchr(kBase64, c) : nullptr;
+        if (!at || padding)
+            xml::Fail(what + ": no base64 text");
+        group = group << 6 | static_cast<DWORD>(at - kBase64);
+        if ((bits += 6) >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<BYTE>(group >> bits));
+        }
+    }
+    if ((text.size() % 4) != 0 || padding > 2)
+        xml::Fail(what + ": no base64 text");
+    return bytes;
+}
+
+std::string TimeText(const FileTime& t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
+                  unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
+    return text;
+}
+
+FileTime ParseTime(const std::string& text, const std::string& what)
+{
+    unsigned v[6] = {};
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &end) != 6 ||
+        v[1] > 12 || v[2] > 31 || v[3] > 23 || v[4] > 59 || v[5] > 59)
+        xml::Fail(what + ": '" + text + "' is no time YYYY-MM-DD hh:mm:ss");
+    return {static_cast<WORD>(v[0]), static_cast<BYTE>(v[1]), static_cast<BYTE>(v[2]),
+            static_cast<BYTE>(v[3]), static_cast<BYTE>(v[4]), static_cast<BYTE>(v[5])};
+}
+
+FileFlags ParseFlags(const std::string& text, const std::string& what)
+{
+    FileFlags flags;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        const auto found = std::ranges::find(kFlagWords, word);
+        if (found == std::end(kFlagWords))
+            xml::Fail(what + ": unknown flag " + word);
+        flags.*kFlagMembers[found - std::begin(kFlagWords)] = true;
+        at = end;
+    }
+    return flags;
+}
+
+std::string FlagsText(const FileFlags& flags)
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kFlagWords); ++i)
+        if (flags.*kFlagMembers[i])
+            text += (text.empty() ? "" : " ") + std::string(kFlagWords[i]);
+    return text;
+}
+
+FmanHeader ParseHeader(const std::string& text, const std::string& what)
+{
+    const std::vector<DWORD> numbers = xml::NumberList<DWORD>(text, what);
+    if (numbers.size() != 9 || std::any_of(numbers.begin() + 1, numbers.end(), [](DWORD n) { return n > 0xFF; }))
+        xml::Fail(what + ": a header is the file type and eight bytes");
+    FmanHeader header{true, numbers[0], {}};
+    for (std::size_t i = 0; i < header.bytes.size(); ++i)
+        header.bytes[i] = static_cast<BYTE>(numbers[i + 1]);
+    return header;
+}
+
+std::string HeaderText(const FmanHeader& header)
+{
+    std::string text = std::to_string(header.fileType);
+    for (BYTE b : header.bytes)
+        text += " " + std::to_string(b);
+    return text;
+}
+
+StoredEntry ParseEntry(xmlNode* element)
+{
+    using namespace xml;
+    const std::string where = Where(element);
+    StoredEntry entry;
+    entry.folder = Name(element) == "Folder";
+    const auto path = Attribute(element, "Path");
+    if (!path)
+        Fail(Name(element) + " lacks the attribute Path" + where);
+    entry.path = platform::utf8_to_wide(*path);
+    if (const auto fman = Attribute(element, "Fman"))
+        entry.ids.fman = Number<DWORD>(*fman, "Fman" + where);
+    if (const auto file2 = Attribute(element, "File2"))
+        entry.ids.file2 = Number<DWORD>(*file2, "File2" + where);
+    if (const auto time = Attribute(element, "Time"))
+        entry.modified = ParseTime(*time, "Time" + where);
+    if (const auto flags = Attribute(element, "Flags"))
+        entry.flags = ParseFlags(*flags, "Flags" + where);
+    if (const auto header = Attribute(element, "Header"); header && !entry.folder)
+        entry.header = ParseHeader(*header, "Header" + where);
+    if (const auto content = Attribute(element, "Content"); content && !entry.folder)
+        entry.content = FromBase64(*content, "Content" + where);
+    return entry;
+}
+
+void FormatEntry(xml::Writer& out, xmlNode* section, const StoredEntry& entry)
+{
+    xmlNode* element = out.Element(section, entry.folder ? "Folder" : "PhoneFile");
+    xml::Writer::Attribute(element, "Path", platform::wide_to_utf8(entry.path));
+    xml::Writer::Attribute(element, "Fman", xml::Hex(entry.ids.fman));
+    xml::Writer::Attribute(element, "File2", xml::Hex(entry.ids.file2));
+    if (entry.modified != FileTime{})
+        xml::Writer::Attribute(element, "Time", TimeText(entry.modified));
+    if (entry.flags != FileFlags{})
+        xml::Writer::Attribute(element, "Flags", FlagsText(entry.flags));
+    if (entry.header.valid)
+        xml::Writer::Attribute(element, "Header", HeaderText(entry.header));
+    if (!entry.content.empty())
+        xml::Writer::Attribute(element, "Content", Base64(entry.content));
+}
+
+void AddEntries(FileStore& store, const std::vector<StoredEntry>& entries)
+{
+    for (const StoredEntry& stored : entries) {
+        FileStore::Entry& entry = stored.folder ? store.AddFolder(stored.path, stored.ids)
+                                                : store.AddFile(stored.path, stored.content, stored.ids);
+        entry.modified = stored.modified;
+        entry.flags = stored.flags;
+        entry.header = stored.header;
+    }
+}
+
+// Bytes that look like nothing in particular, the same on every run.
+std::vector<BYTE> MadeBytes(std::size_t size, DWORD seed, std::vector<BYTE> start = {})
+{
+    std::vector<BYTE> bytes = std::move(start);
+    bytes.reserve(size);
+    DWORD x = seed * 2654435761u + 1;
+    while (bytes.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.push_back(static_cast<BYTE>(x >> 11));
+    }
+    return bytes;
+}
+
 class FileProfileSection final : public SectionOf<FileSection> {
     FileSection BlankState() const override
     {
         FileSection blank;
         blank.demoFiles = false;
+        // The drives are the model's, not user data.
+        FileStore drives;
+        drives.AddFolder(u"C:");
+        drives.AddFolder(u"E:");
+        blank.entries = StoredEntries(drives);
         return blank;
     }
 
@@ -241,8 +427,19 @@ class FileProfileSection final : public SectionOf<FileSection> {
         parsed.version = IsiVersionAttribute(section, "IsiVersion", parsed.version);
         const auto demo = Attribute(section, "DemoFiles");
         parsed.demoFiles = demo && Number<unsigned>(*demo, "FileSystem DemoFiles" + Where(section)) != 0;
-        for (xmlNode* element : Elements(section))
-            Fail("unknown element " + xml::Name(element) + " in FileSystem" + Where(element));
+        for (xmlNode* element : Elements(section)) {
+            if (xml::Name(element) != "Folder" && xml::Name(element) != "PhoneFile")
+                Fail("unknown element " + xml::Name(element) + " in FileSystem" + Where(element));
+            parsed.entries.push_back(ParseEntry(element));
+        }
+        try {  // the entries must make a store
+            FileStore probe;
+            if (parsed.demoFiles)
+                AddDemoFiles(probe);
+            AddEntries(probe, parsed.entries);
+        } catch (const std::invalid_argument& e) {
+            Fail(std::string("FileSystem: ") + e.what() + Where(section));
+        }
     }
 
     void FormatState(xml::Writer& out, const FileSection& written) const override
@@ -255,13 +452,16 @@ class FileProfileSection final : public SectionOf<FileSection> {
             xml::Writer::Attribute(section, "IsiVersion", xml::IsiVersionText(written.version));
         if (written.demoFiles)
             xml::Writer::Attribute(section, "DemoFiles", "1");
+        for (const StoredEntry& entry : written.entries)
+            FormatEntry(out, section, entry);
     }
 
     void BuildState(const FileSection& state, PhoneParts& parts) const override
     {
         auto store = std::make_shared<FileStore>();
         if (state.demoFiles)
-            AddDemoSettingFiles(*store);
+            AddDemoFiles(*store);
+        AddEntries(*store, state.entries);
         parts.phone.AddServer(std::make_unique<FileServer>(store, state.version));
         parts.facts.SetFiles(std::move(store));
     }
@@ -270,11 +470,74 @@ class FileProfileSection final : public SectionOf<FileSection> {
     {
         if (const Server* files = parts.phone.FindServer(FileServer::kResource))
             state.version = files->Version();
+        const std::shared_ptr<FileStore> now = parts.facts.Files();
+        if (!now)
+            return;
+        FileStore before;
+        if (state.demoFiles)
+            AddDemoFiles(before);
+        AddEntries(before, state.entries);
+        std::vector<StoredEntry> current = StoredEntries(*now);
+        if (current == StoredEntries(before))
+            return;
+        state.demoFiles = false;
+        state.entries = std::move(current);
     }
 };
 
 [[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<FileProfileSection>(), 30);
 
 }  // namespace
+
+std::vector<StoredEntry> StoredEntries(const FileStore& store)
+{
+    std::vector<StoredEntry> entries;
+    for (const FileStore::Entry* entry : store.Entries())
+        entries.push_back({FileStore::PathOf(*entry), entry->folder, {entry->fmanId, entry->file2Id}, entry->modified,
+                           entry->flags, entry->header, entry->content});
+    return entries;
+}
+
+void AddDemoFiles(FileStore& store)
+{
+    AddDemoSettingFiles(store);
+    const auto file = [&](std::u16string_view path, std::vector<BYTE> content, FileTime time, FileFlags flags = {}) -> FileStore::Entry& {
+        FileStore::Entry& entry = store.AddFile(path, std::move(content));
+        entry.modified = time;
+        entry.flags = flags;
+        return entry;
+    };
+    const auto folder = [&](std::u16string_view path, FileTime time, FileFlags flags = {}) {
+        FileStore::Entry& entry = store.AddFolder(path);
+        entry.modified = time;
+        entry.flags = flags;
+    };
+    const std::vector<BYTE> jpeg{0xFF, 0xD8, 0xFF, 0xE0};
+    folder(u"C:\\Data", {2024, 3, 1, 9, 0, 0});
+    folder(u"C:\\Data\\Images", {2024, 3, 1, 9, 0, 0});
+    file(u"C:\\Data\\Images\\Holiday.jpg", MadeBytes(24 * 1024, 1, jpeg), {2024, 7, 14, 18, 30, 2}, {.archive = true});
+    folder(u"C:\\Data\\Images\\Camera", {2024, 8, 2, 7, 15, 0});
+    file(u"C:\\Data\\Images\\Camera\\IMG_0001.jpg", MadeBytes(48 * 1024, 2, jpeg), {2024, 8, 2, 7, 15, 40});
+    file(u"C:\\Data\\Images\\Camera\\IMG_0002.jpg", MadeBytes(40 * 1024, 3, jpeg), {2024, 8, 2, 7, 16, 3});
+    folder(u"C:\\Data\\Sounds", {2024, 3, 1, 9, 0, 0});
+    FileStore::Entry& ring = file(u"C:\\Data\\Sounds\\Ring.mp3", MadeBytes(12 * 1024, 4, {0x49, 0x44, 0x33}), {2023, 12, 24, 20, 0, 0});
+    ring.header = {true, 3, {1, 2, 0, 1, 0, 0, 0, 0}};
+    folder(u"C:\\Data\\Sounds\\Tones", {2024, 1, 5, 12, 0, 0});
+    FileStore::Entry& beep = file(u"C:\\Data\\Sounds\\Tones\\beep.mid", MadeBytes(900, 5, {0x4D, 0x54, 0x68, 0x64}), {2024, 1, 5, 12, 1, 0},
+                                  {.readOnly = true});
+    beep.header = {true, 5, {1, 0, 0, 0, 7, 0, 0, 0}};
+    file(u"C:\\Data\\Sounds\\Tones\\alarm.amr", MadeBytes(3000, 6, {0x23, 0x21, 0x41, 0x4D, 0x52}), {2024, 1, 5, 12, 2, 0});
+    file(u"C:\\Data\\Sounds\\secret_tone.aac", MadeBytes(2000, 7), {2024, 2, 29, 23, 59, 58}, {.hidden = true});
+    folder(u"C:\\Data\\Empty", {2024, 4, 1, 0, 0, 0});
+    folder(u"C:\\Data\\Private", {2024, 4, 2, 0, 0, 0}, {.hidden = true});
+    file(u"C:\\Data\\Private\\diary.txt", {'d', 'e', 'a', 'r', ' ', 'd', 'i', 'a', 'r', 'y', '\n'}, {2024, 4, 2, 8, 0, 0});
+    folder(u"C:\\Data\\System", {2024, 3, 1, 9, 0, 0}, {.system = true});
+    file(u"C:\\Data\\System\\phone.cfg", {'v', '=', '1', '\n'}, {2024, 3, 1, 9, 0, 1}, {.system = true});
+    folder(u"C:\\Data\\Videos", {2024, 6, 1, 16, 40, 0});
+    file(u"C:\\Data\\Videos\\clip.3gp", MadeBytes(3 * 1024 * 1024, 8, {0x00, 0x00, 0x00, 0x18}), {2024, 6, 1, 16, 45, 0});
+    file(u"C:\\Data\\notes.txt", {}, {2024, 5, 5, 5, 5, 5});
+    folder(u"E:\\Music", {2022, 11, 11, 11, 0, 0});
+    file(u"E:\\Music\\song.mp3", MadeBytes(16 * 1024, 9, {0x49, 0x44, 0x33}), {2022, 11, 11, 11, 11, 11});
+}
 
 }  // namespace phone

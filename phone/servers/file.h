@@ -66,16 +66,47 @@ private:
     std::shared_ptr<FileStore> m_store;
 };
 
-// The server's section of the phone profile. Profiles hold no files yet: a phone without the
-// section has the files that the demo's settings name; one with it, the files it lists (none
-// yet), or the demo's files too when DemoFiles="1".
+// One entry of the store as the profile holds it.
+struct StoredEntry {
+    std::u16string path;
+    bool folder = false;
+    FileIds ids;
+    FileTime modified;
+    FileFlags flags;
+    FmanHeader header;
+    std::vector<BYTE> content;
+    bool operator==(const StoredEntry&) const = default;
+};
+
+// The server's section of the phone profile: a phone without the section has the demo's
+// files (the two that the demo's settings name and a small tree on the drives C: and E:);
+// one with it, the entries it lists, after the demo's files when DemoFiles="1". Each entry is
+// one element by its whole path, each folder before what it holds; a drive is a folder of
+// one name. File bytes are held in the profile itself, in base64.
 //
-//     <FileSystem IsiVersion="28.1" DemoFiles="1"/>
+//     <FileSystem IsiVersion="28.1" DemoFiles="1">
+//       <Folder Path="C:" Fman="0x00010001" File2="0x10000001"/>
+//       <Folder Path="C:\Data" Fman="0x10" File2="0x10000010" Time="2024-05-01 10:20:30" Flags="Hidden"/>
+//       <PhoneFile Path="C:\Data\a.txt" Fman="0x11" File2="0x10000011" Time="..." Flags="ReadOnly Archive"
+//                  Header="3 1 0 0 0 0 0 0 0" Content="YWJj"/>
+//     </FileSystem>
+//
+// Flags are the words ReadOnly, Hidden, System, Archive, Copyright; Header the FMAN file
+// type and its eight bytes (absent: no valid header); Time and Content may be left out.
+// Once the phone's files differ from what its profile made, the profile lists them all.
 struct FileSection final : SectionStateOf<FileSection> {
     static constexpr char kName[] = "FileSystem";
     bool demoFiles = true;
     IsiVersion version = FileServer::kDefaultVersion;
+    std::vector<StoredEntry> entries;
     bool operator==(const FileSection&) const = default;
 };
+
+// The demo's files: those that its settings name, then the tree of photos, tones, nested,
+// hidden, read-only and system files, an empty folder and a file of 3 MiB, whose bytes are
+// made by a fixed rule.
+void AddDemoFiles(FileStore& store);
+// The entries of a store, as a profile holds them.
+std::vector<StoredEntry> StoredEntries(const FileStore& store);
 
 }  // namespace phone

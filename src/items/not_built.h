@@ -11,7 +11,6 @@
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
     X(Certificates)            \
-    X(FileBackup)              \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
     X(ConnectivitySettings)    \
@@ -22,6 +21,5 @@
     X(MessagingSettings)       \
     X(MyPresence)              \
     X(Phonebook)               \
-    X(FileSystemStructure)     \
     X(ISSVariantActivator)     \
     X(BackupServer)

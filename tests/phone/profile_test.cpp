@@ -364,7 +364,8 @@ TEST(ProfileSections, TheBlankPhoneIsTheDemosModelWithoutUserData)
         EXPECT_EQ(RouterOf(made).FindServer(resource)->Version(), RouterOf(demoPhone).FindServer(resource)->Version());
     }
     EXPECT_EQ(made.facts->Files()->Find(u"C:\\Images\\stars.jpg"), nullptr);
-    EXPECT_EQ(made.facts->Files()->FindFman(phone::FileStore::kFmanRootId), nullptr);
+    for (const phone::FileStore::Entry* entry : made.facts->Files()->Entries())  // the model's drives only
+        EXPECT_EQ(entry->parent, nullptr) << phone::FileStore::PathOf(*entry).size();
 
     EXPECT_EQ(Parsed(Formatted(blank)), blank);
     EXPECT_EQ(phone::CurrentProfile(made), blank);

@@ -131,6 +131,7 @@ void ItemTest::BuildAccess()
     options.log = log;
     options.communication = simulated.service;
     options.phoneVersion = versions;
+    options.phoneFileSystem = simulated.fileSystem;
     options.configuration = productConfiguration;
     access = host::BuildSubsystemAccess(options);
 }

@@ -1,6 +1,6 @@
 // The fixture every item's tests stand on: the module as the build installs it (created by
 // class id through the registry, as a host creates it), a host with its services (a
-// recording log, the demo product configuration, the phone version service), a simulated
+// recording log, the demo product configuration, the phone version and file-system services), a simulated
 // phone connected over the communication library, with its frames traced, and memory
 // storages with helpers to back up, restore and read the stored document.
 //

@@ -3,13 +3,21 @@
 // of the top four bits set); the file server answers by either, and the host's phone
 // file-system service reads and writes the same store.
 //
-// Paths are the File2 form: the root's name, then the folders and the file, joined by
-// backslashes ("C:\Images\x.jpg"). The first root gets the FMAN identifier 0x00010001, the
-// folder that FMAN searches start from. Names compare exactly (case counts).
+// Paths are the File2 form: the root's name (a drive, "C:"), then the folders and the file,
+// joined by backslashes ("C:\Images\x.jpg"). The first root gets the FMAN identifier
+// 0x00010001, the folder that FMAN searches start from. A path's names compare without regard
+// to ASCII letter case, as on the phone's drives, and keep the case they were made with; the
+// name search (Search) compares exactly. A name is refused when it is empty, longer than 255
+// units, "." or "..", or holds a control character or one of / : * ? " < > | (a root's name
+// may hold its colon).
+//
+// Every entry carries its flags, its time and, for a file, its bytes and its FMAN header.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +33,32 @@ struct FileTime {
     BYTE hour = 0;
     BYTE minute = 0;
     BYTE second = 0;
+    bool operator==(const FileTime&) const = default;
+};
+
+// The flags of an entry that the phone keeps.
+struct FileFlags {
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+    bool archive = false;
+    bool copyright = false;
+    bool operator==(const FileFlags&) const = default;
+};
+
+// The FMAN file header: a 32-bit file type and eight bytes, meaningful when valid.
+struct FmanHeader {
+    bool valid = false;
+    DWORD fileType = 0;
+    std::array<BYTE, 8> bytes{};  // validation, icon, network access, game settings, network service id, three reserved
+    bool operator==(const FmanHeader&) const = default;
 };
 
 // Identifiers to give a new entry of the store; 0 takes the next free one of its generation.
 struct FileIds {
     DWORD fman = 0;
     DWORD file2 = 0;
+    bool operator==(const FileIds&) const = default;
 };
 
 class FileStore {
@@ -46,8 +74,11 @@ public:
         bool folder = false;
         DWORD fmanId = 0;
         DWORD file2Id = 0;
-        std::vector<BYTE> content;
+        std::vector<BYTE> content;  // replaced through AddFile, which forgets the checksum kept of it
+        mutable std::optional<WORD> checksum;  // of the content, kept once computed, as the phone does
         FileTime modified;
+        FileFlags flags;
+        FmanHeader header;
         Entry* parent = nullptr;  // none for a root
         std::vector<Entry*> children;
     };
@@ -65,6 +96,19 @@ public:
     Entry& AddFile(std::u16string_view path, std::vector<BYTE> content = {}, Ids ids = {});
 
     const Entry* Find(std::u16string_view path) const;
+    Entry* Find(std::u16string_view path);
+    // Removes a file or an empty folder (not a root); false when there is none at the path or
+    // the folder is not empty. Its identifiers are not given again.
+    bool Remove(std::u16string_view path);
+    // The roots (drives), in the order they were made.
+    const std::vector<Entry*>& Roots() const { return m_roots; }
+    // Every entry, each folder before what it holds, in the order they were added.
+    std::vector<const Entry*> Entries() const;
+    // The store's checksum of bytes: the 16-bit CRC (polynomial 0x1021, a 32-bit register from
+    // 0xFFFF whose top byte indexes the table, no final XOR); "abc" gives 0xA635.
+    static WORD Checksum(const std::vector<BYTE>& bytes);
+    // The checksum of a file's content, computed on first use and kept.
+    static WORD ChecksumOf(const Entry& file);
     const Entry* FindFman(DWORD id) const;
     const Entry* FindFile2(DWORD id) const;
 
