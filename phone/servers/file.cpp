@@ -397,13 +397,14 @@ void AddEntries(FileStore& store, const std::vector<StoredEntry>& entries)
 std::vector<BYTE> MadeBytes(std::size_t size, DWORD seed, std::vector<BYTE> start = {})
 {
     std::vector<BYTE> bytes = std::move(start);
-    bytes.reserve(size);
+    std::size_t at = bytes.size();
+    bytes.resize(std::max(size, at));
     DWORD x = seed * 2654435761u + 1;
-    while (bytes.size() < size) {
+    for (; at < size; ++at) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        bytes.push_back(static_cast<BYTE>(x >> 11));
+        bytes[at] = static_cast<BYTE>(x >> 11);
     }
     return bytes;
 }
@@ -534,7 +535,9 @@ void AddDemoFiles(FileStore& store)
     folder(u"C:\\Data\\System", {2024, 3, 1, 9, 0, 0}, {.system = true});
     file(u"C:\\Data\\System\\phone.cfg", {'v', '=', '1', '\n'}, {2024, 3, 1, 9, 0, 1}, {.system = true});
     folder(u"C:\\Data\\Videos", {2024, 6, 1, 16, 40, 0});
-    file(u"C:\\Data\\Videos\\clip.3gp", MadeBytes(3 * 1024 * 1024, 8, {0x00, 0x00, 0x00, 0x18}), {2024, 6, 1, 16, 45, 0});
+    // Made once: every demo phone copies the few megabytes instead of making them again.
+    static const std::vector<BYTE> clip = MadeBytes(3 * 1024 * 1024, 8, {0x00, 0x00, 0x00, 0x18});
+    file(u"C:\\Data\\Videos\\clip.3gp", clip, {2024, 6, 1, 16, 45, 0});
     file(u"C:\\Data\\notes.txt", {}, {2024, 5, 5, 5, 5, 5});
     folder(u"E:\\Music", {2022, 11, 11, 11, 0, 0});
     file(u"E:\\Music\\song.mp3", MadeBytes(16 * 1024, 9, {0x49, 0x44, 0x33}), {2022, 11, 11, 11, 11, 11});
