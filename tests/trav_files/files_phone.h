@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "trav/trav_phone.h"
 
@@ -37,6 +39,19 @@ inline Bytes Units(std::u16string_view text)
 
 // A reply whose data begins with the UTID 0 (the router puts the request's there) and `id`.
 inline Bytes Reply(BYTE id, const Bytes& fields) { return Concat({{0x00, id}, fields}); }
+
+// The faults of the message base a reply may meet: each ends the exchange with its status.
+inline std::vector<std::pair<const char*, phone::Fault>> ReplyFaults()
+{
+    return {
+        {"silence", phone::Fault::Silence()},
+        {"another UTID", phone::Fault::WrongTransactionId()},
+        {"another resource", phone::Fault::WrongResource(0x6E)},
+        {"a truncated frame", phone::Fault::Truncated(9)},
+        {"a lying length", phone::Fault::LyingLength(1)},
+        {"not authenticated", phone::Fault::NotAuthenticated()},
+    };
+}
 
 // A phone whose file server (0x6D) is scripted; Sent() gives the requests without their UTID.
 class ScriptedFilePhone : public trav_test::TravPhone {

@@ -369,19 +369,11 @@ TEST_F(FileManagerMessages, EveryPrefixOfEveryGoldenReplyIsRefused)
 
 TEST_F(FileManagerMessages, TheInjectedReplyFaultsOfTheMessageBaseApply)
 {
-    const std::pair<const char*, std::function<phone::Fault()>> faults[] = {
-        {"silence", [] { return phone::Fault::Silence(); }},
-        {"another UTID", [] { return phone::Fault::WrongTransactionId(); }},
-        {"another resource", [] { return phone::Fault::WrongResource(0x6E); }},
-        {"a truncated frame", [] { return phone::Fault::Truncated(9); }},
-        {"a lying length", [] { return phone::Fault::LyingLength(1); }},
-        {"not authenticated", [] { return phone::Fault::NotAuthenticated(); }},
-    };
     for (const Call& c : GoldenCalls()) {
-        for (const auto& [name, fault] : faults) {
+        for (const auto& [name, fault] : ReplyFaults()) {
             SCOPED_TRACE(std::string(c.name) + ", " + name);
             server->Script({c.golden});
-            router->InjectFault(fault());
+            router->InjectFault(fault);
             const LONG result = c.call(fm);
             EXPECT_LT(result, 0);
             EXPECT_EQ(fm.GetErrorCode(), result);

@@ -16,8 +16,19 @@ class File2Messages : public ScriptedFilePhone {
 protected:
     File2Messages() { EXPECT_EQ(file2.SetIKvtConnection(Kvt()), 0); }
 
+    struct GoldenCall {
+        const char* operation;
+        Bytes golden;
+        std::function<LONG()> call;
+    };
+    // Each operation with the reply it takes whole.
+    std::vector<GoldenCall> GoldenCalls();
+
     CMsgMinFile2 file2{nullptr};
     BYTE status = 0xEE;
+    DWORD value = 0;
+    WORD crc = 0;
+    WCHAR16 path[8] = {};
 };
 
 const Bytes kOpenReply = Reply(0x73, Hex("00 00 00 00 00 07"));
@@ -25,6 +36,18 @@ const Bytes kCloseReply = Reply(0x75, Hex("00"));
 const Bytes kCrcReply = Reply(0x67, Hex("00 00 A6 35"));
 const Bytes kIdReply = Reply(0x83, Hex("00 00 10 00 00 03"));
 const Bytes kPathReply = Reply(0x85, Concat({Hex("00 00 00 04"), Units(u"C:\\x")}));
+
+std::vector<File2Messages::GoldenCall> File2Messages::GoldenCalls()
+{
+    return {
+        {"MsgMinFile2FileOpen", kOpenReply, [this] { return file2.MsgMinFile2FileOpen(0, 1, u"C:\\a", &value, &status); }},
+        {"MsgMinFile2FileClose", kCloseReply, [this] { return file2.MsgMinFile2FileClose(7, &status); }},
+        {"MsgMinFile2CRCCalculation", kCrcReply, [this] { return file2.MsgMinFile2CRCCalculation(7, &crc, &status); }},
+        {"MsgMinFile2GetItemIdFromPath", kIdReply, [this] { return file2.MsgMinFile2GetItemIdFromPath(u"C:\\a", &value, &status); }},
+        {"MsgMinFile2GetPathFromItemId", kPathReply,
+         [this] { return file2.MsgMinFile2GetPathFromItemId(0x10000003, path, std::size(path), &status); }},
+    };
+}
 
 TEST_F(File2Messages, TheRequestFramesAndTheirReplies)
 {
@@ -159,22 +182,8 @@ TEST_F(File2Messages, APathLongerThanTheBufferIsRefusedAndTheBufferKept)
 
 TEST_F(File2Messages, EveryPrefixOfEveryGoldenReplyIsRefused)
 {
-    DWORD value = 0;
-    WORD crc = 0;
-    WCHAR16 path[8];
-    const struct {
-        const char* name;
-        Bytes golden;
-        std::function<LONG()> call;
-    } calls[] = {
-        {"MsgMinFile2FileOpen", kOpenReply, [&] { return file2.MsgMinFile2FileOpen(0, 1, u"C:\\a", &value, &status); }},
-        {"MsgMinFile2FileClose", kCloseReply, [&] { return file2.MsgMinFile2FileClose(7, &status); }},
-        {"MsgMinFile2CRCCalculation", kCrcReply, [&] { return file2.MsgMinFile2CRCCalculation(7, &crc, &status); }},
-        {"MsgMinFile2GetItemIdFromPath", kIdReply, [&] { return file2.MsgMinFile2GetItemIdFromPath(u"C:\\a", &value, &status); }},
-        {"MsgMinFile2GetPathFromItemId", kPathReply, [&] { return file2.MsgMinFile2GetPathFromItemId(0x10000003, path, 8, &status); }},
-    };
-    for (const auto& c : calls) {
-        SCOPED_TRACE(c.name);
+    for (const GoldenCall& c : GoldenCalls()) {
+        SCOPED_TRACE(c.operation);
         for (std::size_t length = 0; length < c.golden.size(); ++length) {
             server->Script({Bytes(c.golden.begin(), c.golden.begin() + static_cast<std::ptrdiff_t>(length))});
             const LONG result = c.call();
@@ -189,41 +198,20 @@ TEST_F(File2Messages, EveryPrefixOfEveryGoldenReplyIsRefused)
 
 TEST_F(File2Messages, AFailedExchangeIsPassedOnWithTheOperationsPiece)
 {
-    DWORD value = 0;
-    WORD crc = 0;
-    WCHAR16 path[8];
-    const struct {
-        const char* piece;
-        Bytes golden;
-        std::function<LONG()> call;
-    } calls[] = {
-        {"CMsgMinFile2::MsgMinFile2FileOpen,SendTravMsg", kOpenReply,
-         [&] { return file2.MsgMinFile2FileOpen(0, 1, u"C:\\a", &value, &status); }},
-        {"CMsgMinFile2::MsgMinFile2CRCCalculation,SendTravMsg", kCrcReply,
-         [&] { return file2.MsgMinFile2CRCCalculation(7, &crc, &status); }},
-        {"CMsgMinFile2::MsgMinFile2GetItemIdFromPath,SendTravMsg", kIdReply,
-         [&] { return file2.MsgMinFile2GetItemIdFromPath(u"C:\\a", &value, &status); }},
-        {"CMsgMinFile2::MsgMinFile2GetPathFromItemId,SendTravMsg", kPathReply,
-         [&] { return file2.MsgMinFile2GetPathFromItemId(0x10000003, path, 8, &status); }},
-    };
-    const std::pair<const char*, std::function<phone::Fault()>> faults[] = {
-        {"silence", [] { return phone::Fault::Silence(); }},
-        {"another UTID", [] { return phone::Fault::WrongTransactionId(); }},
-        {"a truncated frame", [] { return phone::Fault::Truncated(9); }},
-        {"a lying length", [] { return phone::Fault::LyingLength(1); }},
-        {"not authenticated", [] { return phone::Fault::NotAuthenticated(); }},
-    };
-    for (const auto& c : calls) {
-        for (const auto& [name, fault] : faults) {
-            SCOPED_TRACE(std::string(c.piece) + ", " + name);
+    for (const GoldenCall& c : GoldenCalls()) {
+        if (std::string_view(c.operation) == "MsgMinFile2FileClose")
+            continue;  // below
+        for (const auto& [name, fault] : ReplyFaults()) {
+            SCOPED_TRACE(std::string(c.operation) + ", " + name);
             server->Script({c.golden});
-            router->InjectFault(fault());
+            router->InjectFault(fault);
             status = 0xEE;
             const LONG result = c.call();
             EXPECT_LT(result, 0);
             EXPECT_EQ(file2.GetErrorCode(), result);
             EXPECT_EQ(status, 0xEE);  // no status came
-            EXPECT_TRUE(std::string(file2.GetErrorText()).ends_with(FormatPiece("%s;TRAV=0x%lx|", c.piece, result)))
+            EXPECT_TRUE(std::string(file2.GetErrorText())
+                            .ends_with(FormatPiece("CMsgMinFile2::%s,SendTravMsg;TRAV=0x%lx|", c.operation, result)))
                 << file2.GetErrorText();
             router->ClearFaults();
         }
