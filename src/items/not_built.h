@@ -18,7 +18,6 @@
     X(WapBookmarks)            \
     X(LanguageSettings)        \
     X(PushToTalkGroups)        \
-    X(MessagingSettings)       \
     X(MyPresence)              \
     X(Phonebook)               \
     X(ISSVariantActivator)     \
