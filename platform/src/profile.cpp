@@ -271,7 +271,7 @@ public:
         }
         std::string entry = std::string(key) + "=" + value;
         if (line) {
-            m_lines[*line] = std::move(entry);
+            m_lines[*line] = std::string(*KeyName(m_lines[*line])) + "=" + value;  // the key keeps its spelling
         } else if (range) {
             std::size_t at = range->end;  // after the section's last line that is not blank
             while (at > range->first + 1 && trim(m_lines[at - 1]).empty())
@@ -292,7 +292,7 @@ private:
 DWORD copy_text(std::string_view text, LPSTR buffer, DWORD size)
 {
     const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
+    std::copy_n(text.begin(), n, buffer);
     buffer[n] = 0;
     return static_cast<DWORD>(n);
 }

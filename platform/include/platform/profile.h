@@ -27,7 +27,7 @@
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName);
 
-// Sets `key` in `section` to `value`, replacing the key's line or adding it at the end of its
+// Sets `key` in `section` to `value`, replacing the value of the key's line or adding it at the end of its
 // section, the section at the end of the text when it has none. A null `value` deletes the
 // key, a null `key` the whole section. FALSE with the last error set when the file cannot be
 // read or written, or `section` or `fileName` is null (ERROR_INVALID_PARAMETER).

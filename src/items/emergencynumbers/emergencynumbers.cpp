@@ -1,5 +1,6 @@
 #include "items/emergencynumbers/emergencynumbers.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,23 +65,26 @@ template <class Exchange>
 HRESULT CEmergencyNumbers::WithIniStream(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
                                          bool create, Exchange exchange)
 {
-    CFeature feature(GetSubsystemAccess(), item.name, item.version);
-    feature.SetStorage(storage);
-    CINIStream stream;
-    HRESULT opened = E_FAIL;
-    try {
-        opened = create ? feature.CreateStream(streamName, &stream) : feature.OpenStream(streamName, &stream);
-    } catch (const Qel::CHrException& e) {
-        opened = e.GetHResult();
-    }
-    if (FAILED(opened)) {
-        feature.ReleaseStorage();
-        return ReportItemError(*this, error::NoItemStream);
-    }
+    // The stream is gone before anything is reported: its last close reports nothing over it.
+    std::optional<LONG> status;
     std::string serviceText;
-    const std::optional<LONG> status = exchange(stream, serviceText);
-    feature.ReleaseStorage();
-    const bool closed = stream.Close();  // what a failed backup read is stored too
+    bool opened = false;
+    bool closed = false;
+    {
+        CFeature feature(GetSubsystemAccess(), item.name, item.version);
+        feature.SetStorage(storage);
+        CINIStream stream;
+        try {
+            opened = SUCCEEDED(create ? feature.CreateStream(streamName, &stream) : feature.OpenStream(streamName, &stream));
+        } catch (const Qel::CHrException&) {
+        }
+        if (opened)
+            status = exchange(stream, serviceText);
+        feature.ReleaseStorage();
+        closed = opened && stream.Close();  // what a failed backup read is stored too
+    }
+    if (!opened)
+        return ReportItemError(*this, error::NoItemStream);
     if (!status)
         return ReportItemError(*this, error::ConnectionRefused);
     if (*status < 0)
