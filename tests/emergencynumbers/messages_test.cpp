@@ -11,6 +11,21 @@ namespace {
 
 using namespace trav_test;
 
+using GoldenReplies = std::vector<std::pair<Bytes, std::function<LONG()>>>;
+
+// Each golden reply cut anywhere is refused by its operation; whole, it is taken.
+void ExpectEveryPrefixRefused(ScriptedServer& server, CErrBase& messages, const GoldenReplies& replies)
+{
+    for (const auto& [golden, call] : replies) {
+        for (std::size_t cut = 0; cut < golden.size(); ++cut) {
+            server.Script({Bytes(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(cut))});
+            EXPECT_LT(call(), 0) << "prefix " << cut << " of " << golden.size();
+        }
+        server.Script({golden});
+        EXPECT_EQ(call(), 0) << messages.GetErrorText();
+    }
+}
+
 std::string HexOf(const CEmergencyNumberEntry& entry)
 {
     std::string text(4 * entry.GetNumberLength() + 1, 'x');
@@ -244,7 +259,7 @@ TEST_F(VaskCallServer, EveryPrefixOfEveryGoldenReplyIsRefused)
     WORD callId = 0, status = 0, count = 1, statuses[1] = {}, length = 0, index = 1;
     BYTE number[16] = {};
     BYTE accepted = 0;
-    const std::vector<std::pair<Bytes, std::function<LONG()>>> replies = {
+    const GoldenReplies replies = {
         {kCreated, [&] { messages.MsgCallCreate(0x0B, u"1"); return messages.MsgCallCreate(&callId, &status); }},
         {kTerminated, [&] { messages.MsgCallCreate(0x0B, u"1"); return messages.MsgCallCreate(&callId, &status); }},
         {kCreated, [&] { messages.MsgCallAnswer(); return messages.MsgCallAnswer(&callId, &status); }},
@@ -255,14 +270,7 @@ TEST_F(VaskCallServer, EveryPrefixOfEveryGoldenReplyIsRefused)
         {kNumberGot, [&] { return messages.MsgCallEmergencyNumberGet(number, sizeof number, &length, &index); }},
         {kModeAccepted, [&] { return messages.MsgServerModeChange(0, &accepted); }},
     };
-    for (const auto& [golden, call] : replies) {
-        for (std::size_t cut = 0; cut < golden.size(); ++cut) {
-            server->Script({Bytes(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(cut))});
-            EXPECT_LT(call(), 0) << "prefix " << cut << " of " << golden.size();
-        }
-        server->Script({golden});
-        EXPECT_EQ(call(), 0) << messages.GetErrorText();
-    }
+    ExpectEveryPrefixRefused(*server, messages, replies);
 }
 
 // ---- Modem call server ---------------------------------------------------------------------
@@ -367,19 +375,12 @@ TEST_F(ModemCallServerMessages, EveryPrefixOfEveryGoldenReplyIsRefused)
     LONG count = 0;
     DWORD cause = 0;
     const CEmergencyNumberEntry one[] = {Entry("1")};
-    const std::vector<std::pair<Bytes, std::function<LONG()>>> replies = {
+    const GoldenReplies replies = {
         {kModemList, [&] { return messages.MsgEmergencyCallNumberRead(entries.data(), 4, &count); }},
         {kModifyDone, [&] { return messages.MsgEmergencyCallNumberModify_ModemISA(one, 1, 1, &cause); }},
         {kModifyCause, [&] { return messages.MsgEmergencyCallNumberModify_ModemISA(one, 1, 1, &cause); }},
     };
-    for (const auto& [golden, call] : replies) {
-        for (std::size_t cut = 0; cut < golden.size(); ++cut) {
-            server->Script({Bytes(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(cut))});
-            EXPECT_LT(call(), 0) << "prefix " << cut << " of " << golden.size();
-        }
-        server->Script({golden});
-        EXPECT_EQ(call(), 0) << messages.GetErrorText();
-    }
+    ExpectEveryPrefixRefused(*server, messages, replies);
 }
 
 // ---- Quiro call server ---------------------------------------------------------------------
@@ -431,18 +432,11 @@ TEST_F(QuiroCallServerMessages, EveryPrefixOfEveryGoldenReplyIsRefused)
     LONG count = 0;
     DWORD status = 0;
     const CEmergencyNumberEntry one[] = {Entry("1")};
-    const std::vector<std::pair<Bytes, std::function<LONG()>>> replies = {
+    const GoldenReplies replies = {
         {kQuiroList, [&] { return messages.MsgEmergencyCallNumberRead(read.data(), 4, &count); }},
         {kQuiroWritten, [&] { return messages.MsgEmergencyCallNumberWrite(one, 1, &status); }},
     };
-    for (const auto& [golden, call] : replies) {
-        for (std::size_t cut = 0; cut < golden.size(); ++cut) {
-            server->Script({Bytes(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(cut))});
-            EXPECT_LT(call(), 0) << "prefix " << cut << " of " << golden.size();
-        }
-        server->Script({golden});
-        EXPECT_EQ(call(), 0) << messages.GetErrorText();
-    }
+    ExpectEveryPrefixRefused(*server, messages, replies);
 }
 
 }  // namespace
