@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     messages.MsgCallEmergencyNumberGet(number, sizeof number, &length, &index);
     std::vector<CEmergencyNumberEntry> entries(255);
     LONG read = 0;
-    messages.MsgEmergencyCallNumberRead(entries.data(), static_cast<LONG>(entries.size()), &read);
+    messages.CMsgCallTest::MsgEmergencyCallNumberRead(entries.data(), static_cast<LONG>(entries.size()), &read);
     DWORD cause = 0;
     messages.MsgEmergencyCallNumberWrite_ModemISA(entries.data(), 2, &cause);
     messages.CMsgQuiroCallServer::MsgEmergencyCallNumberRead(entries.data(), static_cast<LONG>(entries.size()), &read);
