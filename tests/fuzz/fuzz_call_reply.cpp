@@ -11,12 +11,10 @@
 
 namespace {
 
-// The three message classes on one stream, whose object-id filter is off so that every
-// frame reaches them.
+// The three message classes on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CMsgCallTest35, public CMsgCallTest, public CMsgQuiroCallServer {
 public:
     Messages() : CMsgBase(nullptr), CMsgCallTest35(nullptr), CMsgCallTest(nullptr), CMsgQuiroCallServer(nullptr) {}
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
@@ -25,11 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
     auto link = fuzz::LinkDelivering({data, size});
-    Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    fuzz::Listening<Messages> messages(link);
 
     // The second forms first: the frames already there are the indications they wait for.
     WORD callId = 0, status = 0, count = 2, statuses[2] = {}, modes[2] = {}, ids[2] = {};

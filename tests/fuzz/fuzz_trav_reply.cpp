@@ -16,12 +16,10 @@
 
 namespace {
 
-// The message classes on one stream, whose object-id filter is off so that every frame
-// reaches them.
+// The message classes on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CMsgPhonebook, public CMsgPM, public CMsgFileManager, public CMsgMinFile2 {
 public:
     Messages() : CMsgBase(nullptr), CMsgPhonebook(nullptr), CMsgPM(nullptr), CMsgFileManager(nullptr), CMsgMinFile2(nullptr) {}
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
@@ -30,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
     auto link = fuzz::LinkDelivering({data, size});
-    Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    fuzz::Listening<Messages> messages(link);
 
     CVoiceMailboxNumber number;
     DWORD status = 0;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "commlib/test_link.h"
 #include "fuzz/frames.h"
 #include "platform/registry.h"
 #include "platform/test_support.h"
+#include "trav/msgbase.h"
 
 namespace fuzz {
 
@@ -26,5 +28,20 @@ inline auto LinkDelivering(std::span<const std::uint8_t> input)
         link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
     return link;
 }
+
+// Message objects on the link's stream, with its object-id filter off so that every frame
+// reaches them, and a time-out of one second. `Messages` derives from the message base.
+template <class Messages>
+class Listening : public Messages {
+public:
+    template <class Link>
+    explicit Listening(Link& link) : CMsgBase(nullptr)
+    {
+        if (this->SetIKvtConnection(link->GetUnknown()) != 0)
+            std::abort();  // the program's library is there and takes the link
+        this->m_pQelCommunication->EnableObjectIdFilter(0);
+        this->SetTimeout(1);
+    }
+};
 
 }  // namespace fuzz
