@@ -1,0 +1,813 @@
+#include "trav/msgphonebook_new.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "trav/phonebookstatus.h"
+
+namespace {
+
+constexpr BYTE kMemoryStatusRequest = 0x03;
+constexpr BYTE kMemoryStatusReply = 0x04;
+constexpr BYTE kReadRequest = 0x07;
+constexpr BYTE kReadReply = 0x08;
+constexpr BYTE kWriteRequest = 0x0B;
+constexpr BYTE kWriteReply = 0x0C;
+constexpr BYTE kDeleteRequest = 0x0F;
+constexpr BYTE kDeleteReply = 0x10;
+constexpr BYTE kReserveRequest = 0x15;
+constexpr BYTE kReserveReply = 0x16;
+constexpr BYTE kReleaseRequest = 0x17;
+constexpr BYTE kReleaseReply = 0x18;
+constexpr BYTE kFieldListRequest = 0x25;
+constexpr BYTE kFieldListReply = 0x26;
+
+// Read selectors (request byte 2).
+constexpr BYTE kByLocation = 0x01;
+constexpr BYTE kFirstEntry = 0x02;
+constexpr BYTE kNextEntry = 0x04;
+
+constexpr WORD kHostDevice = 0x10;
+constexpr BYTE kGroupKind = 0x02;  // byte 4 of a push-to-talk group's location header
+constexpr WORD kReleaseTimeout = 5;
+constexpr WORD kSwappedCountFrom = 5001;
+
+// Reply offsets.
+constexpr std::size_t kBlockCount = 3;
+constexpr std::size_t kFirstBlock = 4;
+constexpr std::size_t kServerStatus = 8;
+constexpr std::size_t kEntryLocation = 10;
+constexpr std::size_t kFieldCount = 19;
+constexpr std::size_t kFirstField = 20;
+constexpr std::size_t kHeaderSize = 16;
+constexpr std::size_t kStatusBlockCount = 11;  // memory-status reply
+constexpr std::size_t kFirstStatusBlock = 12;
+constexpr std::size_t kSpeedDialNumberIndex = 34;  // the last byte a speed dial's reader takes
+constexpr std::size_t kWriteReplyCopied = 16;
+constexpr std::size_t kFieldListTail = 2;  // the field list's last bytes, not copied
+// Within a sub-block.
+constexpr std::size_t kSubBlockLength = 2;
+constexpr std::size_t kSubBlockHeader = 4;
+constexpr std::size_t kSubBlockStatus = 4;
+constexpr std::size_t kTextByteLength = 5;
+constexpr std::size_t kText = 6;
+constexpr std::size_t kGroupStatusValue = 5;
+constexpr std::size_t kGroupValue = 8;  // flags and picture id, 32 bits
+
+// Push-to-talk group field types.
+constexpr BYTE kGroupName = 0x07;
+constexpr BYTE kGroupPicture = 0x33;
+constexpr BYTE kGroupNickname = 0x34;
+constexpr BYTE kGroupSip = 0x3F;
+constexpr BYTE kGroupStatus = 0x40;
+constexpr BYTE kGroupFlags = 0x41;
+constexpr DWORD kLargestSentGroupStatus = 2;
+constexpr DWORD kNoGroupStatus = 0xFFFFFFFF;
+
+// The sub-block at `at`, whole: its length at least its header and within the reply.
+std::optional<CTravReader> SubBlockAt(const CTravReader& reply, std::size_t at)
+{
+    const auto length = reply.U16(at + kSubBlockLength);
+    if (!length || *length < kSubBlockHeader)
+        return std::nullopt;
+    return reply.Block(at, *length);
+}
+
+// Whether `count` sub-blocks from `at` lie whole within the reply.
+bool SubBlocksWhole(const CTravReader& reply, std::size_t at, std::size_t count)
+{
+    for (; count > 0; --count) {
+        const auto block = SubBlockAt(reply, at);
+        if (!block)
+            return false;
+        at += block->Size();
+    }
+    return true;
+}
+
+// The server's status in the whole status sub-block at `at`.
+std::optional<BYTE> ServerStatusAt(const CTravReader& reply, std::size_t at = kFirstBlock)
+{
+    const auto block = SubBlockAt(reply, at);
+    return block ? block->U8(kSubBlockStatus) : std::nullopt;
+}
+
+// A whole entry: its 16-byte location header and the field sub-blocks it counts.
+bool WholeEntry(const CTravReader& reply)
+{
+    const auto header = SubBlockAt(reply, kFirstBlock);
+    const auto count = reply.U8(kFieldCount);
+    return header && header->Size() == kHeaderSize && count && SubBlocksWhole(reply, kFirstField, *count);
+}
+
+// A failure never leaves the caller's status byte at 0 ("done").
+template <class Operation>
+LONG KeepingFailureInStatus(BYTE* status, Operation operation)
+{
+    const LONG result = operation();
+    if (result < 0 && status && *status == 0)
+        *status = 1;
+    return result;
+}
+
+// The characters of a 0-terminated text, when it has at most `limit` before its 0 character.
+std::optional<std::u16string_view> BoundedText(const char16_t* text, std::size_t limit)
+{
+    for (std::size_t length = 0; length <= limit; ++length)
+        if (text[length] == 0)
+            return std::u16string_view(text, length);
+    return std::nullopt;
+}
+
+// A text sub-block of a push-to-talk group: byte 5 the byte length of the text with its 0
+// character (0 for an empty text when `bareWhenEmpty`), the characters, two zero bytes, padding.
+void WriteGroupText(CTravWriter& request, BYTE type, BYTE index, std::u16string_view text, bool bareWhenEmpty)
+{
+    const std::size_t start = request.Position();
+    const bool bare = text.empty() && bareWhenEmpty;
+    request.U8(type).U8(0).U16(0).U8(index).U8(bare ? 0 : static_cast<DWORD>((text.size() + 1) * 2));
+    request.Ucs2(text).Zeros(2).PadTo4(start);
+    request.PatchU16(start + kSubBlockLength, static_cast<DWORD>(request.Position() - start));
+}
+
+// The characters of a group text sub-block, up to its 0 character; none when its byte
+// length reaches past the sub-block.
+std::optional<std::u16string> GroupText(const CTravReader& block)
+{
+    const auto byteLength = block.U8(kTextByteLength);
+    const auto bytes = byteLength ? block.Bytes(kText, *byteLength) : std::nullopt;
+    if (!bytes)
+        return std::nullopt;
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes->size(); i += 2) {
+        const auto unit = static_cast<char16_t>((*bytes)[i] << 8 | (*bytes)[i + 1]);
+        if (unit == 0)
+            break;
+        text += unit;
+    }
+    return text;
+}
+
+// `text` and a NUL into `out`, which holds them.
+void PutText(const std::u16string& text, std::span<char16_t> out)
+{
+    std::copy(text.begin(), text.end(), out.begin());
+    out[text.size()] = 0;
+}
+
+bool Missing(std::span<char16_t> text) { return text.data() == nullptr || text.empty(); }
+
+}  // namespace
+
+LONG CMsgPhoneBook::PhoneBookStatusText(BYTE status, std::span<char> text)
+{
+    if (text.data() == nullptr || text.empty())
+        return TravStatus::InvalidKeyValue;
+    const std::string written = PhoneBookStatusText(status);
+    if (written.size() + 1 > text.size()) {
+        text[0] = 0;
+        return TravStatus::TooShortBuffer;
+    }
+    std::copy(written.begin(), written.end(), text.begin());
+    text[written.size()] = 0;
+    return TRAV_OK;
+}
+
+std::string CMsgPhoneBook::PhoneBookStatusText(BYTE status)
+{
+    return FormatPiece("[[%i]] %s%s", static_cast<int>(status), "PhoneBook Server", PhonebookServerStatusReason(status));
+}
+
+void CMsgPhoneBook::InitTravMsg(BYTE requestId, BYTE responseId, WORD dataLength)
+{
+    InitRecords(kResource);
+    SetMessageIds(requestId, responseId);
+    m_pSendTravMsg->wDataLength = dataLength;
+}
+
+LONG CMsgPhoneBook::Fail(const char* operation, const char* reason, LONG code)
+{
+    SetErrorCode(code);
+    AppendError("CMsgPhoneBook::%s(%s);VORN=%0xlx", operation, reason, code);
+    return code;
+}
+
+LONG CMsgPhoneBook::FailWithServerStatus(const char* operation, BYTE server)
+{
+    return Fail(operation, PhoneBookStatusText(server).c_str(), TravStatus::NoMessage);
+}
+
+LONG CMsgPhoneBook::Refused(const char* operation, const char* reason, LONG code)
+{
+    SetErrorCode(code);
+    SetError("CMsgPhoneBook::%s(%s);VORN=%0xlx", operation, reason, code);
+    return code;
+}
+
+LONG CMsgPhoneBook::CutShort(const char* operation)
+{
+    return Fail(operation, "Reply cut short", TravStatus::TooShortBuffer);
+}
+
+LONG CMsgPhoneBook::Exchange(const char* operation)
+{
+    const LONG result = IoTravMsgData12Check();
+    if (result != 0)
+        return Fail(operation, "Trav Error", result);
+    return TRAV_OK;
+}
+
+void CMsgPhoneBook::BuildReadRequest(BYTE selector, BYTE header, BYTE memory, WORD location, BYTE byte4)
+{
+    InitTravMsg(kReadRequest, kReadReply, 16);
+    CTravWriter(*m_pSendTravMsg).U8(selector).U8(1).U8(byte4).U8(1).U8(header).U8(memory).Zeros(4).U16(location)
+        .U16(0);
+}
+
+bool CMsgPhoneBook::CopyReply(std::span<BYTE> buffer) const
+{
+    const std::span<const BYTE> data = m_pResponseTravMsg->Data();
+    if (data.size() > buffer.size())
+        return false;
+    std::copy(data.begin(), data.end(), buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(data.size()), buffer.end(), BYTE{0});
+    return true;
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookDeleteEntry(BYTE operation, WORD location, BYTE memory, DWORD, BYTE* status)
+{
+    constexpr const char* kName = "MsgPhoneBookDeleteEntry";
+    if (!status)
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        if (operation != kDeleteOperation)
+            return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
+        InitTravMsg(kDeleteRequest, kDeleteReply, 20);
+        CTravWriter(*m_pSendTravMsg).U8(0).U8(1).U8(kLocationBlock).U8(0).U16(16).U8(0).U8(2).U16(location).Zeros(4)
+            .U8(memory).Zeros(3);
+        if (const LONG result = Exchange(kName); result != 0)
+            return result;
+
+        const CTravReader reply(*m_pResponseTravMsg);
+        const auto blocks = reply.U8(kBlockCount);
+        if (!blocks)
+            return CutShort(kName);
+        if (reply.U8(travdata::kMessageId) != kDeleteReply) {
+            *status = 1;
+            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+        }
+        if (*blocks != 1) {
+            *status = 0;
+            return TRAV_OK;
+        }
+        const auto server = ServerStatusAt(reply);
+        if (!server)
+            return CutShort(kName);
+        if (*server == kSecurityCodeMissing || *server == kMemoryEmpty)
+            *status = *server;
+        return FailWithServerStatus(kName, *server);
+    });
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookWriteEntry(BYTE operation, BYTE* entry, DWORD, SHORT length, BYTE* status)
+{
+    constexpr const char* kName = "MsgPhoneBookWriteEntry";
+    if (!entry || !status)
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        if (operation != kWriteOperation)
+            return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
+        // The entry and the four bytes before it must fit one request.
+        if (length <= 0 || static_cast<std::size_t>(length) + 4 > kTravMaxRequestData)
+            return Fail(kName, "Data length invalid", TravStatus::InvalidKeyValue);
+        const std::size_t size = static_cast<std::size_t>(length);
+        InitTravMsg(kWriteRequest, kWriteReply, static_cast<WORD>(size + 4));
+        CTravWriter(*m_pSendTravMsg).U8(0).U8(1).Bytes({entry, size});
+        if (const LONG result = Exchange(kName); result != 0)
+            return result;
+
+        const CTravReader reply(*m_pResponseTravMsg);
+        const auto blocks = reply.U8(kBlockCount);
+        if (!blocks)
+            return CutShort(kName);
+        if (reply.U8(travdata::kMessageId) != kWriteReply || *blocks == 0) {
+            *status = 1;
+            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+        }
+        const auto type = reply.U8(kFirstBlock);
+        if (!type)
+            return CutShort(kName);
+        if (*type != kLocationBlock && *type != kNotSupportedBlock && *type != kErrorStatus)
+            return TRAV_OK;
+        const auto block = SubBlockAt(reply, kFirstBlock);
+        if (!block || (*type == kErrorStatus && !block->U8(kSubBlockStatus)))
+            return CutShort(kName);
+        if (*type == kLocationBlock) {
+            const auto copied = *reply.Bytes(0, std::min(kWriteReplyCopied, size));
+            std::copy(copied.begin(), copied.end(), entry);
+            *status = 0;
+            return TRAV_OK;
+        }
+        *status = 1;
+        if (*type == kNotSupportedBlock)
+            return Fail(kName, "Doesn't Support", TravStatus::NoMessage);
+        return FailWithServerStatus(kName, *block->U8(kSubBlockStatus));
+    });
+}
+
+// What an entry reply holds: an entry (whole), the server's refusal, or neither; none when it
+// is cut short.
+LONG CMsgPhoneBook::JudgeEntryReply(const char* operation, std::optional<BYTE>& server)
+{
+    const CTravReader reply(*m_pResponseTravMsg);
+    const auto type = reply.U8(kFirstBlock);
+    if (!type)
+        return CutShort(operation);
+    if (*type == kErrorStatus) {
+        server = ServerStatusAt(reply);
+        if (!server)
+            return CutShort(operation);
+    } else if (*type == kLocationHeader && !WholeEntry(reply)) {
+        return CutShort(operation);
+    }
+    return TRAV_OK;
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookReadEntry(BYTE operation, BYTE header, BYTE memory, std::span<BYTE> buffer,
+                                          WORD location, DWORD, BYTE* status)
+{
+    constexpr const char* kName = "MsgPhoneBookReadEntry";
+    if (buffer.empty() || !status)
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        if (operation != kReadOperation)
+            return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
+        BuildReadRequest(kByLocation, header, memory, location);
+        if (const LONG result = Exchange(kName); result != 0)
+            return result;
+        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
+            *status = 1;
+            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+        }
+        std::optional<BYTE> server;
+        if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
+            return judged;
+        if (server) {
+            *status = 1;
+            if (*server != kSecurityCodeMissing)
+                return TRAV_OK;
+            *status = kSecurityCodeMissing;
+            return FailWithServerStatus(kName, kSecurityCodeMissing);
+        }
+        if (m_pResponseTravMsg->abyData[kFirstBlock] != kLocationHeader)
+            return TRAV_OK;
+        if (!CopyReply(buffer))
+            return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+        *status = 0;
+        return TRAV_OK;
+    });
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookReadEntryNext(BYTE operation, BYTE header, BYTE memory, std::span<BYTE> buffer,
+                                              WORD* location, DWORD, BYTE* status)
+{
+    constexpr const char* kName = "MsgPhoneBookReadEntryNext";
+    if (buffer.empty() || !location || !status)
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        if (operation != kReadOperation)
+            return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
+        const bool first = *location == 0;
+        BuildReadRequest(first ? kFirstEntry : kNextEntry, header, memory, first ? kAllLocations : *location);
+        if (const LONG result = Exchange(kName); result != 0)
+            return result;
+        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
+            *status = 1;
+            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+        }
+        std::optional<BYTE> server;
+        if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
+            return judged;
+        if (server) {
+            *status = *server;
+            return FailWithServerStatus(kName, *server);
+        }
+        if (m_pResponseTravMsg->abyData[kFirstBlock] != kLocationHeader)
+            return TRAV_OK;
+        if (!CopyReply(buffer))
+            return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+        *location = *CTravReader(*m_pResponseTravMsg).U16(kEntryLocation);
+        *status = 0;
+        return TRAV_OK;
+    });
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookReadSpeedDial(BYTE operation, std::span<BYTE> buffer, WORD key, DWORD, BYTE* status)
+{
+    constexpr const char* kName = "MsgPhoneBookReadSpeedDial";
+    if (buffer.empty() || !status)
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        if (operation != kReadOperation)
+            return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
+        BuildReadRequest(kByLocation, 0xFF, kSpeedDialMemory, key);
+        if (const LONG result = Exchange(kName); result != 0)
+            return result;
+        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
+            *status = 1;
+            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+        }
+        // A bound key's sub-block may end short of its length: the reader takes bytes up to
+        // the number's index, and what did not arrive reads as zeros.
+        const CTravReader reply(*m_pResponseTravMsg);
+        const auto type = reply.U8(kFirstBlock);
+        const auto header = SubBlockAt(reply, kFirstBlock);
+        std::optional<BYTE> server;
+        if (type == kErrorStatus)
+            server = ServerStatusAt(reply);
+        if (!type || (type == kErrorStatus && !server) ||
+            (type == kLocationHeader && (!header || !reply.Has(0, kSpeedDialNumberIndex + 1))))
+            return CutShort(kName);
+        if (!CopyReply(buffer))
+            return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+        *status = 0;
+        if (!server)
+            return TRAV_OK;
+        *status = *server;
+        return FailWithServerStatus(kName, *server);
+    });
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookReadSpeedDialSecondMsg(BYTE operation, std::span<BYTE> buffer, BYTE memory,
+                                                       WORD location)
+{
+    constexpr const char* kName = "MsgPhoneBookReadSpeedDialSecondMsg";
+    if (buffer.empty())
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    if (operation != kReadOperation)
+        return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
+    BuildReadRequest(kByLocation, 0xFF, memory, location);
+    if (const LONG result = Exchange(kName); result != 0)
+        return result;
+    if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply)
+        return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+    std::optional<BYTE> server;
+    if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
+        return judged;
+    if (server) {
+        buffer[0] = *server;
+        return FailWithServerStatus(kName, *server);
+    }
+    if (m_pResponseTravMsg->abyData[kFirstBlock] == kLocationHeader && !CopyReply(buffer))
+        return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+    return TRAV_OK;
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookGetFieldNumber(std::span<BYTE> buffer)
+{
+    constexpr const char* kName = "MsgPhoneBookGetFieldNumber";
+    if (buffer.empty())
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    InitTravMsg(kFieldListRequest, kFieldListReply, 4);
+    CTravWriter(*m_pSendTravMsg).U8(kContactsMemory).U8(0);
+    if (const LONG result = Exchange(kName); result != 0)
+        return result;
+
+    const std::span<const BYTE> data = m_pResponseTravMsg->Data();
+    const CTravReader reply(data);
+    const auto type = reply.U8(kFirstBlock);
+    const auto blocks = reply.U8(kBlockCount);
+    if (!type || !blocks)
+        return CutShort(kName);
+    if (reply.U8(travdata::kMessageId) == kFieldListReply && type == kErrorStatus) {
+        const auto server = ServerStatusAt(reply);
+        if (!server)
+            return CutShort(kName);
+        return FailWithServerStatus(kName, *server);
+    }
+    if (reply.U8(travdata::kMessageId) != kFieldListReply || (type != kFieldFormat && type != kNumberTypes))
+        return Fail(kName, "Wrong Response from Phone", TravStatus::NoMessage);
+    // The sub-blocks the reply counts must lie within the bytes copied, all but the last two.
+    const std::span<const BYTE> copied = data.first(data.size() - std::min(kFieldListTail, data.size()));
+    if (!SubBlocksWhole(CTravReader(copied), kFirstBlock, *blocks))
+        return CutShort(kName);
+    if (copied.size() > buffer.size())
+        return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+    std::copy(copied.begin(), copied.end(), buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(copied.size()), buffer.end(), BYTE{0});
+    return TRAV_OK;
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookGetProductType(std::span<char> text)
+{
+    constexpr const char* kName = "MsgPhoneBookGetProductType";
+    if (text.data() == nullptr || text.empty())
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    text[0] = 0;
+    // The product's own request, outside the phonebook server's UTIDs.
+    TravMessage& request = *m_pSendTravMsg;
+    request.wMedia = 0;
+    request.wReceiverDevice = 0;
+    request.wSenderDevice = kHostDevice;
+    request.wResource = kProductTypeResource;
+    request.wDataLength = 5;
+    request.wReceiverObject = 0;
+    request.wSenderObject = m_byOwnObject;
+    CTravWriter(request, 0).U8(0).U8(0x03).Zeros(3);
+    m_pResponseTravMsg->wResource = kProductTypeReplyResource;
+    m_pResponseTravMsg->abyData[travdata::kUtid] = 0;
+    if (const LONG result = IoTravMsgTypeCheck(); result != 0)
+        return Fail(kName, "Trav Error", result);
+
+    // The version text's third line, which must end within the reply.
+    const std::span<const BYTE> data = m_pResponseTravMsg->Data();
+    auto line = data.begin();
+    for (int passed = 0; passed < 2; ++passed) {
+        line = std::find(line, data.end(), BYTE{'\n'});
+        if (line == data.end())
+            return CutShort(kName);
+        ++line;
+    }
+    const auto end = std::find(line, data.end(), BYTE{'\n'});
+    if (end == data.end())
+        return CutShort(kName);
+    const auto length = static_cast<std::size_t>(end - line);
+    if (length + 1 > text.size())
+        return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+    std::copy(line, end, text.begin());
+    text[length] = 0;
+    return TRAV_OK;
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookMemoryStatus(BYTE memory, WORD* count)
+{
+    constexpr const char* kName = "MsgPhoneBookMemoryStatus";
+    if (!count)
+        return Refused(kName, "NULL pointer", TravStatus::InvalidKeyValue);
+    InitTravMsg(kMemoryStatusRequest, kMemoryStatusReply, 8);
+    CTravWriter(*m_pSendTravMsg).U8(0).U8(memory).Zeros(4);
+    if (const LONG result = IoTravMsgData12Check(); result != 0)
+        return result;
+    if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kMemoryStatusReply)
+        return Fail(kName, "Wrong response message", TravStatus::NoMessage);
+
+    const CTravReader reply(*m_pResponseTravMsg);
+    const auto blocks = reply.U8(kStatusBlockCount);
+    if (!blocks || !SubBlocksWhole(reply, kFirstStatusBlock, *blocks))
+        return CutShort(kName);
+    std::size_t at = kFirstStatusBlock;
+    for (BYTE i = 0; i < *blocks; ++i) {
+        const CTravReader block = *SubBlockAt(reply, at);
+        at += block.Size();
+        if (block.U8(0) != kMemoryStatusBlock)
+            continue;
+        const auto value = block.U16(kSubBlockHeader);
+        if (!value)
+            return CutShort(kName);
+        // Some phones send the count low byte first.
+        *count = *value >= kSwappedCountFrom ? static_cast<WORD>(*value << 8 | *value >> 8) : *value;
+        return TRAV_OK;
+    }
+    return TRAV_OK;
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookMemoryStatus(BYTE memory, WORD* count, BYTE* status)
+{
+    constexpr const char* kName = "MsgPhoneBookMemoryStatus";
+    if (!count || !status)
+        return Refused(kName, "NULL pointer", TravStatus::InvalidKeyValue);
+    *status = 0;
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        InitTravMsg(kMemoryStatusRequest, kMemoryStatusReply, 8);
+        CTravWriter(*m_pSendTravMsg).U8(0).U8(memory).Zeros(4);
+        if (const LONG result = IoTravMsgData12Check(); result != 0)
+            return result;
+        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kMemoryStatusReply)
+            return Fail(kName, "Wrong response message", TravStatus::NoMessage);
+
+        const CTravReader reply(*m_pResponseTravMsg);
+        const auto block = SubBlockAt(reply, kFirstStatusBlock);
+        const auto type = block ? block->U8(0) : std::nullopt;
+        if (type == kMemoryStatusBlock) {
+            const auto value = block->U16(kSubBlockHeader + 2);
+            if (!value)
+                return CutShort(kName);
+            *count = *value;
+            return TRAV_OK;
+        }
+        const auto server = type == kErrorStatus ? block->U8(kSubBlockStatus) : std::nullopt;
+        if (!block || (type == kErrorStatus && !server))
+            return CutShort(kName);
+        if (server == kUnknownMemory || server == kNotSupported) {
+            *status = *server;
+            return Fail(kName, *server == kUnknownMemory ? "Memory Unknown" : "Feature Not supported",
+                        TravStatus::NoMessage);
+        }
+        *status = 1;
+        return Fail(kName, "Wrong response message", TravStatus::NoMessage);
+    });
+}
+
+LONG CMsgPhoneBook::ExchangeReservation(const char* operation, BYTE requestId, BYTE memory, WORD code, BYTE flag,
+                                        BYTE* status)
+{
+    if (!status)
+        return Refused(operation, "NULL pointer", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        const BYTE replyId = requestId == kReserveRequest ? kReserveReply : kReleaseReply;
+        InitTravMsg(requestId, replyId, 16);
+        CTravWriter(*m_pSendTravMsg).U8(0).U8(memory).Zeros(3).U8(1).U8(kReservation).U8(0).U16(8).U16(code).U8(flag)
+            .U8(0);
+        if (const LONG result = IoTravMsgData12Check(); result != 0)
+            return result;
+        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != replyId)
+            return Fail(operation, "Wrong response message", TravStatus::NoMessage);
+
+        const CTravReader reply(*m_pResponseTravMsg);
+        const auto blocks = reply.U8(kBlockCount);
+        if (!blocks || !SubBlocksWhole(reply, kFirstBlock, *blocks))
+            return CutShort(operation);
+        BYTE server = 0;
+        std::size_t at = kFirstBlock;
+        for (BYTE i = 0; i < *blocks; ++i) {
+            const CTravReader block = *SubBlockAt(reply, at);
+            at += block.Size();
+            if (block.U8(0) != kErrorStatus)
+                continue;
+            const auto value = block.U8(kSubBlockStatus);
+            if (!value)
+                return CutShort(operation);
+            server = *value;
+        }
+        *status = server;
+        return TRAV_OK;
+    });
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookMemoryReserve(BYTE memory, WORD code, BYTE flag, BYTE* status)
+{
+    return ExchangeReservation("MsgPhoneBookMemoryReserve", kReserveRequest, memory, code, flag, status);
+}
+
+LONG CMsgPhoneBook::MsgPhoneBookMemoryRelease(BYTE memory, WORD code, BYTE flag, BYTE* status)
+{
+    // The phone may take its time to store what the reservation held.
+    WORD timeout = 0;
+    GetTimeout(&timeout);
+    SetTimeout(kReleaseTimeout);
+    const LONG result = ExchangeReservation("MsgPhoneBookMemoryRelease", kReleaseRequest, memory, code, flag, status);
+    SetTimeout(timeout);
+    return result;
+}
+
+LONG CMsgPhoneBook::MsgSavepoCDatatoPhone(const char16_t* name, const char16_t* further1, const char16_t* further2,
+                                          const char16_t* sip, const char16_t* nickname, DWORD, DWORD groupStatus,
+                                          DWORD pictureId, WORD* location, DWORD, BYTE* status)
+{
+    constexpr const char* kName = "MsgSavepoCDatatoPhone";
+    if (!name || !further1 || !further2 || !sip || !nickname)
+        return TravStatus::InvalidKeyValue;
+    if (!status || !location)
+        return Refused(kName, "NULL pointer", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        const auto nameText = BoundedText(name, kMaxGroupTextCharacters);
+        const auto sipText = BoundedText(sip, kMaxGroupTextCharacters);
+        const auto nicknameText = BoundedText(nickname, kMaxGroupTextCharacters);
+        if (!nameText || !sipText || !nicknameText)
+            return Fail(kName, "Text too long", TravStatus::InvalidKeyValue);
+
+        const bool withStatus = groupStatus <= kLargestSentGroupStatus;
+        const bool withPicture = pictureId > 0;
+        const BYTE fields = static_cast<BYTE>(3 + (withStatus ? 1 : 0) + (withPicture ? 1 : 0));
+        InitTravMsg(kWriteRequest, kWriteReply, 0);
+        CTravWriter request(*m_pSendTravMsg);
+        request.U8(0).U8(1);
+        request.U8(kLocationHeader).U8(0).U16(kHeaderSize).U8(kGroupKind).U8(kPushToTalkMemory).U16(*location)
+            .Zeros(7).U8(fields);
+        BYTE index = 1;
+        WriteGroupText(request, kGroupName, index++, *nameText, false);
+        WriteGroupText(request, kGroupNickname, index++, *nicknameText, true);
+        if (withStatus)
+            request.U8(kGroupStatus).U8(0).U16(8).U8(index++).U8(groupStatus).U16(0);
+        WriteGroupText(request, kGroupSip, index++, *sipText, true);
+        if (withPicture)
+            request.U8(kGroupPicture).U8(0).U16(16).U8(index++).Zeros(3).U32(pictureId).U32(1);
+        m_pSendTravMsg->wDataLength = static_cast<WORD>(request.Position());
+        if (const LONG result = Exchange(kName); result != 0)
+            return result;
+
+        const CTravReader reply(*m_pResponseTravMsg);
+        const auto blocks = reply.U8(kBlockCount);
+        if (!blocks)
+            return CutShort(kName);
+        if (reply.U8(travdata::kMessageId) != kWriteReply) {
+            *status = 1;
+            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+        }
+        if (*blocks == 1 && !SubBlockAt(reply, kFirstBlock))
+            return CutShort(kName);
+        if (*blocks == 1 && reply.U8(kFirstBlock) == kErrorStatus) {
+            const auto server = ServerStatusAt(reply);
+            if (!server)
+                return CutShort(kName);
+            *status = 1;
+            SetErrorCode(TravStatus::NoMessage);
+            AppendError("CMsgPhoneBook::MsgSavepoCDatatoPhone(Request failed);Reason=%0xlx", static_cast<LONG>(*server));
+            return TravStatus::NoMessage;
+        }
+        *status = 0;
+        return TRAV_OK;
+    });
+}
+
+LONG CMsgPhoneBook::MsgReadpoCDatafromPhone(std::span<char16_t> name, void*, void*, std::span<char16_t> sip,
+                                            std::span<char16_t> nickname, DWORD* flags, DWORD* groupStatus,
+                                            DWORD* pictureId, WORD* location, BYTE first, BYTE* status)
+{
+    constexpr const char* kName = "MsgReadpoCDatafromPhone";
+    if (Missing(name) || Missing(sip) || Missing(nickname) || !flags || !groupStatus || !pictureId || !location ||
+        !status)
+        return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
+    return KeepingFailureInStatus(status, [&]() -> LONG {
+        BuildReadRequest(first == 1 ? kFirstEntry : kNextEntry, kGroupKind, kPushToTalkMemory, *location, 1);
+        if (const LONG result = Exchange(kName); result != 0)
+            return result;
+        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
+            *status = 1;
+            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
+        }
+        std::optional<BYTE> server;
+        if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
+            return judged;
+        if (server) {
+            *status = *server;
+            if (*server == kMemoryEmpty || *server == kLocationEmpty || *server == kInvalidLocation)
+                return TRAV_OK;
+            return FailWithServerStatus(kName, *server);
+        }
+        if (m_pResponseTravMsg->abyData[kFirstBlock] != kLocationHeader)
+            return TRAV_OK;
+        if (const LONG read = ReadGroup(name, sip, nickname, flags, groupStatus, pictureId, location); read != 0)
+            return read;
+        *status = 0;
+        return TRAV_OK;
+    });
+}
+
+// The fields of the whole group entry in the reply; the outputs change only when all of
+// them are read.
+LONG CMsgPhoneBook::ReadGroup(std::span<char16_t> name, std::span<char16_t> sip, std::span<char16_t> nickname,
+                              DWORD* flags, DWORD* groupStatus, DWORD* pictureId, WORD* location)
+{
+    constexpr const char* kName = "MsgReadpoCDatafromPhone";
+    std::u16string nameText, sipText, nicknameText;
+    DWORD flagsValue = 0, statusValue = kNoGroupStatus, pictureValue = 0;
+    const CTravReader reply(*m_pResponseTravMsg);
+    std::size_t at = kFirstField;
+    for (BYTE i = *reply.U8(kFieldCount); i > 0; --i) {
+        const CTravReader block = *SubBlockAt(reply, at);
+        at += block.Size();
+        std::optional<std::u16string> text = std::u16string();
+        std::optional<DWORD> value = 0;
+        switch (*block.U8(0)) {
+        case kGroupName:
+            if ((text = GroupText(block)))
+                nameText = *text;
+            break;
+        case kGroupSip:
+            if ((text = GroupText(block)))
+                sipText = *text;
+            break;
+        case kGroupNickname:
+            if ((text = GroupText(block)))
+                nicknameText = *text;
+            break;
+        case kGroupStatus:
+            if ((value = block.U8(kGroupStatusValue)))
+                statusValue = *value;
+            break;
+        case kGroupFlags:
+            if ((value = block.U32(kGroupValue)))
+                flagsValue = *value;
+            break;
+        case kGroupPicture:
+            if ((value = block.U32(kGroupValue)))
+                pictureValue = *value;
+            break;
+        default:
+            break;
+        }
+        if (!text || !value)
+            return CutShort(kName);
+    }
+    if (nameText.size() >= name.size() || sipText.size() >= sip.size() || nicknameText.size() >= nickname.size())
+        return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+    PutText(nameText, name);
+    PutText(sipText, sip);
+    PutText(nicknameText, nickname);
+    *flags = flagsValue;
+    *groupStatus = statusValue;
+    *pictureId = pictureValue;
+    *location = *reply.U16(kEntryLocation);
+    return TRAV_OK;
+}
