@@ -35,7 +35,6 @@ constexpr WORD kSwappedCountFrom = 5001;
 // Reply offsets.
 constexpr std::size_t kBlockCount = 3;
 constexpr std::size_t kFirstBlock = 4;
-constexpr std::size_t kServerStatus = 8;
 constexpr std::size_t kEntryLocation = 10;
 constexpr std::size_t kFieldCount = 19;
 constexpr std::size_t kFirstField = 20;
@@ -155,6 +154,17 @@ void PutText(const std::u16string& text, std::span<char16_t> out)
     out[text.size()] = 0;
 }
 
+// `bytes` into `buffer`, zeros after them, so that nothing of an earlier reply shows through;
+// false when they do not fit.
+bool CopyWithZeros(std::span<const BYTE> bytes, std::span<BYTE> buffer)
+{
+    if (bytes.size() > buffer.size())
+        return false;
+    std::copy(bytes.begin(), bytes.end(), buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(bytes.size()), buffer.end(), BYTE{0});
+    return true;
+}
+
 bool Missing(std::span<char16_t> text) { return text.data() == nullptr || text.empty(); }
 
 }  // namespace
@@ -217,21 +227,37 @@ LONG CMsgPhoneBook::Exchange(const char* operation)
     return TRAV_OK;
 }
 
-void CMsgPhoneBook::BuildReadRequest(BYTE selector, BYTE header, BYTE memory, WORD location, BYTE byte4)
+LONG CMsgPhoneBook::ExchangeEntryRead(const char* operation, BYTE selector, BYTE header, BYTE memory, WORD location,
+                                      std::optional<BYTE>& server, BYTE byte4)
 {
     InitTravMsg(kReadRequest, kReadReply, 16);
     CTravWriter(*m_pSendTravMsg).U8(selector).U8(1).U8(byte4).U8(1).U8(header).U8(memory).Zeros(4).U16(location)
         .U16(0);
+    if (const LONG result = Exchange(operation); result != 0)
+        return result;
+    const CTravReader reply(*m_pResponseTravMsg);
+    const auto type = reply.U8(kFirstBlock);
+    if (!type)
+        return CutShort(operation);
+    if (*type == kErrorStatus) {
+        server = ServerStatusAt(reply);
+        if (!server)
+            return CutShort(operation);
+    } else if (*type == kLocationHeader && !WholeEntry(reply)) {
+        return CutShort(operation);
+    }
+    return TRAV_OK;
 }
 
-bool CMsgPhoneBook::CopyReply(std::span<BYTE> buffer) const
+bool CMsgPhoneBook::HoldsEntry() const { return m_pResponseTravMsg->abyData[kFirstBlock] == kLocationHeader; }
+
+LONG CMsgPhoneBook::TakeEntry(const char* operation, std::span<BYTE> buffer, BYTE* status)
 {
-    const std::span<const BYTE> data = m_pResponseTravMsg->Data();
-    if (data.size() > buffer.size())
-        return false;
-    std::copy(data.begin(), data.end(), buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(data.size()), buffer.end(), BYTE{0});
-    return true;
+    if (!CopyWithZeros(m_pResponseTravMsg->Data(), buffer))
+        return Fail(operation, "Buffer too small", TravStatus::TooShortBuffer);
+    if (status)
+        *status = 0;
+    return TRAV_OK;
 }
 
 LONG CMsgPhoneBook::MsgPhoneBookDeleteEntry(BYTE operation, WORD location, BYTE memory, DWORD, BYTE* status)
@@ -252,10 +278,6 @@ LONG CMsgPhoneBook::MsgPhoneBookDeleteEntry(BYTE operation, WORD location, BYTE 
         const auto blocks = reply.U8(kBlockCount);
         if (!blocks)
             return CutShort(kName);
-        if (reply.U8(travdata::kMessageId) != kDeleteReply) {
-            *status = 1;
-            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
-        }
         if (*blocks != 1) {
             *status = 0;
             return TRAV_OK;
@@ -290,7 +312,7 @@ LONG CMsgPhoneBook::MsgPhoneBookWriteEntry(BYTE operation, BYTE* entry, DWORD, S
         const auto blocks = reply.U8(kBlockCount);
         if (!blocks)
             return CutShort(kName);
-        if (reply.U8(travdata::kMessageId) != kWriteReply || *blocks == 0) {
+        if (*blocks == 0) {
             *status = 1;
             return Fail(kName, "Wrong data type", TravStatus::NoMessage);
         }
@@ -315,24 +337,6 @@ LONG CMsgPhoneBook::MsgPhoneBookWriteEntry(BYTE operation, BYTE* entry, DWORD, S
     });
 }
 
-// What an entry reply holds: an entry (whole), the server's refusal, or neither; none when it
-// is cut short.
-LONG CMsgPhoneBook::JudgeEntryReply(const char* operation, std::optional<BYTE>& server)
-{
-    const CTravReader reply(*m_pResponseTravMsg);
-    const auto type = reply.U8(kFirstBlock);
-    if (!type)
-        return CutShort(operation);
-    if (*type == kErrorStatus) {
-        server = ServerStatusAt(reply);
-        if (!server)
-            return CutShort(operation);
-    } else if (*type == kLocationHeader && !WholeEntry(reply)) {
-        return CutShort(operation);
-    }
-    return TRAV_OK;
-}
-
 LONG CMsgPhoneBook::MsgPhoneBookReadEntry(BYTE operation, BYTE header, BYTE memory, std::span<BYTE> buffer,
                                           WORD location, DWORD, BYTE* status)
 {
@@ -342,29 +346,19 @@ LONG CMsgPhoneBook::MsgPhoneBookReadEntry(BYTE operation, BYTE header, BYTE memo
     return KeepingFailureInStatus(status, [&]() -> LONG {
         if (operation != kReadOperation)
             return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
-        BuildReadRequest(kByLocation, header, memory, location);
-        if (const LONG result = Exchange(kName); result != 0)
-            return result;
-        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
-            *status = 1;
-            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
-        }
         std::optional<BYTE> server;
-        if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
-            return judged;
-        if (server) {
+        if (const LONG result = ExchangeEntryRead(kName, kByLocation, header, memory, location, server); result != 0)
+            return result;
+        // The ends of a memory are the caller's to judge; the security code is a failure.
+        if (server && *server != kSecurityCodeMissing) {
             *status = 1;
-            if (*server != kSecurityCodeMissing)
-                return TRAV_OK;
+            return TRAV_OK;
+        }
+        if (server) {
             *status = kSecurityCodeMissing;
             return FailWithServerStatus(kName, kSecurityCodeMissing);
         }
-        if (m_pResponseTravMsg->abyData[kFirstBlock] != kLocationHeader)
-            return TRAV_OK;
-        if (!CopyReply(buffer))
-            return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
-        *status = 0;
-        return TRAV_OK;
+        return HoldsEntry() ? TakeEntry(kName, buffer, status) : TRAV_OK;
     });
 }
 
@@ -378,26 +372,20 @@ LONG CMsgPhoneBook::MsgPhoneBookReadEntryNext(BYTE operation, BYTE header, BYTE 
         if (operation != kReadOperation)
             return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
         const bool first = *location == 0;
-        BuildReadRequest(first ? kFirstEntry : kNextEntry, header, memory, first ? kAllLocations : *location);
-        if (const LONG result = Exchange(kName); result != 0)
-            return result;
-        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
-            *status = 1;
-            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
-        }
         std::optional<BYTE> server;
-        if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
-            return judged;
+        if (const LONG result = ExchangeEntryRead(kName, first ? kFirstEntry : kNextEntry, header, memory,
+                                                  first ? kAllLocations : *location, server);
+            result != 0)
+            return result;
         if (server) {
             *status = *server;
             return FailWithServerStatus(kName, *server);
         }
-        if (m_pResponseTravMsg->abyData[kFirstBlock] != kLocationHeader)
+        if (!HoldsEntry())
             return TRAV_OK;
-        if (!CopyReply(buffer))
-            return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
+        if (const LONG taken = TakeEntry(kName, buffer, status); taken != 0)
+            return taken;
         *location = *CTravReader(*m_pResponseTravMsg).U16(kEntryLocation);
-        *status = 0;
         return TRAV_OK;
     });
 }
@@ -410,27 +398,25 @@ LONG CMsgPhoneBook::MsgPhoneBookReadSpeedDial(BYTE operation, std::span<BYTE> bu
     return KeepingFailureInStatus(status, [&]() -> LONG {
         if (operation != kReadOperation)
             return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
-        BuildReadRequest(kByLocation, 0xFF, kSpeedDialMemory, key);
+        InitTravMsg(kReadRequest, kReadReply, 16);
+        CTravWriter(*m_pSendTravMsg).U8(kByLocation).U8(1).U8(0).U8(1).U8(0xFF).U8(kSpeedDialMemory).Zeros(4).U16(key)
+            .U16(0);
         if (const LONG result = Exchange(kName); result != 0)
             return result;
-        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
-            *status = 1;
-            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
-        }
         // A bound key's sub-block may end short of its length: the reader takes bytes up to
         // the number's index, and what did not arrive reads as zeros.
         const CTravReader reply(*m_pResponseTravMsg);
         const auto type = reply.U8(kFirstBlock);
-        const auto header = SubBlockAt(reply, kFirstBlock);
-        std::optional<BYTE> server;
+        const auto server = type == kErrorStatus ? ServerStatusAt(reply) : std::nullopt;
+        bool whole = type.has_value();
         if (type == kErrorStatus)
-            server = ServerStatusAt(reply);
-        if (!type || (type == kErrorStatus && !server) ||
-            (type == kLocationHeader && (!header || !reply.Has(0, kSpeedDialNumberIndex + 1))))
+            whole = server.has_value();
+        else if (type == kLocationHeader)
+            whole = SubBlockAt(reply, kFirstBlock) && reply.Has(0, kSpeedDialNumberIndex + 1);
+        if (!whole)
             return CutShort(kName);
-        if (!CopyReply(buffer))
-            return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
-        *status = 0;
+        if (const LONG taken = TakeEntry(kName, buffer, status); taken != 0)
+            return taken;
         if (!server)
             return TRAV_OK;
         *status = *server;
@@ -446,21 +432,14 @@ LONG CMsgPhoneBook::MsgPhoneBookReadSpeedDialSecondMsg(BYTE operation, std::span
         return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
     if (operation != kReadOperation)
         return Fail(kName, "Missing operation mode", TravStatus::InvalidKeyValue);
-    BuildReadRequest(kByLocation, 0xFF, memory, location);
-    if (const LONG result = Exchange(kName); result != 0)
-        return result;
-    if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply)
-        return Fail(kName, "Wrong data type", TravStatus::NoMessage);
     std::optional<BYTE> server;
-    if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
-        return judged;
+    if (const LONG result = ExchangeEntryRead(kName, kByLocation, 0xFF, memory, location, server); result != 0)
+        return result;
     if (server) {
         buffer[0] = *server;
         return FailWithServerStatus(kName, *server);
     }
-    if (m_pResponseTravMsg->abyData[kFirstBlock] == kLocationHeader && !CopyReply(buffer))
-        return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
-    return TRAV_OK;
+    return HoldsEntry() ? TakeEntry(kName, buffer, nullptr) : TRAV_OK;
 }
 
 LONG CMsgPhoneBook::MsgPhoneBookGetFieldNumber(std::span<BYTE> buffer)
@@ -479,22 +458,20 @@ LONG CMsgPhoneBook::MsgPhoneBookGetFieldNumber(std::span<BYTE> buffer)
     const auto blocks = reply.U8(kBlockCount);
     if (!type || !blocks)
         return CutShort(kName);
-    if (reply.U8(travdata::kMessageId) == kFieldListReply && type == kErrorStatus) {
+    if (type == kErrorStatus) {
         const auto server = ServerStatusAt(reply);
         if (!server)
             return CutShort(kName);
         return FailWithServerStatus(kName, *server);
     }
-    if (reply.U8(travdata::kMessageId) != kFieldListReply || (type != kFieldFormat && type != kNumberTypes))
+    if (type != kFieldFormat && type != kNumberTypes)
         return Fail(kName, "Wrong Response from Phone", TravStatus::NoMessage);
     // The sub-blocks the reply counts must lie within the bytes copied, all but the last two.
     const std::span<const BYTE> copied = data.first(data.size() - std::min(kFieldListTail, data.size()));
     if (!SubBlocksWhole(CTravReader(copied), kFirstBlock, *blocks))
         return CutShort(kName);
-    if (copied.size() > buffer.size())
+    if (!CopyWithZeros(copied, buffer))
         return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
-    std::copy(copied.begin(), copied.end(), buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(copied.size()), buffer.end(), BYTE{0});
     return TRAV_OK;
 }
 
@@ -539,17 +516,21 @@ LONG CMsgPhoneBook::MsgPhoneBookGetProductType(std::span<char> text)
     return TRAV_OK;
 }
 
+// A failed exchange leaves only the message base's text.
+LONG CMsgPhoneBook::ExchangeMemoryStatus(BYTE memory)
+{
+    InitTravMsg(kMemoryStatusRequest, kMemoryStatusReply, 8);
+    CTravWriter(*m_pSendTravMsg).U8(0).U8(memory).Zeros(4);
+    return IoTravMsgData12Check();
+}
+
 LONG CMsgPhoneBook::MsgPhoneBookMemoryStatus(BYTE memory, WORD* count)
 {
     constexpr const char* kName = "MsgPhoneBookMemoryStatus";
     if (!count)
         return Refused(kName, "NULL pointer", TravStatus::InvalidKeyValue);
-    InitTravMsg(kMemoryStatusRequest, kMemoryStatusReply, 8);
-    CTravWriter(*m_pSendTravMsg).U8(0).U8(memory).Zeros(4);
-    if (const LONG result = IoTravMsgData12Check(); result != 0)
+    if (const LONG result = ExchangeMemoryStatus(memory); result != 0)
         return result;
-    if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kMemoryStatusReply)
-        return Fail(kName, "Wrong response message", TravStatus::NoMessage);
 
     const CTravReader reply(*m_pResponseTravMsg);
     const auto blocks = reply.U8(kStatusBlockCount);
@@ -578,12 +559,8 @@ LONG CMsgPhoneBook::MsgPhoneBookMemoryStatus(BYTE memory, WORD* count, BYTE* sta
         return Refused(kName, "NULL pointer", TravStatus::InvalidKeyValue);
     *status = 0;
     return KeepingFailureInStatus(status, [&]() -> LONG {
-        InitTravMsg(kMemoryStatusRequest, kMemoryStatusReply, 8);
-        CTravWriter(*m_pSendTravMsg).U8(0).U8(memory).Zeros(4);
-        if (const LONG result = IoTravMsgData12Check(); result != 0)
+        if (const LONG result = ExchangeMemoryStatus(memory); result != 0)
             return result;
-        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kMemoryStatusReply)
-            return Fail(kName, "Wrong response message", TravStatus::NoMessage);
 
         const CTravReader reply(*m_pResponseTravMsg);
         const auto block = SubBlockAt(reply, kFirstStatusBlock);
@@ -620,8 +597,6 @@ LONG CMsgPhoneBook::ExchangeReservation(const char* operation, BYTE requestId, B
             .U8(0);
         if (const LONG result = IoTravMsgData12Check(); result != 0)
             return result;
-        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != replyId)
-            return Fail(operation, "Wrong response message", TravStatus::NoMessage);
 
         const CTravReader reply(*m_pResponseTravMsg);
         const auto blocks = reply.U8(kBlockCount);
@@ -700,10 +675,6 @@ LONG CMsgPhoneBook::MsgSavepoCDatatoPhone(const char16_t* name, const char16_t* 
         const auto blocks = reply.U8(kBlockCount);
         if (!blocks)
             return CutShort(kName);
-        if (reply.U8(travdata::kMessageId) != kWriteReply) {
-            *status = 1;
-            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
-        }
         if (*blocks == 1 && !SubBlockAt(reply, kFirstBlock))
             return CutShort(kName);
         if (*blocks == 1 && reply.U8(kFirstBlock) == kErrorStatus) {
@@ -729,23 +700,18 @@ LONG CMsgPhoneBook::MsgReadpoCDatafromPhone(std::span<char16_t> name, void*, voi
         !status)
         return Fail(kName, "Null Parameter", TravStatus::InvalidKeyValue);
     return KeepingFailureInStatus(status, [&]() -> LONG {
-        BuildReadRequest(first == 1 ? kFirstEntry : kNextEntry, kGroupKind, kPushToTalkMemory, *location, 1);
-        if (const LONG result = Exchange(kName); result != 0)
-            return result;
-        if (m_pResponseTravMsg->abyData[travdata::kMessageId] != kReadReply) {
-            *status = 1;
-            return Fail(kName, "Wrong data type", TravStatus::NoMessage);
-        }
         std::optional<BYTE> server;
-        if (const LONG judged = JudgeEntryReply(kName, server); judged != 0)
-            return judged;
+        if (const LONG result = ExchangeEntryRead(kName, first == 1 ? kFirstEntry : kNextEntry, kGroupKind,
+                                                  kPushToTalkMemory, *location, server, 1);
+            result != 0)
+            return result;
         if (server) {
             *status = *server;
             if (*server == kMemoryEmpty || *server == kLocationEmpty || *server == kInvalidLocation)
                 return TRAV_OK;
             return FailWithServerStatus(kName, *server);
         }
-        if (m_pResponseTravMsg->abyData[kFirstBlock] != kLocationHeader)
+        if (!HoldsEntry())
             return TRAV_OK;
         if (const LONG read = ReadGroup(name, sip, nickname, flags, groupStatus, pictureId, location); read != 0)
             return read;

@@ -8,16 +8,17 @@
 // Data offsets (byte 0 the UTID, byte 1 the message id). A sub-block: 0 its type, 1 a
 // sub-type, 2-3 its whole length (big-endian), 4 on its content. Entry replies: 3 the number
 // of blocks, 4-19 the location header (10-11 the location, 19 the number of field sub-blocks),
-// the field sub-blocks from 20. Other replies: 3 the number of sub-blocks, the first at 4; a
-// 0x0F sub-block carries the server's status at its byte 4 (data byte 8).
+// the field sub-blocks from 20. Other replies: 3 the number of sub-blocks, the first at 4 (11
+// and 12 in the memory status); a 0x0F sub-block carries the server's status at its byte 4.
 //
-// Every operation returns 0 or a failure code and never throws: 0x8004200A a bad argument,
-// 0x80042006 a reply of the wrong kind or one carrying the server's refusal, 0x80042003 a
-// reply cut short or too long for the caller's buffer, else the exchange's own status. Each
-// failure leaves "CMsgPhoneBook::<operation>(<reason>);VORN=..." in the error text and its
-// code in the holder, and never leaves the caller's status byte at 0 ("done"): it then reads
-// the server's status, or 1. Every length and count a reply carries is checked against the
-// bytes received, and what is copied to the caller reaches only the bytes that arrived.
+// Every operation returns 0 or a failure code: 0x8004200A a bad argument, 0x80042006 a reply
+// of the wrong kind or one carrying the server's refusal, 0x80042003 a reply cut short or too
+// long for the caller's buffer, else the exchange's own status. A failure leaves
+// "CMsgPhoneBook::<operation>(<reason>);VORN=..." in the error text (a failed exchange of the
+// memory status and the reservations only the message base's text) and its code in the
+// holder, and never leaves the caller's status byte at 0 ("done"): it then reads the server's
+// status, or 1. Every length and count a reply carries is checked against the bytes
+// received, and what is copied to the caller reaches only the bytes that arrived.
 #pragma once
 
 #include <optional>
@@ -82,8 +83,9 @@ public:
     // Writes `length` entry bytes (location header and field sub-blocks); the reply's first 16
     // data bytes then stand over the start of them.
     LONG MsgPhoneBookWriteEntry(BYTE operation, BYTE* entry, DWORD unused, SHORT length, BYTE* status);
-    // The reply's data goes into `buffer` (zeros after it). A server status ends the read with 0
-    // and status 1, except the security code's (0x2E), which fails.
+    // The reply's data from its UTID on goes into `buffer` (TRAV_DATA_MAX_LEN bytes hold any),
+    // zeros after it. A server status ends the read with 0 and status 1, except the security
+    // code's (0x2E), which fails.
     LONG MsgPhoneBookReadEntry(BYTE operation, BYTE header, BYTE memory, std::span<BYTE> buffer, WORD location,
                                DWORD unused, BYTE* status);
     // The entry after `*location` (0: the first); `*location` then holds the entry's.
@@ -109,8 +111,8 @@ public:
 
     // Writes one push-to-talk group at `*location` of memory 0x18. The texts end in a 0
     // character and hold at most kMaxGroupTextCharacters; `further1` and `further2` must be
-    // given and are not sent. A group status of 2 or less is sent, a greater one is not, nor
-    // is a picture id of 0.
+    // given and are not sent. A group status of 2 or less is sent (byte 5 of sub-block 0x40),
+    // a greater one is not, nor is a picture id of 0.
     LONG MsgSavepoCDatatoPhone(const char16_t* name, const char16_t* further1, const char16_t* further2,
                                const char16_t* sip, const char16_t* nickname, DWORD flags, DWORD groupStatus,
                                DWORD pictureId, WORD* location, DWORD unused, BYTE* status);
@@ -147,15 +149,18 @@ private:
     // The same with the text replacing the trail.
     LONG Refused(const char* operation, const char* reason, LONG code);
     LONG CutShort(const char* operation);
-    // Sends the request and waits for its reply; a failed exchange appends "(Trav Error)".
+    // Sends the request and waits for its reply, which has the message id expected; a failed
+    // exchange appends "(Trav Error)".
     LONG Exchange(const char* operation);
-    // The read request of an entry: selector 1 by location, 2 the first, 4 the next; byte 4
-    // is 1 in a group read, else 0.
-    void BuildReadRequest(BYTE selector, BYTE header, BYTE memory, WORD location, BYTE byte4 = 0);
-    // The reply's data into `buffer`, zeros after it; false when it does not fit.
-    bool CopyReply(std::span<BYTE> buffer) const;
-    // Refuses an entry reply cut short; `server` gets the status of a refusal (0x0F).
-    LONG JudgeEntryReply(const char* operation, std::optional<BYTE>& server);
+    // An entry read (selector 1 by location, 2 the first, 4 the next; byte 4 is 1 in a group
+    // read) and its reply, refused when cut short: a whole entry, the server's refusal (its
+    // status in `server`), or neither.
+    LONG ExchangeEntryRead(const char* operation, BYTE selector, BYTE header, BYTE memory, WORD location,
+                           std::optional<BYTE>& server, BYTE byte4 = 0);
+    bool HoldsEntry() const;
+    // The reply into `buffer`, and the status (when given) "done".
+    LONG TakeEntry(const char* operation, std::span<BYTE> buffer, BYTE* status);
+    LONG ExchangeMemoryStatus(BYTE memory);
     LONG ExchangeReservation(const char* operation, BYTE requestId, BYTE memory, WORD code, BYTE flag, BYTE* status);
     LONG ReadGroup(std::span<char16_t> name, std::span<char16_t> sip, std::span<char16_t> nickname, DWORD* flags,
                    DWORD* groupStatus, DWORD* pictureId, WORD* location);
