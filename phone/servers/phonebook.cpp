@@ -31,6 +31,7 @@ constexpr std::size_t kFieldCount = 19;
 constexpr std::size_t kFirstField = 20;
 constexpr std::size_t kDeleteLocation = 10;
 constexpr std::size_t kDeleteMemory = 16;
+constexpr std::size_t kReservationBlock = 8;
 constexpr std::size_t kReservationCode = 12;
 constexpr std::size_t kReservationFlag = 14;
 }  // namespace at
@@ -84,11 +85,6 @@ bool CarriesAsXml(std::u16string_view text)
 std::span<const BYTE> DataOf(const Frame& request)
 {
     return std::span<const BYTE>(request).subspan(std::min(kHeaderSize, request.size()));
-}
-
-std::optional<DWORD> DataBig(const Frame& request, std::size_t at, std::size_t bytes)
-{
-    return wire::ReadBig(request, kHeaderSize + at, bytes);
 }
 
 void AppendSubBlock(Frame& body, BYTE type, std::initializer_list<BYTE> content)
@@ -317,7 +313,7 @@ Frame PhonebookServer::Write(const Frame& request)
     if (const auto forced = Forced(kWriteRequest))
         return refuse(*forced);
     const std::span<const BYTE> data = DataOf(request);
-    const auto headerLength = wire::ReadBig(data, at::kFirstBlock + 2, 2);
+    const auto headerLength = wire::ReadBig(data, at::kHeaderLength, 2);
     const auto count = wire::ReadBig(data, at::kFieldCount, 1);
     if (ByteAt(data, at::kFirstBlock) != kLocationHeader || headerLength != kLocationHeaderSize || !count)
         return refuse(kInvalidParameter);
@@ -326,7 +322,7 @@ Frame PhonebookServer::Write(const Frame& request)
     if (found == m_memories.end())
         return refuse(kUnknownMemory);
     PhonebookMemory& memory = found->second;
-    std::optional<WORD> location = static_cast<WORD>(*DataBig(request, at::kEntryLocation, 2));
+    std::optional<WORD> location = static_cast<WORD>(*wire::ReadBig(data, at::kEntryLocation, 2));
     if (*location == 0 || *location == kAllLocations) {
         location = FirstFreeLocation(memory);
         if (!location)
@@ -381,7 +377,7 @@ Frame PhonebookServer::Reservation(const Frame& request, bool reserve)
     const BYTE memoryId = ByteAt(data, at::kRequestMemory);
     const auto code = wire::ReadBig(data, at::kReservationCode, 2);
     const auto flag = wire::ReadBig(data, at::kReservationFlag, 1);
-    if (ByteAt(data, 8) != kReservationBlock || !code || !flag)
+    if (ByteAt(data, at::kReservationBlock) != kReservationBlock || !code || !flag)
         return refuse(kInvalidParameter);
     if (*code == kReserveEntries && !m_memories.contains(memoryId))
         return refuse(kUnknownMemory);

@@ -460,3 +460,29 @@ TEST_F(DemoPhoneBook, EveryInjectedFaultFailsTheExchange)
 }
 
 }  // namespace
+
+// Requests the messages never send: the server refuses them by their status, changing nothing.
+TEST(PhonebookServer, RequestsThatBreakTheLayoutAreRefused)
+{
+    PhonebookServer server;
+    const auto statusOf = [&](BYTE messageId, std::initializer_list<BYTE> body) {
+        const std::vector<phone::Frame> replies = server.Handle(phone::IsiRequest(0x03, 7, messageId, body));
+        EXPECT_EQ(replies.size(), 1u);
+        const phone::Frame& reply = replies.at(0);
+        EXPECT_EQ(reply.at(phone::offset::kTransactionId), 7);
+        EXPECT_EQ(reply.at(phone::offset::kMessageId), messageId + 1);
+        EXPECT_EQ(reply.at(12), 0x0F);  // the error sub-block at data byte 4
+        return reply.at(16);
+    };
+    EXPECT_EQ(statusOf(0x25, {0x06, 0x00}), 0x3D);                                    // the field list of the SIM
+    EXPECT_EQ(statusOf(0x07, {0x03, 1, 0, 1, 0xFF, 5, 0, 0, 0, 0, 0, 1, 0, 0}), 41);  // no such selector
+    EXPECT_EQ(statusOf(0x07, {0x01, 1, 0, 1, 0xFF, 5, 0, 0}), 41);                    // cut before the location
+    EXPECT_EQ(statusOf(0x0F, {0x00, 0x01, 0x04, 0, 0, 0x10, 0, 2, 0x01, 0xF5, 0, 0, 0, 0, 5, 0, 0, 0}), 0x34);
+    EXPECT_EQ(statusOf(0x15, {0x00, 5, 0, 0, 0, 1, 0x31, 0, 0, 8, 0x10, 0x10, 0, 0}), 41);  // no reservation block
+    // A last field four bytes short of its length: more than its padding is missing.
+    EXPECT_EQ(statusOf(0x0B, {0x00, 0x01, 0x01, 0, 0, 0x10, 0xFF, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,
+                              0x07, 0, 0, 0x10, 0x80, 0x0A, 0, 0x41, 0, 0x6E, 0, 0x6E}),
+              41);
+    EXPECT_EQ(server.Memories(), phone::ModelMemories());
+    EXPECT_EQ(server.Handle(phone::IsiRequest(0x03, 7, 0x55)).at(0).at(phone::offset::kMessageId), phone::kCommonMessage);
+}
