@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "trav/phonebookstatus.h"
 
@@ -72,16 +73,19 @@ std::optional<CTravReader> SubBlockAt(const CTravReader& reply, std::size_t at)
     return reply.Block(at, *length);
 }
 
-// Whether `count` sub-blocks from `at` lie whole within the reply.
-bool SubBlocksWhole(const CTravReader& reply, std::size_t at, std::size_t count)
+// The `count` sub-blocks from `at`, one after another; none unless each lies whole within
+// the reply.
+std::optional<std::vector<CTravReader>> SubBlocks(const CTravReader& reply, std::size_t at, std::size_t count)
 {
+    std::vector<CTravReader> blocks;
     for (; count > 0; --count) {
         const auto block = SubBlockAt(reply, at);
         if (!block)
-            return false;
+            return std::nullopt;
+        blocks.push_back(*block);
         at += block->Size();
     }
-    return true;
+    return blocks;
 }
 
 // The server's status in the whole status sub-block at `at`.
@@ -96,7 +100,7 @@ bool WholeEntry(const CTravReader& reply)
 {
     const auto header = SubBlockAt(reply, kFirstBlock);
     const auto count = reply.U8(kFieldCount);
-    return header && header->Size() == kHeaderSize && count && SubBlocksWhole(reply, kFirstField, *count);
+    return header && header->Size() == kHeaderSize && count && SubBlocks(reply, kFirstField, *count);
 }
 
 // A failure never leaves the caller's status byte at 0 ("done").
@@ -468,7 +472,7 @@ LONG CMsgPhoneBook::MsgPhoneBookGetFieldNumber(std::span<BYTE> buffer)
         return Fail(kName, "Wrong Response from Phone", TravStatus::NoMessage);
     // The sub-blocks the reply counts must lie within the bytes copied, all but the last two.
     const std::span<const BYTE> copied = data.first(data.size() - std::min(kFieldListTail, data.size()));
-    if (!SubBlocksWhole(CTravReader(copied), kFirstBlock, *blocks))
+    if (!SubBlocks(CTravReader(copied), kFirstBlock, *blocks))
         return CutShort(kName);
     if (!CopyWithZeros(copied, buffer))
         return Fail(kName, "Buffer too small", TravStatus::TooShortBuffer);
@@ -533,13 +537,11 @@ LONG CMsgPhoneBook::MsgPhoneBookMemoryStatus(BYTE memory, WORD* count)
         return result;
 
     const CTravReader reply(*m_pResponseTravMsg);
-    const auto blocks = reply.U8(kStatusBlockCount);
-    if (!blocks || !SubBlocksWhole(reply, kFirstStatusBlock, *blocks))
+    const auto number = reply.U8(kStatusBlockCount);
+    const auto blocks = number ? SubBlocks(reply, kFirstStatusBlock, *number) : std::nullopt;
+    if (!blocks)
         return CutShort(kName);
-    std::size_t at = kFirstStatusBlock;
-    for (BYTE i = 0; i < *blocks; ++i) {
-        const CTravReader block = *SubBlockAt(reply, at);
-        at += block.Size();
+    for (const CTravReader& block : *blocks) {
         if (block.U8(0) != kMemoryStatusBlock)
             continue;
         const auto value = block.U16(kSubBlockHeader);
@@ -599,14 +601,12 @@ LONG CMsgPhoneBook::ExchangeReservation(const char* operation, BYTE requestId, B
             return result;
 
         const CTravReader reply(*m_pResponseTravMsg);
-        const auto blocks = reply.U8(kBlockCount);
-        if (!blocks || !SubBlocksWhole(reply, kFirstBlock, *blocks))
+        const auto number = reply.U8(kBlockCount);
+        const auto blocks = number ? SubBlocks(reply, kFirstBlock, *number) : std::nullopt;
+        if (!blocks)
             return CutShort(operation);
         BYTE server = 0;
-        std::size_t at = kFirstBlock;
-        for (BYTE i = 0; i < *blocks; ++i) {
-            const CTravReader block = *SubBlockAt(reply, at);
-            at += block.Size();
+        for (const CTravReader& block : *blocks) {
             if (block.U8(0) != kErrorStatus)
                 continue;
             const auto value = block.U8(kSubBlockStatus);
@@ -729,10 +729,8 @@ LONG CMsgPhoneBook::ReadGroup(std::span<char16_t> name, std::span<char16_t> sip,
     std::u16string nameText, sipText, nicknameText;
     DWORD flagsValue = 0, statusValue = kNoGroupStatus, pictureValue = 0;
     const CTravReader reply(*m_pResponseTravMsg);
-    std::size_t at = kFirstField;
-    for (BYTE i = *reply.U8(kFieldCount); i > 0; --i) {
-        const CTravReader block = *SubBlockAt(reply, at);
-        at += block.Size();
+    const auto fields = SubBlocks(reply, kFirstField, *reply.U8(kFieldCount));  // whole, as the read judged
+    for (const CTravReader& block : *fields) {
         std::optional<std::u16string> text = std::u16string();
         std::optional<DWORD> value = 0;
         switch (*block.U8(0)) {
