@@ -1,9 +1,11 @@
 // Replies to the hand-built message layer from outside: the link hands out the input's
-// frames while one object of both phonebook-server interfaces and the permanent-memory
-// messages waits for its replies, each request taking the next UTID.
+// frames while one object of both phonebook-server interfaces, the permanent-memory and the
+// FMAN and File2 file-manager messages waits for its replies, each request taking the next
+// UTID.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/test_support.h"
+#include "trav/msgfilemanager.h"
+#include "trav/msgminfile2.h"
 #include "trav/msgphonebook_new.h"
 #include "trav/msgphonebook_old.h"
 #include "trav/msgpm.h"
@@ -31,9 +35,13 @@ void UseTheProgramsLibrary()
 
 // The message classes on one stream, whose object-id filter is off so that every frame
 // reaches them.
-class Messages : public CMsgPhonebook, public CMsgPhoneBook, public CMsgPM {
+class Messages : public CMsgPhonebook, public CMsgPhoneBook, public CMsgPM, public CMsgFileManager, public CMsgMinFile2 {
 public:
-    Messages() : CMsgBase(nullptr), CMsgPhonebook(nullptr), CMsgPhoneBook(nullptr), CMsgPM(nullptr) {}
+    Messages()
+        : CMsgBase(nullptr), CMsgPhonebook(nullptr), CMsgPhoneBook(nullptr), CMsgPM(nullptr), CMsgFileManager(nullptr),
+          CMsgMinFile2(nullptr)
+    {
+    }
     void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
@@ -64,6 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DWORD recordSize = 0;
     messages.RecordSizeQuery(0x37, 0, &recordSize, &pmStatus);
     messages.MsgPmGrpReservationQuery(0x37, &recordSize, &pmStatus);
+
+    CFileHeaderRecord header(3);
+    messages.MsgGetHeader(header);
+    CItemList folders;
+    messages.MsgQueryFolderPath(3, folders);
+    CItemList matches;
+    messages.MsgSearchForMatchingFiles(0x10001, u"x.jpg", matches);
+    DWORD handle = 0;
+    WORD crc = 0;
+    DWORD itemId = 0;
+    BYTE file2Status = 0;
+    WCHAR16 path[260];
+    messages.MsgMinFile2FileOpen(0, 1, u"C:\\x.jpg", &handle, &file2Status);
+    messages.MsgMinFile2CRCCalculation(handle, &crc, &file2Status);
+    messages.MsgMinFile2FileClose(handle, &file2Status);
+    messages.MsgMinFile2GetItemIdFromPath(u"C:\\x.jpg", &itemId, &file2Status);
+    messages.MsgMinFile2GetPathFromItemId(itemId, path, std::size(path), &file2Status);
 
     std::vector<BYTE> reply(TRAV_DATA_MAX_LEN);
     BYTE serverStatus = 0;
