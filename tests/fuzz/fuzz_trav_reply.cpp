@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "commlib/test_link.h"
-#include "fuzz/frames.h"
+#include "fuzz/trav_link.h"
 #include "platform/clock.h"
-#include "platform/registry.h"
-#include "platform/test_support.h"
 #include "trav/msgfilemanager.h"
 #include "trav/msgminfile2.h"
 #include "trav/msgphonebook_new.h"
@@ -22,19 +19,7 @@
 
 namespace {
 
-constexpr char16_t kLinkKey[] = u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API";
-
-void UseTheProgramsLibrary()
-{
-    static const bool done = [] {
-        platform::test::SetRegistryValue(kLinkKey, u"StreamsDll", test_support::program_folder_backslashed());
-        return true;
-    }();
-    (void)done;
-}
-
-// The message classes on one stream, whose object-id filter is off so that every frame
-// reaches them.
+// The message classes on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CMsgPhonebook, public CMsgPhoneBook, public CMsgPM, public CMsgFileManager, public CMsgMinFile2 {
 public:
     Messages()
@@ -42,23 +27,15 @@ public:
           CMsgMinFile2(nullptr)
     {
     }
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    UseTheProgramsLibrary();
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    auto link = olktest::TestLink::Create();
-    for (auto frame : fuzz::Frames({data, size}))
-        link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
-    Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Messages> messages(link);
 
     CVoiceMailboxNumber number;
     DWORD status = 0;
