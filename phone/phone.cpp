@@ -162,9 +162,9 @@ void Phone::Accept(std::span<const BYTE> frame)
     Server* server = found == m_servers.end() ? nullptr : found->second.get();
 
     std::vector<Frame> replies = Answer(request, server);
-    DWORD delayMs = 0;
+    DWORD delayMs = server ? server->WorkTime(request) : 0;
     if (const std::optional<Fault> fault = TakeFault(resource))
-        delayMs = Commit(*fault, request, server ? server->ObjectId() : 0, replies);
+        delayMs += Commit(*fault, request, server ? server->ObjectId() : 0, replies);
     for (Frame& reply : replies)
         Enqueue(std::move(reply), now + delayMs);
 }

@@ -20,6 +20,4 @@
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \
-    X(Phonebook)               \
-    X(ISSVariantActivator)     \
-    X(BackupServer)
+    X(Phonebook)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "item_host.h"
+#include "phone/servers/file.h"
 #include "phone/servers/zenq.h"
 #include "platform/faults.h"
 #include "platform/storage.h"
@@ -86,8 +87,16 @@ phone::Profile ForRow(const std::string& label, phone::Profile profile)
 {
     if (label == "ZenqServiceAddresses 1.0")
         profile.Section<phone::ZenqSection>().version = {2, 0};
+    // The backup file's name is its folder's first free number, not the time of the run.
+    if (label == "BackupServer 1.0")
+        profile.Section<phone::FileSection>().entries.push_back({.path = u"C:\\predefjava\\Backup Files", .folder = true});
     return profile;
 }
+
+// Whether the row's backup leaves something in the phone (the phone's own backup server keeps
+// its backup file, and the next backup takes the next name): each such backup runs on a fresh
+// phone.
+bool BackupChangesThePhone(const std::string& label) { return label == "BackupServer 1.0"; }
 
 class FaultLoop : public ItemHostTest {
 protected:
@@ -233,6 +242,8 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         Connect(ForRow(b.label, phone::Profile::Demo()));
 
         const unsigned long backupFaults = LoopFaults(b.calls, everyPoint, [&](unsigned long n) {
+            if (BackupChangesThePhone(b.label))
+                Connect(ForRow(b.label, phone::Profile::Demo()));
             CComPtr<IStorage> storage = test_support::MemoryStorage();
             const Outcome run = RunOnce(Operation::Backup, NewItem(b.row), storage, n);
             const std::string where = b.label + " backup, fault " + std::to_string(n) + " at " + (run.fired ? run.fired : "-");
