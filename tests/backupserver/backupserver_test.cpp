@@ -253,6 +253,7 @@ TEST_F(BackupServerItem, TheRestoreOptionsActOnTheConfiguredFoldersFileOnly)
         {"a file there, overwriting by default", "", folder, true, S_OK, stored, true},
         {"a file there, overwriting", "<OverwriteExisting>true</OverwriteExisting>", folder, true, S_OK, stored, true},
         {"a file there, not overwriting", "<OverwriteExisting>false</OverwriteExisting>", folder, true, FileExists, "old", false},
+        {"a file there, no boolean keeps overwriting", "<OverwriteExisting>maybe</OverwriteExisting>", folder, true, S_OK, stored, true},
         {"deleting after the restore", "<DeleteAfterRestore>1</DeleteAfterRestore>", folder, false, S_OK, std::nullopt, true},
         {"another folder configured", "<BackupRestorePath>C:\\Other\\</BackupRestorePath>", "C:\\Other\\", false, S_OK, stored, true},
         {"an empty folder text keeps the default", "<BackupRestorePath></BackupRestorePath>", folder, false, S_OK, stored, true},

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "comm/stream.h"
@@ -108,7 +109,7 @@ std::u16string Lowered(std::u16string_view text)
     return lowered;
 }
 
-CStringW Narrowed(const char* text) { return CStringW(platform::to_wide(text)); }
+CStringW WideText(const char* text) { return CStringW(platform::to_wide(text)); }
 
 // A configuration answer that gives the value: S_OK. A key that is not configured, or not as
 // a value of its kind, leaves the default; any other failure of the configuration is raised,
@@ -119,6 +120,19 @@ bool Configured(HRESULT answer)
         return false;
     ThrowIfFailed(answer);
     return answer == S_OK;
+}
+
+// The value of the item's configuration key `key` as `query` reads it; none without a product
+// configuration or where the key is not configured as such a value.
+template <class Value>
+std::optional<Value> Query(IKxConfigurationOfProduct* product, const char16_t* key, HRESULT (IKxConfiguration::*query)(BSTR, Value*))
+{
+    Value value{};
+    if (product && Configured((product->*query)(CComBSTR(ConfigurationPath(key)), &value)))
+        return value;
+    if constexpr (std::is_same_v<Value, BSTR>)
+        SysFreeString(value);  // a text given with an answer other than S_OK
+    return std::nullopt;
 }
 
 // A listing answer that says the folder is not there to list (missing, a file, off the drives):
@@ -245,29 +259,21 @@ HRESULT CBackupServer::PrepareFileSystem()
 
 CStringW CBackupServer::GetConfigText(const char16_t* key, const CStringW& otherwise)
 {
-    IKxConfigurationOfProduct* product = m_configuration.Product();
     CComBSTR text;
-    if (!product || !Configured(product->GetText(CComBSTR(ConfigurationPath(key)), &text)) || text.Length() == 0)
-        return otherwise;
-    return CStringW(text.view());
+    if (const std::optional<BSTR> read = Query(m_configuration.Product(), key, &IKxConfiguration::GetText))
+        text.Attach(*read);
+    return text.Length() > 0 ? CStringW(text.view()) : otherwise;
 }
 
 LONG CBackupServer::GetConfigNumber(const char16_t* key, LONG otherwise)
 {
-    IKxConfigurationOfProduct* product = m_configuration.Product();
-    LONG number = 0;
-    if (!product || !Configured(product->GetNumber(CComBSTR(ConfigurationPath(key)), &number)))
-        return otherwise;
-    return number;
+    return Query(m_configuration.Product(), key, &IKxConfiguration::GetNumber).value_or(otherwise);
 }
 
 bool CBackupServer::GetConfigBool(const char16_t* key, bool otherwise)
 {
-    IKxConfigurationOfProduct* product = m_configuration.Product();
-    VARIANT_BOOL value = VARIANT_FALSE;
-    if (!product || !Configured(product->GetBoolean(CComBSTR(ConfigurationPath(key)), &value)))
-        return otherwise;
-    return value == VARIANT_TRUE;
+    const std::optional<VARIANT_BOOL> value = Query(m_configuration.Product(), key, &IKxConfiguration::GetBoolean);
+    return value ? *value == VARIANT_TRUE : otherwise;
 }
 
 // --- the phone's backup server ---
@@ -323,7 +329,7 @@ void CBackupServer::MakeBackupFileName(CStringW& fullPath, const CStringW& folde
     char dated[64];
     std::snprintf(dated, sizeof dated, "Backup_%d-%02d-%02d_%02d-%02d-%02d.vbf", now.wYear, now.wMonth, now.wDay, now.wHour,
                   now.wMinute, now.wSecond);
-    CStringW name = Narrowed(dated);
+    CStringW name = WideText(dated);
     // The host lists a folder's entries by the folder with its backslash; without it, the
     // folder itself.
     CComPtr<IPhoneFileEntryCollection> entries;
@@ -344,7 +350,7 @@ void CBackupServer::MakeBackupFileName(CStringW& fullPath, const CStringW& folde
             if (!taken.test(number)) {
                 char numbered[16];
                 std::snprintf(numbered, sizeof numbered, "Backup%03zu.vbf", number);
-                name = Narrowed(numbered);
+                name = WideText(numbered);
                 break;
             }
     }
