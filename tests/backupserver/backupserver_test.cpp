@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "filebackup/file_items.h"
+#include "host/product_configuration.h"
 #include "host/subsystem_access.h"
 #include "kxapi/registry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
@@ -65,8 +66,13 @@ std::string Types(std::initializer_list<const char*> words)
     return "<Types>" + types + "</Types>";
 }
 
+// The types the demo configures, the other keys at their defaults.
+const std::string kDemoTypes = Types({"Settings", "Messages", "Contacts", "Calendar", "Bookmarks"});
+
 class BackupServerItem : public ItemTest {
 protected:
+    BackupServerItem() { Configure(kDemoTypes); }
+
     CComPtr<IDataItemComponent> Item() { return CreateItem(CLSID_BackupServer, "BackupServer", "1.0"); }
     FileStore& Files() { return *device.facts->Files(); }
     phone::BackupServer& Server() { return dynamic_cast<phone::BackupServer&>(*router->FindServer(phone::BackupServer::kResource)); }
@@ -230,6 +236,29 @@ TEST_F(BackupServerItem, ARestoreIntoABlankPhoneWritesTheFileBackAndRunsThePhone
     ASSERT_EQ(Backup(Item(), again), S_OK) << TakeErrorDescription();
     EXPECT_EQ(StoredName(again), "Backup001.vbf");
     EXPECT_EQ(StreamText(again, "Backup001.vbf"), backedUp);
+}
+
+// The demo's configuration keeps the backup files in the drive's root and deletes a file once
+// the phone has restored from it, so that the phone's next backup is the same.
+TEST_F(BackupServerItem, TheDemoConfigurationLeavesNoFileAfterARestore)
+{
+    CComPtr<IConfigurationSet> demo;
+    ASSERT_EQ(host::LoadProductConfiguration(host::DemoProductConfigurationPath(), &demo), S_OK);
+    UseConfiguration(demo);
+    auto storage = MemoryStorage();
+    ASSERT_EQ(Backup(Item(), storage), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(StoredName(storage), "Backup000.vbf");
+    ASSERT_NE(Files().Find(u"C:\\Backup000.vbf"), nullptr);
+    EXPECT_EQ(Big(Requests(kBackupRequest).at(0), 12, 4), kDemoMask);
+
+    ConnectPhone(phone::MakeBlankProfile());
+    ASSERT_EQ(Restore(Item(), storage), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(Requests(kRestoreRequest).size(), 1u);
+    EXPECT_EQ(Files().Find(u"C:\\Backup000.vbf"), nullptr);
+    auto again = MemoryStorage();
+    ASSERT_EQ(Backup(Item(), again), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(StreamText(again, "Item"), StreamText(storage, "Item"));
+    EXPECT_EQ(StreamText(again, "Backup000.vbf"), StreamText(storage, "Backup000.vbf"));
 }
 
 TEST_F(BackupServerItem, TheRestoreOptionsActOnTheConfiguredFoldersFileOnly)

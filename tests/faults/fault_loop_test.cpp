@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "item_host.h"
-#include "phone/servers/file.h"
 #include "phone/servers/zenq.h"
 #include "platform/faults.h"
 #include "platform/storage.h"
@@ -87,9 +86,6 @@ phone::Profile ForRow(const std::string& label, phone::Profile profile)
 {
     if (label == "ZenqServiceAddresses 1.0")
         profile.Section<phone::ZenqSection>().version = {2, 0};
-    // The backup file's name is its folder's first free number, not the time of the run.
-    if (label == "BackupServer 1.0")
-        profile.Section<phone::FileSection>().entries.push_back({.path = u"C:\\predefjava\\Backup Files", .folder = true});
     return profile;
 }
 
