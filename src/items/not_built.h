@@ -19,6 +19,4 @@
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \
-    X(Phonebook)               \
-    X(ISSVariantActivator)     \
-    X(BackupServer)
+    X(Phonebook)
