@@ -11,7 +11,6 @@
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
     X(Certificates)            \
-    X(EmergencyNumbers)        \
     X(ProductProfile)          \
     X(ConnectivitySettings)    \
     X(DataItemDateTime)        \
@@ -19,6 +18,4 @@
     X(LanguageSettings)        \
     X(PushToTalkGroups)        \
     X(MyPresence)              \
-    X(Phonebook)               \
-    X(ISSVariantActivator)     \
-    X(BackupServer)
+    X(Phonebook)

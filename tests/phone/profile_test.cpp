@@ -255,8 +255,9 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
     for (const phone::ProfileSection* section : phone::RegisteredSections())
         names.emplace_back(section->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
-                                               "OldPhonebook", "Radio",
-                                               "ContactService", "Panel", "Monitor", "Sms", "Messaging"}));
+                                               "OldPhonebook", "Phonebook", "Radio",
+                                               "ContactService", "Panel", "Monitor", "Sms", "BackupServer",
+                                               "VariantSettings", "Call", "ModemCall", "CallTest", "Messaging"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character

@@ -1,7 +1,10 @@
-#include "trav/msgphonebook.h"
+#include "trav/msgphonebook_old.h"
 
 #include <cstdio>
 #include <cstring>
+
+#include "trav/phonebookstatus.h"
+#include "trav/ucs2.h"
 
 namespace {
 
@@ -19,51 +22,6 @@ constexpr std::size_t kSubBlockHeader = 4;
 constexpr std::size_t kNumberAttributes = 4;
 constexpr std::size_t kNumberLength = 9;
 constexpr std::size_t kNumber = 10;
-
-constexpr const char* kStatusTexts[] = {
-    "Phonebook Server busy",
-    "Phonebook Server: Update impossible ",
-    "Phonebook Server: Communication error ",
-    "Phonebook Server: Sim not available ",
-    "Phonebook Server: Operation not allowed ",
-    "Phonebook Server: Sim not ready ",
-    "Phonebook Server: Init not ready ",
-    "Phonebook Server: Unknown information ",
-    "Phonebook Server: Invalid parameter ",
-    "Phonebook Server: Pin required ",
-    "Phonebook Server: Pin2 necessary ",
-    "Phonebook Server: PUK missing ",
-    "Phonebook Server: PUK2 missing ",
-    "Phonebook Server: Security code missing ",
-    "Phonebook Server: Memory full ",
-    "Phonebook Server: Memory empty ",
-    "Phonebook Server: Unknown memory ",
-    "Phonebook Server: Location full ",
-    "Phonebook Server: Location empty ",
-    "Phonebook Server: Invalid location ",
-    "Phonebook Server: Illegal name ",
-    "Phonebook Server: Name too long ",
-    "Phonebook Server: Name truncated ",
-    "Phonebook Server: Illegal number ",
-    "Phonebook Server: Number too long ",
-    "Phonebook Server: Number truncated ",
-    "Phonebook Server: Entry not found ",
-    "Phonebook Server: Field not found ",
-    "Phonebook Server: Not supported ",
-    "Phonebook Server: Field limit exceed ",
-};
-constexpr BYTE kFirstStatusWithText = 33;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // The size of a number sub-block: its 10 header bytes and the number, padded to four.
 std::size_t NumberBlockSize(const CVoiceMailboxNumber& number) { return PaddedTo4(kNumber + number.NumberBytes().size()); }
@@ -87,22 +45,9 @@ bool CVoiceMailboxNumber::SetNumber(const char* text)
 
 bool CVoiceMailboxNumber::SetNumberFromHex(const char* text)
 {
-    if (!text || !*text)
-        return false;
-    const std::size_t length = std::strlen(text);
-    if (length % 4 != 0 || length / 4 > kMaxCharacters)
-        return false;
     std::vector<BYTE> number;
-    for (std::size_t group = 0; group < length; group += 4) {
-        unsigned value = 0;
-        for (std::size_t i = group; i < group + 4; ++i) {
-            const int digit = HexValue(text[i]);
-            if (digit < 0)
-                return false;
-            value = value << 4 | static_cast<unsigned>(digit);
-        }
-        number.insert(number.end(), {static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)});
-    }
+    if (!text || !*text || !HexGroupsToBigEndian(text, kMaxCharacters, number))
+        return false;
     number.insert(number.end(), {0, 0});
     m_number = std::move(number);
     return true;
@@ -136,10 +81,7 @@ void CVoiceMailboxNumber::AppendNumberTo(std::u16string& text) const
 
 std::string PhonebookStatusText(BYTE status)
 {
-    const std::size_t index = static_cast<std::size_t>(status) - kFirstStatusWithText;
-    const char* text = status >= kFirstStatusWithText && index < std::size(kStatusTexts) ? kStatusTexts[index]
-                                                                                          : "Phonebook Server: Unknown Error";
-    return FormatPiece("%s (0x%x)", text, static_cast<unsigned>(status));
+    return FormatPiece("Phonebook Server%s (0x%x)", PhonebookServerStatusReason(status), static_cast<unsigned>(status));
 }
 
 void CMsgPhonebook::InitTravMsg(BYTE requestId, BYTE responseId)
