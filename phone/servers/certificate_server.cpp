@@ -93,7 +93,9 @@ BYTE StoreCertificate(std::vector<PhoneCertificate>& certificates, PhoneCertific
     return certificate_status::kOk;
 }
 
-std::vector<PhoneCertificate> DemoCertificates(bool withSecondFormFields)
+namespace {
+
+std::vector<PhoneCertificate> DemoCertificates(bool wim)
 {
     struct Made {
         WORD valueA;
@@ -112,13 +114,15 @@ std::vector<PhoneCertificate> DemoCertificates(bool withSecondFormFields)
         PhoneCertificate certificate;
         certificate.valueA = made.valueA;
         certificate.type = made.type;
-        certificate.valueC = withSecondFormFields ? 0x41 : 0x01;
+        certificate.valueC = wim ? 0x41 : 0x01;
         certificate.field1 = Pattern(20, ++seed);  // the key identifier
         certificate.field2 = Pattern(8, ++seed);   // the serial number
-        certificate.field3 = made.type == 3 ? std::vector<BYTE>() : Pattern(4, ++seed);
+        const std::vector<BYTE> usage = Pattern(4, ++seed);
+        if (wim && made.type != 3)
+            certificate.field3 = usage;
         certificate.field4 = Text(made.label);
         certificate.content = DerBody(made.size, ++seed);
-        if (withSecondFormFields) {
+        if (wim) {
             certificate.field6 = Pattern(20, ++seed);  // the issuer's key identifier
             certificate.field7 = {0x06, 0x08, 0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x03, 0x01,
                                   0x06, 0x08, 0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x03, 0x02};
@@ -127,6 +131,11 @@ std::vector<PhoneCertificate> DemoCertificates(bool withSecondFormFields)
     }
     return certificates;
 }
+
+}  // namespace
+
+std::vector<PhoneCertificate> DemoWimCertificates() { return DemoCertificates(true); }
+std::vector<PhoneCertificate> DemoWtlsCertificates() { return DemoCertificates(false); }
 
 std::vector<PhoneCertificate> ParseCertificates(xmlNode* section)
 {

@@ -8,13 +8,13 @@
 // (Field1 to Field4, Field6, Field7; the WTLS server has no fields 6 and 7).
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "phone/frame.h"
+
+struct _xmlNode;
 
 namespace phone {
 
@@ -79,11 +79,12 @@ void AppendSlot(Frame& body, const std::vector<BYTE>& field, std::size_t slot);
 BYTE StoreCertificate(std::vector<PhoneCertificate>& certificates, PhoneCertificate certificate);
 
 // The demo phone's certificates: a root, an intermediate and a server certificate of real
-// sizes (about 0.7 to 2.3 KB, so that they travel in chains), with fields 6 and 7 filled when
-// `withSecondFormFields`.
-std::vector<PhoneCertificate> DemoCertificates(bool withSecondFormFields);
+// sizes (about 0.7 to 2.3 KB, so that they travel in chains). The WIM server's have fields 6
+// and 7 and value C 0x41; the WTLS server's are what its reads give back: value C 1, no field 3.
+std::vector<PhoneCertificate> DemoWimCertificates();
+std::vector<PhoneCertificate> DemoWtlsCertificates();
 
-std::vector<PhoneCertificate> ParseCertificates(xmlNode* section);
-void FormatCertificates(xml::Writer& out, xmlNode* section, const std::vector<PhoneCertificate>& certificates);
+std::vector<PhoneCertificate> ParseCertificates(_xmlNode* section);
+void FormatCertificates(xml::Writer& out, _xmlNode* section, const std::vector<PhoneCertificate>& certificates);
 
 }  // namespace phone

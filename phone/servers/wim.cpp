@@ -167,7 +167,7 @@ Frame WimServer::Count(const Frame& request) const
 namespace {
 
 class WimProfileSection final : public ServerSectionOf<WimServer> {
-    WimSection DemoState() const override { return Make({DemoCertificates(true)}); }
+    WimSection DemoState() const override { return Make({DemoWimCertificates()}); }
     WimSection BlankState() const override { return Make({}); }
 
     void ParseBody(xmlNode* section, WimState& state) const override
