@@ -160,7 +160,7 @@ Frame WimServer::Count(const Frame& request) const
     const std::vector<BYTE> selection = in.Bytes(std::size(kSelection));
     in.Bytes(32 - 2 - std::size(kSelection));
     const bool asked = in.Ok() && std::ranges::equal(selection, kSelection);
-    const BYTE body[] = {asked ? kOk : kInvalidRequest, static_cast<BYTE>(std::min<std::size_t>(m_state.certificates.size(), 0xFF))};
+    const BYTE body[] = {Forced(kCount).value_or(asked ? kOk : kInvalidRequest), static_cast<BYTE>(std::min<std::size_t>(m_state.certificates.size(), 0xFF))};
     return Reply(request, kCountResp, body);
 }
 
