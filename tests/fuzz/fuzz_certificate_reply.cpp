@@ -1,0 +1,73 @@
+// Replies to the certificate messages from outside: the link hands out the input's frames
+// while one object of the WIM and WTLS messages asks the version and the count, reads and
+// stores certificates in both WIM layouts and in WTLS, each request taking the next UTID.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "commlib/test_link.h"
+#include "fuzz/frames.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/test_support.h"
+#include "trav/msgwim.h"
+#include "trav/msgwtls.h"
+
+namespace {
+
+constexpr char16_t kLinkKey[] = u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API";
+
+void UseTheProgramsLibrary()
+{
+    static const bool done = [] {
+        platform::test::SetRegistryValue(kLinkKey, u"StreamsDll", test_support::program_folder_backslashed());
+        return true;
+    }();
+    (void)done;
+}
+
+// Both message classes on one stream, whose object-id filter is off so that every frame
+// reaches them.
+class Messages : public CMsgWim, public CMsgWtls {
+public:
+    Messages() : CMsgBase(nullptr), CMsgWim(nullptr), CMsgWtls(nullptr) {}
+    using CMsgWim::MsgReadCertificate;
+    using CMsgWim::MsgStoreCertificate;
+    using CMsgWtls::MsgReadCertificate;
+    using CMsgWtls::MsgStoreCertificate;
+    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    UseTheProgramsLibrary();
+    static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
+    auto link = olktest::TestLink::Create();
+    for (auto frame : fuzz::Frames({data, size}))
+        link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
+    Messages messages;
+    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
+        std::abort();  // the program's library is there and takes the link
+    messages.TakeEveryFrame();
+    messages.SetTimeout(1);
+
+    BYTE version[8] = {};
+    messages.MsgGetServerISIVersion(version);
+    BYTE status = 0;
+    DWORD count = 0;
+    messages.MsgGetCountOfCertificates(&status, &count);
+    CCertificate2 wim;
+    messages.MsgReadCertificate(1, WimForm::First, &wim, &status);
+    messages.MsgReadCertificate(1, WimForm::Second, &wim, &status);
+    CWimErrorInfo wimInfo;
+    wim.field1.resize(std::min<std::size_t>(wim.field1.size(), 20));
+    messages.MsgStoreCertificate(wim, WimForm::First, &status, &wimInfo);
+    messages.MsgStoreCertificate(wim, WimForm::Second, &status, &wimInfo);
+    CCertificate wtls;
+    messages.MsgReadCertificate(1, &wtls, &status);
+    wtls.valueB = 1;
+    messages.MsgStoreCertificate(wtls, &status, nullptr);
+    return 0;
+}
