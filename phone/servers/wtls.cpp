@@ -91,7 +91,7 @@ Frame WtlsServer::Store(const Frame& request)
     if (context == 0)
         m_storing = Storing{};
     // No chain of a content the 16-bit length states needs more requests than that.
-    if (m_storing->requests.size() > kMostRequests)
+    if (m_storing->requests.size() >= kMostRequests)
         return reply(kInvalidRequest, 0);
     m_storing->requests.push_back(request);
     if (!last) {
