@@ -47,6 +47,40 @@ constexpr FieldAttribute kFields[] = {
 
 }  // namespace
 
+CertificateReads::Step CertificateReads::Next(const Frame& request, const std::vector<PhoneCertificate>& certificates,
+                                              std::optional<BYTE> forced)
+{
+    const auto refuse = [&](BYTE status) {
+        m_reading.reset();
+        return Step{status};
+    };
+    FieldCursor in(request, 2);
+    const DWORD context = in.Big(1);
+    const auto index = static_cast<BYTE>(in.Big(1));
+    if (!in.Ok())
+        return refuse(certificate_status::kInvalidRequest);
+    if (forced)
+        return refuse(*forced);
+    if (context == 0)
+        m_reading = Reading{0, index, 0};
+    else if (!m_reading || m_reading->context != context || m_reading->index != index)
+        return refuse(certificate_status::kInvalidRequest);
+    if (index == 0 || index > certificates.size())
+        return refuse(certificate_status::kNoCertificate);
+
+    const PhoneCertificate& certificate = certificates[index - 1];
+    Step step{certificate_status::kOk, &certificate, std::min(m_reading->sent, certificate.content.size())};
+    step.size = std::min(kCertificateReplyFragment, certificate.content.size() - step.from);
+    step.last = step.from + step.size == certificate.content.size();
+    if (step.last) {
+        m_reading.reset();
+    } else {
+        step.nextContext = m_contexts.Next();
+        *m_reading = Reading{step.nextContext, index, step.from + step.size};
+    }
+    return step;
+}
+
 FieldCursor::FieldCursor(const Frame& request, std::size_t dataOffset) : m_request(request), m_at(kHeaderSize + dataOffset) {}
 
 DWORD FieldCursor::Big(std::size_t bytes)

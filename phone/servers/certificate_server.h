@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,33 @@ public:
 
 private:
     BYTE m_last = 0;
+};
+
+// The read chains of one server: which certificate and which part of its content a read
+// request asks for, or the status that refuses it.
+class CertificateReads {
+public:
+    struct Step {
+        BYTE status = 0;  // 0: the fragment below
+        const PhoneCertificate* certificate = nullptr;
+        std::size_t from = 0;
+        std::size_t size = 0;
+        bool last = false;
+        BYTE nextContext = 0;  // 0 in the chain's last reply
+    };
+
+    // The step of the read request (data bytes 2 the context, 3 the index) among
+    // `certificates`; `forced` refuses it with the status a test forces.
+    Step Next(const Frame& request, const std::vector<PhoneCertificate>& certificates, std::optional<BYTE> forced);
+
+private:
+    struct Reading {
+        BYTE context = 0;
+        BYTE index = 0;
+        std::size_t sent = 0;
+    };
+    std::optional<Reading> m_reading;
+    ChainContext m_contexts;
 };
 
 // Reads a request's fields one after another from a data offset (0 the UTID); a read past

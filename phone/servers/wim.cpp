@@ -96,58 +96,30 @@ Frame WimServer::Store(const Frame& request)
 
 Frame WimServer::Read(const Frame& request)
 {
-    static const PhoneCertificate kNone;
-    const auto refuse = [&](BYTE status) {
-        m_reading.reset();
-        return ReadReply(request, kNone, 0, 0, 0, false, status);
-    };
-    FieldCursor in(request, 2);
-    const DWORD context = in.Big(1);
-    const auto index = static_cast<BYTE>(in.Big(1));
-    if (!in.Ok())
-        return refuse(kInvalidRequest);
-    if (const auto forced = Forced(kRead))
-        return refuse(*forced);
-    if (context == 0)
-        m_reading = Reading{0, index, 0};
-    else if (!m_reading || m_reading->context != context || m_reading->index != index)
-        return refuse(kInvalidRequest);
-    if (index == 0 || index > m_state.certificates.size())
-        return refuse(kNoCertificate);
-
-    const PhoneCertificate& certificate = m_state.certificates[index - 1];
-    const std::size_t sent = std::min(m_reading->sent, certificate.content.size());
-    const std::size_t size = std::min(kCertificateReplyFragment, certificate.content.size() - sent);
-    const bool last = sent + size == certificate.content.size();
-    const BYTE next = last ? 0 : m_contexts.Next();
-    Frame reply = ReadReply(request, certificate, next, sent, size, last, kOk);
-    if (last)
-        m_reading.reset();
-    else
-        *m_reading = Reading{next, index, sent + size};
-    return reply;
+    return ReadReply(request, m_reads.Next(request, m_state.certificates, Forced(kRead)));
 }
 
-Frame WimServer::ReadReply(const Frame& request, const PhoneCertificate& certificate, BYTE context, std::size_t from,
-                           std::size_t size, bool last, BYTE status) const
+Frame WimServer::ReadReply(const Frame& request, const CertificateReads::Step& step) const
 {
-    Frame body{context, static_cast<BYTE>(last ? 1 : 0)};
+    static const PhoneCertificate kNone;  // the layout of a refusal, with zeros
+    const PhoneCertificate& certificate = step.certificate ? *step.certificate : kNone;
+    Frame body{step.nextContext, static_cast<BYTE>(step.last ? 1 : 0)};
     wire::AppendBig(body, certificate.valueA, 2);
     wire::AppendBig(body, static_cast<DWORD>(certificate.content.size()), 2);
-    wire::AppendBig(body, static_cast<DWORD>(size), 2);
+    wire::AppendBig(body, static_cast<DWORD>(step.size), 2);
     body.push_back(certificate.type);
     for (const std::vector<BYTE>* field : {&certificate.field1, &certificate.field2, &certificate.field3})
         AppendSlot(body, *field, kSlot);
     if (SecondForm()) {
         AppendSlot(body, certificate.field6, kSlot);
-        body.insert(body.end(), {static_cast<BYTE>(certificate.field4.size()), status,
+        body.insert(body.end(), {static_cast<BYTE>(certificate.field4.size()), step.status,
                                  static_cast<BYTE>(certificate.field7.size()), certificate.valueC});
     } else {
-        body.insert(body.end(), {static_cast<BYTE>(certificate.field4.size()), status});
+        body.insert(body.end(), {static_cast<BYTE>(certificate.field4.size()), step.status});
     }
     body.insert(body.end(), certificate.field4.begin(), certificate.field4.end());
-    const auto fragment = certificate.content.begin() + static_cast<std::ptrdiff_t>(from);
-    body.insert(body.end(), fragment, fragment + static_cast<std::ptrdiff_t>(size));
+    const auto fragment = certificate.content.begin() + static_cast<std::ptrdiff_t>(step.from);
+    body.insert(body.end(), fragment, fragment + static_cast<std::ptrdiff_t>(step.size));
     if (SecondForm())
         body.insert(body.end(), certificate.field7.begin(), certificate.field7.end());
     return Reply(request, kReadResp, body);

@@ -61,8 +61,7 @@ private:
     Frame Store(const Frame& request);
     Frame Read(const Frame& request);
     Frame Count(const Frame& request) const;
-    Frame ReadReply(const Frame& request, const PhoneCertificate& certificate, BYTE context, std::size_t from,
-                    std::size_t size, bool last, BYTE status) const;
+    Frame ReadReply(const Frame& request, const CertificateReads::Step& step) const;
 
     // The store chain under way: its certificate so far, and the context its next request carries.
     struct Storing {
@@ -70,14 +69,8 @@ private:
         PhoneCertificate certificate;
         std::size_t contentLength = 0;
     };
-    // The read chain under way.
-    struct Reading {
-        BYTE context = 0;
-        BYTE index = 0;
-        std::size_t sent = 0;
-    };
     std::optional<Storing> m_storing;
-    std::optional<Reading> m_reading;
+    CertificateReads m_reads;
     ChainContext m_contexts;
 };
 

@@ -121,31 +121,13 @@ Frame WtlsServer::Store(const Frame& request)
 
 Frame WtlsServer::Read(const Frame& request)
 {
-    const auto refuse = [&](BYTE status) {
-        m_reading.reset();
-        const BYTE body[] = {status, 0, 0};
+    const CertificateReads::Step step = m_reads.Next(request, m_state.certificates, Forced(kRead));
+    if (step.status != kOk) {
+        const BYTE body[] = {step.status, 0, 0};
         return Reply(request, kReadResp, body);
-    };
-    FieldCursor in(request, 2);
-    const DWORD context = in.Big(1);
-    const auto index = static_cast<BYTE>(in.Big(1));
-    if (!in.Ok())
-        return refuse(kInvalidRequest);
-    if (const auto forced = Forced(kRead))
-        return refuse(*forced);
-    if (context == 0)
-        m_reading = Reading{0, index, 0};
-    else if (!m_reading || m_reading->context != context || m_reading->index != index)
-        return refuse(kInvalidRequest);
-    if (index == 0 || index > m_state.certificates.size())
-        return refuse(kNoCertificate);
-
-    const PhoneCertificate& certificate = m_state.certificates[index - 1];
-    const std::size_t sent = std::min(m_reading->sent, certificate.content.size());
-    const std::size_t size = std::min(kCertificateReplyFragment, certificate.content.size() - sent);
-    const bool last = sent + size == certificate.content.size();
-    const BYTE next = last ? 0 : m_contexts.Next();
-    Frame body{kOk, next, static_cast<BYTE>(last ? 1 : 0)};
+    }
+    const PhoneCertificate& certificate = *step.certificate;
+    Frame body{kOk, step.nextContext, static_cast<BYTE>(step.last ? 1 : 0)};
     wire::AppendBig(body, certificate.valueA, 2);
     wire::AppendBig(body, static_cast<DWORD>(certificate.content.size()), 2);
     body.insert(body.end(), {certificate.type, 0, 0, 0});
@@ -155,13 +137,9 @@ Frame WtlsServer::Read(const Frame& request)
     }
     wire::AppendBig(body, static_cast<DWORD>(certificate.field4.size()), 2);
     body.insert(body.end(), certificate.field4.begin(), certificate.field4.end());
-    wire::AppendBig(body, static_cast<DWORD>(size), 2);
-    const auto fragment = certificate.content.begin() + static_cast<std::ptrdiff_t>(sent);
-    body.insert(body.end(), fragment, fragment + static_cast<std::ptrdiff_t>(size));
-    if (last)
-        m_reading.reset();
-    else
-        *m_reading = Reading{next, index, sent + size};
+    wire::AppendBig(body, static_cast<DWORD>(step.size), 2);
+    const auto fragment = certificate.content.begin() + static_cast<std::ptrdiff_t>(step.from);
+    body.insert(body.end(), fragment, fragment + static_cast<std::ptrdiff_t>(step.size));
     return Reply(request, kReadResp, body);
 }
 

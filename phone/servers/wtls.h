@@ -55,13 +55,8 @@ private:
         BYTE context = 0;
         std::vector<Frame> requests;
     };
-    struct Reading {
-        BYTE context = 0;
-        BYTE index = 0;
-        std::size_t sent = 0;
-    };
     std::optional<Storing> m_storing;
-    std::optional<Reading> m_reading;
+    CertificateReads m_reads;
     ChainContext m_contexts;
 };
 

@@ -1,6 +1,7 @@
 #include "trav/certificate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "trav/travstatus.h"
 
@@ -51,4 +52,38 @@ LONG RefuseReadReply(CErrBase& holder, LONG code)
     if (code == TravStatus::NoMessage)
         return holder.Refuse(code, "MsgReadCertificate:a field is longer than its 20-byte slot;TRAV=0x%X", code);
     return holder.Refuse(code, "MsgReadCertificate:reply cut short;TRAV=0x%X", code);
+}
+
+void CCertificateChainMessages::InitRequest(WORD resource, BYTE requestId, BYTE responseId)
+{
+    std::memset(m_pSendTravMsg->abyData, 0, TRAV_DATA_MAX_LEN);
+    InitRecords(resource);
+    SetMessageIds(requestId, responseId);
+}
+
+LONG CCertificateChainMessages::ExchangeStoreRequest(BYTE& server, BYTE& nextContext)
+{
+    if (const LONG result = IoTravMsgData12Check(); result != 0) {
+        SetErrorCode(result);
+        AppendError("MsgStoreCertificate;Send error TRAV=0x%X", result);
+        return result;
+    }
+    const CTravReader reply(*m_pResponseTravMsg);
+    const auto status = reply.U8(2);
+    const auto next = reply.U8(3);
+    if (!status || !next)
+        return Refuse(TravStatus::TooShortBuffer, "MsgStoreCertificate:reply cut short;TRAV=0x%X", TravStatus::TooShortBuffer);
+    server = *status;
+    nextContext = *next;
+    return TRAV_OK;
+}
+
+LONG CCertificateChainMessages::ExchangeReadRequest(const char* failure)
+{
+    const LONG result = IoTravMsgData12Check();
+    if (result != 0) {
+        SetErrorCode(result);
+        AppendError(failure, result);
+    }
+    return result;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/types.h"
 #include "trav/errbase.h"
+#include "trav/msgbase.h"
 
 // One WIM certificate. Fields 6 and 7 and value C belong to the second form only (server
 // version 6.0 on).
@@ -88,3 +89,27 @@ private:
 // a reply cut short, NoMessage a field longer than its slot, VornStatus::NotFound fragments
 // that do not make the content. Sets the code and the text; answers the code.
 LONG RefuseReadReply(CErrBase& holder, LONG code);
+
+// Which certificate a server refused: its content length and value B.
+class CCertificateErrorInfo {
+public:
+    virtual ~CCertificateErrorInfo() = default;
+    WORD m_wFragmentLength = 0;
+    BYTE m_byType = 0;
+};
+
+// What the WIM and WTLS message classes share: the request record made ready and the
+// exchange of one request of a chain.
+class CCertificateChainMessages : public virtual CMsgBase {
+protected:
+    explicit CCertificateChainMessages(IDLogInterface* log) : CMsgBase(log) {}
+
+    // Clears the request record, sets the common header to `resource`, the UTID in both
+    // records and the message ids.
+    void InitRequest(WORD resource, BYTE requestId, BYTE responseId);
+    // Exchanges the store request built: the reply's status (byte 2) and the context of the
+    // next request (byte 3). A failed exchange has its status as the code and a piece appended.
+    LONG ExchangeStoreRequest(BYTE& server, BYTE& nextContext);
+    // Exchanges the read request built; a failed exchange appends `failure` (one %X, the status).
+    LONG ExchangeReadRequest(const char* failure);
+};

@@ -31,8 +31,7 @@ constexpr std::size_t kFragmentLength = 8;
 constexpr std::size_t kValueB = 10;
 constexpr std::size_t kSlots[] = {11, 32, 53};  // length 1, 2 and 3, each before its slot
 constexpr std::size_t kSecondFormSlot = 74;       // length 6
-constexpr std::size_t kStatus = 2;                // of the store and count replies
-constexpr std::size_t kNextContext = 3;           // of the store reply
+constexpr std::size_t kStatus = 2;  // of the count reply
 constexpr std::size_t kCount = 3;
 }  // namespace at
 
@@ -98,13 +97,6 @@ bool WimVersionReplyCheck(const TravMessage* received, const TravMessage* expect
     return received->abyData[1] == expected->abyData[1] && (answer == expected->abyData[2] || answer == expected->abyData[3]);
 }
 
-void CMsgWim::InitTravMsg(BYTE requestId, BYTE responseId)
-{
-    std::memset(m_pSendTravMsg->abyData, 0, TRAV_DATA_MAX_LEN);
-    InitRecords(kResource);
-    SetMessageIds(requestId, responseId);
-}
-
 LONG CMsgWim::MsgStoreCertificate(const CCertificate2& certificate, WimForm form, BYTE* status, CWimErrorInfo* errorInfo)
 {
     if (!status || !errorInfo)
@@ -139,23 +131,15 @@ LONG CMsgWim::MsgStoreCertificate(const CCertificate2& certificate, WimForm form
         }
         m_pSendTravMsg->wDataLength = static_cast<WORD>(request.Position());
 
-        if (const LONG result = IoTravMsgData12Check(); result != 0) {
-            SetErrorCode(result);
-            AppendError("MsgStoreCertificate;Send error TRAV=0x%X", result);
+        BYTE server = 0;
+        if (const LONG result = ExchangeStoreRequest(server, context); result != 0)
             return result;
-        }
-        const CTravReader reply(*m_pResponseTravMsg);
-        const auto server = reply.U8(at::kStatus);
-        const auto next = reply.U8(at::kNextContext);
-        if (!server || !next)
-            return Refuse(TravStatus::TooShortBuffer, "MsgStoreCertificate:reply cut short;TRAV=0x%X", TravStatus::TooShortBuffer);
-        if (*server != 0) {
-            *status = *server;
+        if (server != 0) {
+            *status = server;
             errorInfo->m_wFragmentLength = static_cast<WORD>(content.size());
             errorInfo->m_byType = certificate.valueB;
             return TRAV_OK;
         }
-        context = *next;
         sent += fragment.size;
         if (fragment.last)
             return TRAV_OK;
@@ -174,10 +158,8 @@ LONG CMsgWim::MsgReadCertificate(BYTE index, WimForm form, CCertificate2* certif
         InitTravMsg(kReadRequest, kReadReply);
         CTravWriter(*m_pSendTravMsg).U8(context).U8(index);
         m_pSendTravMsg->wDataLength = 4;
-        if (const LONG result = IoTravMsgData12Check(); result != 0) {
+        if (const LONG result = ExchangeReadRequest("MsgReadCertificate;TRAV=0x%X"); result != 0) {
             *certificate = {};
-            SetErrorCode(result);
-            AppendError("MsgReadCertificate;TRAV=0x%X", result);
             return result;
         }
 
@@ -245,13 +227,10 @@ LONG CMsgWim::MsgGetServerISIVersion(BYTE reply[8])
     };
     if (!reply)
         return Refuse(E_POINTER, "CMsgWim::MsgGetServerISIVersion:NULL parameter");
-    std::memset(m_pSendTravMsg->abyData, 0, TRAV_DATA_MAX_LEN);
-    InitRecords(kResource);
-    m_pSendTravMsg->abyData[1] = kCommonMessage;
+    InitRequest(kResource, kCommonMessage, kCommonMessage);
     m_pSendTravMsg->abyData[2] = kVersionQuery;
     m_pSendTravMsg->abyData[3] = 0;
     m_pSendTravMsg->wDataLength = 4;
-    m_pResponseTravMsg->abyData[1] = kCommonMessage;
     m_pResponseTravMsg->abyData[2] = kVersionResponse;
     m_pResponseTravMsg->abyData[3] = kNotReachable;
     if (const LONG sent = SendTravMsg(); sent != 0)

@@ -25,12 +25,7 @@
 #include "trav/msgbase.h"
 
 // Which certificate the server refused.
-class CWimErrorInfo {
-public:
-    virtual ~CWimErrorInfo() = default;
-    WORD m_wFragmentLength = 0;  // the refused certificate's content length
-    BYTE m_byType = 0;           // its value B
-};
+class CWimErrorInfo : public CCertificateErrorInfo {};
 
 // The form of the store and read messages: the first below server version 6.0, the second
 // (with fields 6 and 7 and value C) from 6.0 on.
@@ -40,11 +35,11 @@ enum class WimForm { First, Second };
 // of either answer the expected record holds (bytes 2 and 3). The UTID is not compared.
 bool WimVersionReplyCheck(const TravMessage* received, const TravMessage* expected);
 
-class CMsgWim : public virtual CMsgBase {
+class CMsgWim : public CCertificateChainMessages {
 public:
     static constexpr WORD kResource = 0x71;
 
-    explicit CMsgWim(IDLogInterface* log) : CMsgBase(log) {}
+    explicit CMsgWim(IDLogInterface* log) : CMsgBase(log), CCertificateChainMessages(log) {}
 
     // Stores `certificate` in as many requests as its content needs. A field 1, 2, 3 or 6
     // longer than its 20-byte slot is refused before anything is sent. A refusal fills
@@ -58,8 +53,7 @@ public:
     LONG MsgGetCountOfCertificates(BYTE* serverStatus, DWORD* count);
 
 protected:
-    // Clears the request record and sets the common header; the UTID goes into both records.
-    void InitTravMsg(BYTE requestId, BYTE responseId);
+    void InitTravMsg(BYTE requestId, BYTE responseId) { InitRequest(kResource, requestId, responseId); }
 
 private:
     // One reply of a read chain into `certificate`: 0, or the code of what breaks the layout

@@ -68,13 +68,6 @@ private:
 
 }  // namespace
 
-void CMsgWtls::InitTravMsg(BYTE requestId, BYTE responseId)
-{
-    std::memset(m_pSendTravMsg->abyData, 0, TRAV_DATA_MAX_LEN);
-    InitRecords(kResource);
-    SetMessageIds(requestId, responseId);
-}
-
 LONG CMsgWtls::MsgStoreCertificate(const CCertificate& certificate, BYTE* status, CWtlsErrorInfo* errorInfo)
 {
     if (!IsType(certificate.valueB))
@@ -107,26 +100,18 @@ LONG CMsgWtls::MsgStoreCertificate(const CCertificate& certificate, BYTE* status
         request.U16(static_cast<DWORD>(fragment.size)).Bytes(content.subspan(sent, fragment.size));
         m_pSendTravMsg->wDataLength = static_cast<WORD>(request.Position());
 
-        if (const LONG result = IoTravMsgData12Check(); result != 0) {
-            SetErrorCode(result);
-            AppendError("MsgStoreCertificate;Send error TRAV=0x%X", result);
+        BYTE server = 0;
+        if (const LONG result = ExchangeStoreRequest(server, context); result != 0)
             return result;
-        }
-        const CTravReader reply(*m_pResponseTravMsg);
-        const auto server = reply.U8(at::kStatus);
-        const auto next = reply.U8(at::kNextContext);
-        if (!server || !next)
-            return Refuse(TravStatus::TooShortBuffer, "MsgStoreCertificate:reply cut short;TRAV=0x%X", TravStatus::TooShortBuffer);
-        if (*server != 0) {
+        if (server != 0) {
             if (status)
-                *status = *server;
+                *status = server;
             if (errorInfo) {
                 errorInfo->m_wFragmentLength = static_cast<WORD>(content.size());
                 errorInfo->m_byType = certificate.valueB;
             }
             return TRAV_OK;
         }
-        context = *next;
         sent += fragment.size;
     }
     return TRAV_OK;
@@ -143,10 +128,10 @@ LONG CMsgWtls::MsgReadCertificate(BYTE index, CCertificate* certificate, BYTE* s
         InitTravMsg(kReadRequest, kReadReply);
         CTravWriter(*m_pSendTravMsg).U8(context).U8(index);
         m_pSendTravMsg->wDataLength = 4;
-        if (const LONG result = IoTravMsgData12Check(); result != 0) {
+        if (const LONG result =
+                ExchangeReadRequest(first ? "MsgReadCertificate;TRAV=0x%X" : "MsgReadCertificate (Context != 0);TRAV=0x%X");
+            result != 0) {
             *certificate = {};
-            SetErrorCode(result);
-            AppendError(first ? "MsgReadCertificate;TRAV=0x%X" : "MsgReadCertificate (Context != 0);TRAV=0x%X", result);
             return result;
         }
 

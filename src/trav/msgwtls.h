@@ -21,18 +21,13 @@
 #include "trav/msgbase.h"
 
 // Which certificate the server refused.
-class CWtlsErrorInfo {
-public:
-    virtual ~CWtlsErrorInfo() = default;
-    WORD m_wFragmentLength = 0;  // the refused certificate's content length
-    BYTE m_byType = 0;           // its value B
-};
+class CWtlsErrorInfo : public CCertificateErrorInfo {};
 
-class CMsgWtls : public virtual CMsgBase {
+class CMsgWtls : public CCertificateChainMessages {
 public:
     static constexpr WORD kResource = 0x27;
 
-    explicit CMsgWtls(IDLogInterface* log) : CMsgBase(log) {}
+    explicit CMsgWtls(IDLogInterface* log) : CMsgBase(log), CCertificateChainMessages(log) {}
 
     // Stores `certificate` in as many requests as certificate_chain::WtlsFragments plans. A
     // type outside 1 to 4 (0x8004100C), or fields that leave no room in a request of 1000
@@ -43,8 +38,7 @@ public:
     LONG MsgReadCertificate(BYTE index, CCertificate* certificate, BYTE* status);
 
 protected:
-    // Clears the request record, sets the common header, the UTID and the message ids.
-    void InitTravMsg(BYTE requestId, BYTE responseId);
+    void InitTravMsg(BYTE requestId, BYTE responseId) { InitRequest(kResource, requestId, responseId); }
 
 private:
     // One reply of a read chain into `certificate`: 0, or RefuseReadReply's code.

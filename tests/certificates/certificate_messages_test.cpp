@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kxapi/olk.h"
+#include "support/serverapi_golden.h"
 #include "trav/msgwim.h"
 #include "trav/msgwtls.h"
 #include "trav/trav_phone.h"
@@ -72,22 +73,10 @@ protected:
     {
         std::vector<std::string> sent;
         for (const Bytes& data : server->RequestData())
-            sent.push_back(HexText(Bytes(data.begin() + 1, data.end())));
+            sent.push_back(isi_test::ToHex(Bytes(data.begin() + 1, data.end())));
         return sent;
     }
-    static std::string HexText(const Bytes& bytes)
-    {
-        std::string text;
-        char byte[4];
-        for (BYTE b : bytes) {
-            std::snprintf(byte, sizeof byte, "%02X ", b);
-            text += byte;
-        }
-        if (!text.empty())
-            text.pop_back();
-        return text;
-    }
-    static std::string Normal(const std::string& hex) { return HexText(Hex(hex)); }
+    static std::string Normal(const std::string& hex) { return isi_test::ToHex(Hex(hex)); }
 
     // Every prefix of `golden` is refused, the whole reply taken.
     void ExpectEveryPrefixRefused(const Bytes& golden, const std::function<LONG()>& call)

@@ -10,12 +10,14 @@
 // status 13 whatever the later stores gave; any other refusal ends it with its own status.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "trav/certificate.h"
 #include "vorn/vorn_certificates/certificaterecord.h"
 
-class CVornCertificateService : public virtual CErrBase {
+class CVornCertificateService : public virtual CMsgBase {
 public:
     // The item the transfers report progress to and ask whether to go on; must be set first.
     void SetOwner(ICertificateOwner* owner) { m_owner = owner; }
@@ -42,8 +44,13 @@ protected:
     LONG RestoreRecord(CCertificateRecordReader& record, BYTE* status, RestoreProgress form, Read read,
                        BeforeStoring beforeStoring, StoreOne store);
 
-    // The server refused the certificate: code and text set, VornStatus::General answered.
-    LONG ServerRefused(WORD fragmentLength, BYTE type, WORD resource, BYTE status);
+    // The most-derived service constructs the message base with its log.
+    CVornCertificateService() : CMsgBase(nullptr) {}
+
+    // The outcome of a store whose message answered `stored` and the server `status`: 0 when
+    // the server took the certificate (status 0, or `alsoTaken`), VornStatus::TravFailed for a
+    // failed exchange, VornStatus::General with code and text set for a refusal.
+    LONG JudgeStore(LONG stored, BYTE status, std::optional<BYTE> alsoTaken, const CCertificateErrorInfo& refused);
 
     ICertificateOwner* m_owner = nullptr;
     CCertificateSettings m_settings;

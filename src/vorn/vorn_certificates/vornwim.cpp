@@ -82,16 +82,8 @@ LONG CVornWim::VornSaveCertificateToPhone(const CCertificate2& certificate, BYTE
         return Refuse(E_POINTER, "VornSaveCertificateToPhone: NULL parameter.");
     *status = 0;
     CWimErrorInfo refused;
-    if (MsgStoreCertificate(certificate, FormOf(version), status, &refused) != 0) {
-        SetErrorCode(VornStatus::TravFailed);
-        AppendError("%s;VORN=0x%lx", "VornSaveCertificateToPhone", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
-    if (*status == 0)
-        return 0;
-    WORD resource = 0;
-    GetLastResponseMsgFunction(&resource);
-    return ServerRefused(refused.m_wFragmentLength, refused.m_byType, resource, *status);
+    const LONG stored = MsgStoreCertificate(certificate, FormOf(version), status, &refused);
+    return JudgeStore(stored, *status, std::nullopt, refused);
 }
 
 LONG CVornWim::VornReadCertificateFromPhoneToFile(CStream* stream, BYTE* status, bool scramble)

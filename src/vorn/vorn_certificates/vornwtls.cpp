@@ -40,16 +40,8 @@ LONG CVornWtls::VornSaveCertificateToPhone(const CCertificate& certificate, BYTE
         return Refuse(E_POINTER, "VornSaveCertificateToPhone: NULL parameter.");
     *status = 0;
     CWtlsErrorInfo refused;
-    if (MsgStoreCertificate(certificate, status, &refused) != 0) {
-        SetErrorCode(VornStatus::TravFailed);
-        AppendError("%s;VORN=0x%lx", "VornSaveCertificateToPhone", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
-    if (*status == 0 || *status == kAlsoTaken)
-        return 0;
-    WORD resource = 0;
-    GetLastResponseMsgFunction(&resource);
-    return ServerRefused(refused.m_wFragmentLength, refused.m_byType, resource, *status);
+    const LONG stored = MsgStoreCertificate(certificate, status, &refused);
+    return JudgeStore(stored, *status, kAlsoTaken, refused);
 }
 
 LONG CVornWtls::VornReadCertificateFromPhoneToFile(CStream* stream, BYTE* status, bool scramble)
