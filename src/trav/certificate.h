@@ -112,4 +112,57 @@ protected:
     LONG ExchangeStoreRequest(BYTE& server, BYTE& nextContext);
     // Exchanges the read request built; a failed exchange appends `failure` (one %X, the status).
     LONG ExchangeReadRequest(const char* failure);
+
+    // Where a server's read reply holds its status, its last-reply flag, the content length and
+    // the context of the next request; and the pieces a failed exchange appends.
+    struct ReadLayout {
+        WORD resource;
+        BYTE requestId;
+        BYTE responseId;
+        std::size_t status;
+        std::size_t last;
+        std::size_t contentLength;
+        std::size_t nextContext;
+        const char* firstFailure;
+        const char* laterFailure;
+    };
+    // Reads the certificate of `index` in a chain of requests (data bytes 2 the context, 3 the
+    // index). `take`(certificate, chain) takes one reply of status 0 and answers 0 or
+    // RefuseReadReply's code. A nonzero status hands out no certificate; so does any failure.
+    template <class Certificate, class Take>
+    LONG ReadChain(const ReadLayout& layout, BYTE index, Certificate& certificate, BYTE& status, Take take);
 };
+
+template <class Certificate, class Take>
+LONG CCertificateChainMessages::ReadChain(const ReadLayout& layout, BYTE index, Certificate& certificate, BYTE& status, Take take)
+{
+    certificate = {};
+    const auto drop = [&](LONG code) {
+        certificate = {};
+        return code;
+    };
+    CFragmentChain chain;
+    BYTE context = 0;
+    for (bool first = true;; first = false) {
+        InitRequest(layout.resource, layout.requestId, layout.responseId);
+        CTravWriter(*m_pSendTravMsg).U8(context).U8(index);
+        m_pSendTravMsg->wDataLength = 4;
+        if (const LONG failed = ExchangeReadRequest(first ? layout.firstFailure : layout.laterFailure); failed != 0)
+            return drop(failed);
+        const CTravReader reply(*m_pResponseTravMsg);
+        const auto server = reply.U8(layout.status);
+        if (server && *server != 0) {
+            status = *server;
+            return drop(TRAV_OK);
+        }
+        if (const LONG broken = server ? take(certificate, chain) : TravStatus::TooShortBuffer; broken != 0)
+            return drop(RefuseReadReply(*this, broken));
+        if (reply.U8(layout.last) == 1) {
+            if (!chain.Complete(*reply.U16(layout.contentLength)))
+                return drop(RefuseReadReply(*this, VornStatus::NotFound));
+            certificate.content = chain.Release();
+            return TRAV_OK;
+        }
+        context = *reply.U8(layout.nextContext);
+    }
+}

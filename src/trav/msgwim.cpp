@@ -36,12 +36,12 @@ constexpr std::size_t kCount = 3;
 }  // namespace at
 
 // The read reply's places of one form.
-struct ReadLayout {
+struct FormPlaces {
     std::size_t length4;
     std::size_t status;
     std::size_t field4;
 };
-ReadLayout ReadLayoutOf(WimForm form) { return form == WimForm::First ? ReadLayout{74, 75, 76} : ReadLayout{95, 96, 99}; }
+FormPlaces ReadLayoutOf(WimForm form) { return form == WimForm::First ? FormPlaces{74, 75, 76} : FormPlaces{95, 96, 99}; }
 constexpr std::size_t kLength7 = 97;
 constexpr std::size_t kValueC = 98;
 
@@ -150,46 +150,23 @@ LONG CMsgWim::MsgReadCertificate(BYTE index, WimForm form, CCertificate2* certif
 {
     if (!certificate || !status)
         return Refuse(E_POINTER, "MsgReadCertificate:NULL parameter");
-    *certificate = {};
-    CFragmentChain chain;
-    BYTE context = 0;
-    const ReadLayout layout = ReadLayoutOf(form);
-    for (;;) {
-        InitTravMsg(kReadRequest, kReadReply);
-        CTravWriter(*m_pSendTravMsg).U8(context).U8(index);
-        m_pSendTravMsg->wDataLength = 4;
-        if (const LONG result = ExchangeReadRequest("MsgReadCertificate;TRAV=0x%X"); result != 0) {
-            *certificate = {};
-            return result;
-        }
-
-        const CTravReader reply(*m_pResponseTravMsg);
-        const auto server = reply.U8(layout.status);
-        if (server && *server != 0) {
-            *certificate = {};
-            *status = *server;
-            return TRAV_OK;
-        }
-        if (const LONG broken = server ? TakeReadReply(form, *certificate, chain) : TravStatus::TooShortBuffer; broken != 0) {
-            *certificate = {};
-            return RefuseReadReply(*this, broken);
-        }
-        if (reply.U8(at::kLast) == 1) {
-            if (!chain.Complete(*reply.U16(at::kContentLength))) {
-                *certificate = {};
-                return RefuseReadReply(*this, VornStatus::NotFound);
-            }
-            certificate->content = chain.Release();
-            return TRAV_OK;
-        }
-        context = *reply.U8(at::kContext);
-    }
+    const ReadLayout layout{.resource = kResource,
+                            .requestId = kReadRequest,
+                            .responseId = kReadReply,
+                            .status = ReadLayoutOf(form).status,
+                            .last = at::kLast,
+                            .contentLength = at::kContentLength,
+                            .nextContext = at::kContext,
+                            .firstFailure = "MsgReadCertificate;TRAV=0x%X",
+                            .laterFailure = "MsgReadCertificate;TRAV=0x%X"};
+    return ReadChain(layout, index, *certificate, *status,
+                     [&](CCertificate2& taken, CFragmentChain& chain) { return TakeReadReply(form, taken, chain); });
 }
 
 LONG CMsgWim::TakeReadReply(WimForm form, CCertificate2& certificate, CFragmentChain& chain)
 {
     const CTravReader reply(*m_pResponseTravMsg);
-    const ReadLayout layout = ReadLayoutOf(form);
+    const FormPlaces layout = ReadLayoutOf(form);
     if (!reply.Has(0, layout.field4))
         return TravStatus::TooShortBuffer;
     std::vector<std::size_t> slots(std::begin(at::kSlots), std::end(at::kSlots));

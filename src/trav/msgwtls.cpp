@@ -121,41 +121,17 @@ LONG CMsgWtls::MsgReadCertificate(BYTE index, CCertificate* certificate, BYTE* s
 {
     if (!certificate || !status)
         return Refuse(E_POINTER, "MsgReadCertificate:NULL parameter");
-    *certificate = {};
-    CFragmentChain chain;
-    BYTE context = 0;
-    for (bool first = true;; first = false) {
-        InitTravMsg(kReadRequest, kReadReply);
-        CTravWriter(*m_pSendTravMsg).U8(context).U8(index);
-        m_pSendTravMsg->wDataLength = 4;
-        if (const LONG result =
-                ExchangeReadRequest(first ? "MsgReadCertificate;TRAV=0x%X" : "MsgReadCertificate (Context != 0);TRAV=0x%X");
-            result != 0) {
-            *certificate = {};
-            return result;
-        }
-
-        const CTravReader reply(*m_pResponseTravMsg);
-        const auto server = reply.U8(at::kStatus);
-        if (server && *server != 0) {
-            *certificate = {};
-            *status = *server;
-            return TRAV_OK;
-        }
-        if (const LONG broken = server ? TakeReadReply(*certificate, chain) : TravStatus::TooShortBuffer; broken != 0) {
-            *certificate = {};
-            return RefuseReadReply(*this, broken);
-        }
-        if (reply.U8(at::kLast) == 1) {
-            if (!chain.Complete(*reply.U16(at::kContentLength))) {
-                *certificate = {};
-                return RefuseReadReply(*this, VornStatus::NotFound);
-            }
-            certificate->content = chain.Release();
-            return TRAV_OK;
-        }
-        context = *reply.U8(at::kNextContext);
-    }
+    const ReadLayout layout{.resource = kResource,
+                            .requestId = kReadRequest,
+                            .responseId = kReadReply,
+                            .status = at::kStatus,
+                            .last = at::kLast,
+                            .contentLength = at::kContentLength,
+                            .nextContext = at::kNextContext,
+                            .firstFailure = "MsgReadCertificate;TRAV=0x%X",
+                            .laterFailure = "MsgReadCertificate (Context != 0);TRAV=0x%X"};
+    return ReadChain(layout, index, *certificate, *status,
+                     [&](CCertificate& taken, CFragmentChain& chain) { return TakeReadReply(taken, chain); });
 }
 
 LONG CMsgWtls::TakeReadReply(CCertificate& certificate, CFragmentChain& chain)
