@@ -11,36 +11,15 @@
 
 #include "fuzz/trav_link.h"
 #include "platform/clock.h"
-<<<<<<< HEAD
-#include "trav/msgphonebook.h"
-=======
-#include "platform/registry.h"
-#include "platform/test_support.h"
 #include "trav/msgfilemanager.h"
 #include "trav/msgminfile2.h"
 #include "trav/msgphonebook_new.h"
 #include "trav/msgphonebook_old.h"
->>>>>>> main
 #include "trav/msgpm.h"
 
 namespace {
 
-<<<<<<< HEAD
-// Both message classes on one stream, whose object-id filter is off so that every frame
-=======
-constexpr char16_t kLinkKey[] = u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API";
-
-void UseTheProgramsLibrary()
-{
-    static const bool done = [] {
-        platform::test::SetRegistryValue(kLinkKey, u"StreamsDll", test_support::program_folder_backslashed());
-        return true;
-    }();
-    (void)done;
-}
-
 // The message classes on one stream, whose object-id filter is off so that every frame
->>>>>>> main
 // reaches them.
 class Messages : public CMsgPhonebook, public CMsgPhoneBook, public CMsgPM, public CMsgFileManager, public CMsgMinFile2 {
 public:
