@@ -1,7 +1,6 @@
 #include "trav/msgwim.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "kxapi/olk.h"
 
@@ -29,8 +28,6 @@ constexpr std::size_t kValueA = 4;
 constexpr std::size_t kContentLength = 6;
 constexpr std::size_t kFragmentLength = 8;
 constexpr std::size_t kValueB = 10;
-constexpr std::size_t kSlots[] = {11, 32, 53};  // length 1, 2 and 3, each before its slot
-constexpr std::size_t kSecondFormSlot = 74;       // length 6
 constexpr std::size_t kStatus = 2;  // of the count reply
 constexpr std::size_t kCount = 3;
 }  // namespace at
@@ -41,9 +38,17 @@ struct FormPlaces {
     std::size_t status;
     std::size_t field4;
 };
-FormPlaces ReadLayoutOf(WimForm form) { return form == WimForm::First ? FormPlaces{74, 75, 76} : FormPlaces{95, 96, 99}; }
+FormPlaces FormPlacesOf(WimForm form) { return form == WimForm::First ? FormPlaces{74, 75, 76} : FormPlaces{95, 96, 99}; }
 constexpr std::size_t kLength7 = 97;
 constexpr std::size_t kValueC = 98;
+
+// The fields in 20-byte slots, each after its length: 1, 2 and 3, and in the second form 6.
+struct SlotField {
+    std::size_t length;
+    std::vector<BYTE> CCertificate2::*field;
+};
+constexpr SlotField kSlotFields[] = {
+    {11, &CCertificate2::field1}, {32, &CCertificate2::field2}, {53, &CCertificate2::field3}, {74, &CCertificate2::field6}};
 
 // A length byte and its 20-byte slot.
 void WriteSlot(CTravWriter& request, const std::vector<BYTE>& field)
@@ -153,7 +158,7 @@ LONG CMsgWim::MsgReadCertificate(BYTE index, WimForm form, CCertificate2* certif
     const ReadLayout layout{.resource = kResource,
                             .requestId = kReadRequest,
                             .responseId = kReadReply,
-                            .status = ReadLayoutOf(form).status,
+                            .status = FormPlacesOf(form).status,
                             .last = at::kLast,
                             .contentLength = at::kContentLength,
                             .nextContext = at::kContext,
@@ -166,23 +171,20 @@ LONG CMsgWim::MsgReadCertificate(BYTE index, WimForm form, CCertificate2* certif
 LONG CMsgWim::TakeReadReply(WimForm form, CCertificate2& certificate, CFragmentChain& chain)
 {
     const CTravReader reply(*m_pResponseTravMsg);
-    const FormPlaces layout = ReadLayoutOf(form);
-    if (!reply.Has(0, layout.field4))
+    const FormPlaces places = FormPlacesOf(form);
+    if (!reply.Has(0, places.field4))
         return TravStatus::TooShortBuffer;
-    std::vector<std::size_t> slots(std::begin(at::kSlots), std::end(at::kSlots));
-    if (form == WimForm::Second)
-        slots.push_back(at::kSecondFormSlot);
-    std::vector<BYTE>* slotFields[] = {&certificate.field1, &certificate.field2, &certificate.field3, &certificate.field6};
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (*reply.U8(slots[i]) > kWimSlot)
+    const std::span<const SlotField> slots(kSlotFields, form == WimForm::First ? 3 : 4);
+    for (const SlotField& slot : slots) {
+        if (*reply.U8(slot.length) > kWimSlot)
             return TravStatus::NoMessage;
-        TakeField(reply, slots[i], slots[i] + 1, *slotFields[i]);
+        TakeField(reply, slot.length, slot.length + 1, certificate.*slot.field);
     }
     certificate.valueA = *reply.U16(at::kValueA);
     certificate.valueB = *reply.U8(at::kValueB);
-    if (!TakeField(reply, layout.length4, layout.field4, certificate.field4))
+    if (!TakeField(reply, places.length4, places.field4, certificate.field4))
         return TravStatus::TooShortBuffer;
-    const std::size_t fragmentAt = layout.field4 + certificate.field4.size();
+    const std::size_t fragmentAt = places.field4 + certificate.field4.size();
     const WORD fragmentLength = *reply.U16(at::kFragmentLength);
     const auto fragment = reply.Bytes(fragmentAt, fragmentLength);
     if (!fragment)

@@ -1,6 +1,5 @@
 #include "trav/msgwtls.h"
 
-#include <cstring>
 #include <optional>
 
 namespace {
