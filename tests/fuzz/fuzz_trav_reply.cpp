@@ -38,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
     auto link = fuzz::LinkWithFrames({data, size});
     Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    fuzz::OpenOn(messages, link);
 
     CVoiceMailboxNumber number;
     DWORD status = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "commlib/test_link.h"
@@ -25,6 +26,17 @@ inline auto LinkWithFrames(std::span<const std::uint8_t> input)
     for (auto frame : Frames(input))
         link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
     return link;
+}
+
+// Opens `messages` on `link` with every frame reaching them and a time-out of one second;
+// Messages::TakeEveryFrame turns its stream's object-id filter off.
+template <class Messages, class Link>
+void OpenOn(Messages& messages, Link& link)
+{
+    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
+        std::abort();  // the program's library is there and takes the link
+    messages.TakeEveryFrame();
+    messages.SetTimeout(1);
 }
 
 }  // namespace fuzz
