@@ -3,7 +3,6 @@
 // stores certificates in both WIM layouts and in WTLS, each request taking the next UTID.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "fuzz/trav_link.h"
 #include "platform/clock.h"
@@ -12,8 +11,7 @@
 
 namespace {
 
-// Both message classes on one stream, whose object-id filter is off so that every frame
-// reaches them.
+// Both message classes on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CMsgWim, public CMsgWtls {
 public:
     Messages() : CMsgBase(nullptr), CMsgWim(nullptr), CMsgWtls(nullptr) {}
@@ -21,7 +19,6 @@ public:
     using CMsgWim::MsgStoreCertificate;
     using CMsgWtls::MsgReadCertificate;
     using CMsgWtls::MsgStoreCertificate;
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
@@ -29,9 +26,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    auto link = fuzz::LinkWithFrames({data, size});
-    Messages messages;
-    fuzz::OpenOn(messages, link);
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Messages> messages(link);
 
     BYTE version[8] = {};
     messages.MsgGetServerISIVersion(version);

@@ -19,8 +19,7 @@
 
 namespace {
 
-// The message classes on one stream, whose object-id filter is off so that every frame
-// reaches them.
+// The message classes on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CMsgPhonebook, public CMsgPhoneBook, public CMsgPM, public CMsgFileManager, public CMsgMinFile2 {
 public:
     Messages()
@@ -28,7 +27,6 @@ public:
           CMsgMinFile2(nullptr)
     {
     }
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
@@ -36,9 +34,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    auto link = fuzz::LinkWithFrames({data, size});
-    Messages messages;
-    fuzz::OpenOn(messages, link);
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Messages> messages(link);
 
     CVoiceMailboxNumber number;
     DWORD status = 0;

@@ -1,5 +1,5 @@
-// What the targets of replies to the hand-built message layer share: the test link of the
-// program's own communication library, holding the input's frames for the messages to take.
+// What the fuzz targets of the hand-built message layer share: the communication library of
+// the program's folder, and a test link that hands out the input's frames.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,12 @@
 #include "fuzz/frames.h"
 #include "platform/registry.h"
 #include "platform/test_support.h"
+#include "trav/msgbase.h"
 
 namespace fuzz {
 
-// A link that hands out the frames of `input`, through the library beside the program.
-inline auto LinkWithFrames(std::span<const std::uint8_t> input)
+// A link that hands out the input's frames, with the program's library registered for it.
+inline auto LinkDelivering(std::span<const std::uint8_t> input)
 {
     static const bool registered = [] {
         platform::test::SetRegistryValue(u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API", u"StreamsDll",
@@ -28,15 +29,19 @@ inline auto LinkWithFrames(std::span<const std::uint8_t> input)
     return link;
 }
 
-// Opens `messages` on `link` with every frame reaching them and a time-out of one second;
-// Messages::TakeEveryFrame turns its stream's object-id filter off.
-template <class Messages, class Link>
-void OpenOn(Messages& messages, Link& link)
-{
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
-}
+// Message objects on the link's stream, with its object-id filter off so that every frame
+// reaches them, and a time-out of one second. `Messages` derives from the message base.
+template <class Messages>
+class Listening : public Messages {
+public:
+    template <class Link>
+    explicit Listening(Link& link) : CMsgBase(nullptr)
+    {
+        if (this->SetIKvtConnection(link->GetUnknown()) != 0)
+            std::abort();  // the program's library is there and takes the link
+        this->m_pQelCommunication->EnableObjectIdFilter(0);
+        this->SetTimeout(1);
+    }
+};
 
 }  // namespace fuzz
