@@ -14,9 +14,7 @@
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
     X(ConnectivitySettings)    \
-    X(DataItemDateTime)        \
     X(WapBookmarks)            \
-    X(LanguageSettings)        \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \
