@@ -42,8 +42,14 @@ HRESULT CDataItemDateTime::BackupDataItem(const CItemIdentity& item, IStorage* s
     return Guarded([&]() -> HRESULT {
         if (item == CItemIdentity{kDateTime, kServedVersion}) {
             const CComPtr<IStream> stream = CreateItemStream(storage, streamName);
+            // A document written in part is no backup.
+            constexpr ULONG kLength = sizeof kDateTimeDocument - 1;
             ULONG written = 0;
-            stream->Write(kDateTimeDocument, sizeof kDateTimeDocument - 1, &written);
+            HRESULT hr = stream->Write(kDateTimeDocument, kLength, &written);
+            if (SUCCEEDED(hr) && written != kLength)
+                hr = STG_E_MEDIUMFULL;
+            if (FAILED(hr))
+                return CDocumentSteps(item, u"CDataItemDateTime::BackupDataItem").Report(DocumentError::NotSaved, hr);
             return S_OK;
         }
         if (item == CItemIdentity{kDateTimeSettings, kServedVersion})

@@ -41,7 +41,8 @@ public:
     HRESULT XmlHelperSaveToString(CXmlHelper& xml, CComBSTR& text, const CItemIdentity& item);
     // The item's element of its version (0x841F0008 when there is none, else 0x841F000F).
     HRESULT XmlHelperGetDataItemNode(CXmlHelper& xml, const CItemIdentity& item, CComPtr<IXMLDOMNode>& node);
-    // The text of the element at `path` below `node` (0x841F000F, also without a text).
+    // The text of the element at `path` below `node`; S_FALSE and the empty text when there
+    // is none, 0x841F000F when reading fails.
     HRESULT XmlHelperGetNodeText(IXMLDOMNode* node, const CStringW& path, CComBSTR& text, const CItemIdentity& item);
     // The element `name` below `node`, found or made, with `text` (0x841F000E).
     HRESULT XmlHelperInsertNodeWithText(CXmlHelper& xml, IXMLDOMNode* node, const CStringW& path, const CStringW& name,

@@ -191,7 +191,7 @@ HRESULT CDataItemDateTime::DateTimeSettingsFromString(const CComBSTR& text, cons
         if (SUCCEEDED(hr))
             hr = XmlHelperGetNodeText(element, CStringW(u"./AutomaticUpdate"), stored, item);
         if (SUCCEEDED(hr) && stored.Length() == 0)
-            hr = E_INVALIDARG;
+            hr = E_INVALIDARG;  // a document without the one setting restores nothing
         if (FAILED(hr))
             return steps.Report(DocumentError::NotRead, hr);
 
@@ -228,8 +228,10 @@ HRESULT CDataItemDateTime::DateTimeUiSettingsFromString(const CComBSTR& text, co
         Words words;
         for (const Field* field : kWriteOrder) {
             CComBSTR stored;
-            if (SUCCEEDED(XmlHelperGetNodeText(element, CStringW(u"./") + CStringW(field->element), stored, item)) &&
-                stored.Length() > 0)
+            const HRESULT hr = XmlHelperGetNodeText(element, CStringW(u"./") + CStringW(field->element), stored, item);
+            if (FAILED(hr))
+                return steps.Report(DocumentError::NotRead, hr);
+            if (stored.Length() > 0)
                 words[field->element] = CStringA(CStringW(stored.view())).GetString();
         }
         if (HRESULT hr = CheckClockServerVersion(item); FAILED(hr))
@@ -327,7 +329,7 @@ HRESULT CDataItemDateTime::XmlHelperGetNodeText(IXMLDOMNode* node, const CString
     CComPtr<IXMLDOMNode> textNode;
     HRESULT hr = node->selectSingleNode(CComBSTR(path + CStringW(u"/text()")), &textNode);
     if (SUCCEEDED(hr) && !textNode)
-        hr = E_INVALIDARG;
+        return S_FALSE;  // no text there: the caller's to judge
     if (SUCCEEDED(hr))
         hr = textNode->get_text(&text);
     return steps.Check(DocumentError::NotRead, hr);

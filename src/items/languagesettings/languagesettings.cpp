@@ -16,12 +16,15 @@ constexpr char16_t kSettingsPath[] = u"/ProductConfiguration/ProductData/DataIte
 constexpr std::size_t kHexGroup = 5;  // "0x1f,"
 constexpr long kStoredChildren = 4;   // Name, Type, Id, Data
 
-// The text at `xpath` of a configured setting; empty when it cannot be read.
+// The text at `xpath` of a configured setting; empty when it is not configured. Any other
+// failure is raised: a setting read wrongly would be stored under another id.
 CStringA ConfiguredText(IKxConfiguration& node, const char16_t* xpath)
 {
     CComBSTR text;
-    if (FAILED(node.GetText(CComBSTR(xpath), &text)))
+    const HRESULT hr = node.GetText(CComBSTR(xpath), &text);
+    if (hr == KX_E_CONFIGURATION_NODE_ABSENT)
         return CStringA();
+    ThrowIfFailed(hr);
     return CStringA(CStringW(text.view()));
 }
 
