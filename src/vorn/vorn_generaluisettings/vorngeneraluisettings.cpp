@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-CVornGeneralUiSettings::CVornGeneralUiSettings(IDLogInterface* log) : CMsgBase(log), CMsgSett(log)
+CVornGeneralUiSettings::CVornGeneralUiSettings(IDLogInterface* log)
+    : CMsgBase(log), CMsgFileManager(log), CMsgMinFile2(log), CMsgSett(log), CVornMinimalFileManager(log), CVornMinFile2(log)
 {
     std::snprintf(m_szOwnLabel, sizeof m_szOwnLabel, "[#%s]", kClassId);
     FormatSettingLabel(m_szShutdownLabel, "97422764-99F5-4981-ADD2-77962E9C47D5", "Shutdown_Settings");

@@ -1,15 +1,20 @@
 // The general user-interface settings service: single values of the settings server, read
-// and written by their 8-bit id, for the language-settings item. It carries the settings-file
-// labels of its settings (the class's own and those of the shutdown, wallpaper and
-// mini-display settings), which no operation looks up.
+// and written by their 8-bit id, for the language-settings item. It has the phone's file
+// services beside them, and carries the settings-file labels of its settings (the class's own
+// and those of the shutdown, wallpaper and mini-display settings), which no operation looks up.
 #pragma once
 
 #include <vector>
 
 #include "trav/msgsett.h"
 #include "vorn/uisettingsbase.h"
+#include "vorn/vornminfile2.h"
+#include "vorn/vornminimalfilemanager.h"
 
-class CVornGeneralUiSettings : public CMsgSett, public CVornUiSettingsBase {
+class CVornGeneralUiSettings : public CMsgSett,
+                               public CVornMinimalFileManager,
+                               public CVornUiSettingsBase,
+                               public CVornMinFile2 {
 public:
     static constexpr std::size_t kLabelSize = 766;
     static constexpr char kClassId[] = "422CAE13-C274-4bc3-BC01-202C035B7E4D";
