@@ -1,6 +1,7 @@
 // The settings documents of the date and time item: the converters between the phone's clock
 // settings and the document text, and the XML steps they share.
 #include <map>
+#include <span>
 #include <string>
 
 #include "framework/itemprogress.h"
@@ -71,6 +72,28 @@ CComBSTR TemplateText(const CItemIdentity& item)
                     u" Version=\"" + std::u16string(item.version.view()) + u"\">\n  </" + name + u">\n</SettingsData>");
 }
 
+// The document of `words`, the fields in `order`, as text: the converters' last steps.
+HRESULT DocumentText(CDataItemDateTime& item, CXmlHelper& xml, Words& words, std::span<const Field* const> order,
+                     CComBSTR& text, const CDocumentSteps& steps)
+{
+    const CItemIdentity& identity = steps.Item();
+    if (HRESULT created = item.XmlHelperCreateDocument(xml, identity); FAILED(created))
+        return steps.Report(DocumentError::NotCreated, created);
+    CComPtr<IXMLDOMNode> element;
+    HRESULT hr = item.XmlHelperGetDataItemNode(xml, identity, element);
+    for (const Field* field : order)
+        if (SUCCEEDED(hr) && words.count(field->element))
+            hr = item.XmlHelperInsertNodeWithText(xml, element, CStringW(), CStringW(field->element),
+                                                  CStringA(words[field->element].c_str()), identity);
+    if (SUCCEEDED(hr))
+        hr = xml.IndentNode(element, kFieldDepth);
+    if (FAILED(hr))
+        return steps.Report(DocumentError::NotWritten, hr);
+    if (HRESULT saved = item.XmlHelperSaveToString(xml, text, identity); FAILED(saved))
+        return steps.Report(DocumentError::NotSaved, saved);
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT CDataItemDateTime::CheckClockServerVersion(const CItemIdentity& item)
@@ -104,20 +127,8 @@ HRESULT CDataItemDateTime::DateTimeSettingsToString(CComBSTR& text, const CItemI
         Words words;
         PutWord(GetLog(), words, kAutomaticUpdate, settings.back());
 
-        if (HRESULT created = XmlHelperCreateDocument(xml, item); FAILED(created))
-            return steps.Report(DocumentError::NotCreated, created);
-        CComPtr<IXMLDOMNode> element;
-        HRESULT hr = XmlHelperGetDataItemNode(xml, item, element);
-        if (SUCCEEDED(hr) && words.count(kAutomaticUpdate.element))
-            hr = XmlHelperInsertNodeWithText(xml, element, CStringW(), CStringW(kAutomaticUpdate.element),
-                                             CStringA(words[kAutomaticUpdate.element].c_str()), item);
-        if (SUCCEEDED(hr))
-            hr = xml.IndentNode(element, kFieldDepth);
-        if (FAILED(hr))
-            return steps.Report(DocumentError::NotWritten, hr);
-        if (HRESULT saved = XmlHelperSaveToString(xml, text, item); FAILED(saved))
-            return steps.Report(DocumentError::NotSaved, saved);
-        return S_OK;
+        constexpr const Field* kFields[] = {&kAutomaticUpdate};
+        return DocumentText(*this, xml, words, kFields, text, steps);
     });
 }
 
@@ -156,21 +167,7 @@ HRESULT CDataItemDateTime::DateTimeUiSettingsToString(CComBSTR& text, const CIte
             return steps.Report(items::datetime::PhoneReadFailed, status);
         PutWord(GetLog(), words, kDateVisible, first);
 
-        if (HRESULT created = XmlHelperCreateDocument(xml, item); FAILED(created))
-            return steps.Report(DocumentError::NotCreated, created);
-        CComPtr<IXMLDOMNode> element;
-        HRESULT hr = XmlHelperGetDataItemNode(xml, item, element);
-        for (const Field* field : kDocumentOrder)
-            if (SUCCEEDED(hr) && words.count(field->element))
-                hr = XmlHelperInsertNodeWithText(xml, element, CStringW(), CStringW(field->element),
-                                                 CStringA(words[field->element].c_str()), item);
-        if (SUCCEEDED(hr))
-            hr = xml.IndentNode(element, kFieldDepth);
-        if (FAILED(hr))
-            return steps.Report(DocumentError::NotWritten, hr);
-        if (HRESULT saved = XmlHelperSaveToString(xml, text, item); FAILED(saved))
-            return steps.Report(DocumentError::NotSaved, saved);
-        return S_OK;
+        return DocumentText(*this, xml, words, kDocumentOrder, text, steps);
     });
 }
 
