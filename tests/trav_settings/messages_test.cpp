@@ -1,10 +1,13 @@
-// The settings-server and clock-server messages: golden frames, the refusals of short and
-// refusing replies.
+// The settings-server, clock-server and presence-state messages: golden frames, the refusals
+// of short and refusing replies, and the phone's settings server answering them.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
+#include "phone/servers/garbage.h"
+#include "trav/msggarbage.h"
 #include "trav/msgsett.h"
 #include "trav/msgtime.h"
 #include "trav/trav_phone.h"
@@ -187,6 +190,102 @@ TEST_F(ClockMessages, EveryPrefixOfTheGoldenRepliesIsRefused)
     ExpectEveryPrefixRefused(*server, Hex("00 1E 01"), [&] { return messages.MsgClockSettingReq(8, 1); });
     ExpectEveryPrefixRefused(*server, SettingsReply(), [&] { return messages.MsgReadClockSettings(&record); });
     ExpectEveryPrefixRefused(*server, Hex("00 02 01"), [&] { return messages.MsgSetTimeAndDate(2008, 1, 1, 0, 0, 0); });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace trav_test;
+
+class GarbageMessages : public TravPhone {
+protected:
+    GarbageMessages() : TravPhone(0x7A) { EXPECT_EQ(messages.SetIKvtConnection(Kvt()), 0); }
+    CMsgGarbage messages{nullptr};
+};
+
+TEST_F(GarbageMessages, ThePresenceStateQueryAndItsTwoReplies)
+{
+    BYTE state = 0xFF, error = 0xFF;
+    server->Script({Hex("00 03 2F 01"), Hex("00 F0 01 02 00 00 00 00")});
+    ASSERT_EQ(messages.MsgGarbagePresenceStateQuery(1, &state, &error), 0) << messages.GetErrorText();
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(error, 0xFF);
+    EXPECT_STREQ(messages.GetErrorText(), "");
+    // Another reply of the server is taken too: its byte 2 is the error code.
+    state = 0xFF;
+    ASSERT_EQ(messages.MsgGarbagePresenceStateQuery(1, &state, &error), 0);
+    EXPECT_EQ(error, 0x01);
+    EXPECT_EQ(state, 0xFF);
+    EXPECT_STREQ(messages.GetErrorText(), "CMsgGarbage::MsgGarbagePresenceStateQuery;Error code=0x1|");
+    for (const Bytes& request : server->RequestData())
+        EXPECT_EQ(Bytes(request.begin() + 1, request.end()), Hex("02 2F 00"));
+
+    // Each query starts from an empty error state.
+    server->Script({Hex("00 03 2F 00")});
+    ASSERT_EQ(messages.MsgGarbagePresenceStateQuery(1, &state, &error), 0);
+    EXPECT_STREQ(messages.GetErrorText(), "");
+    EXPECT_EQ(messages.MsgGarbagePresenceStateQuery(1, nullptr, &error), TravStatus::InvalidKeyValue);
+}
+
+TEST_F(GarbageMessages, AFailedExchangeCarriesBothPieces)
+{
+    BYTE state = 0, error = 0;
+    server->Script({});
+    EXPECT_EQ(messages.MsgGarbagePresenceStateQuery(1, &state, &error), hr(0x8400940B));
+    const std::string trail = messages.GetErrorText();
+    EXPECT_TRUE(trail.ends_with("CMsgGarbage::MsgSecSrvIO;TRAV=0x8400940b|CMsgGarbage::MsgGarbagePresenceStateQuery;TRAV=0x8400940b|"))
+        << trail;
+}
+
+TEST_F(GarbageMessages, EveryPrefixOfTheGoldenRepliesIsRefused)
+{
+    BYTE state = 0, error = 0;
+    const auto query = [&] { return messages.MsgGarbagePresenceStateQuery(1, &state, &error); };
+    ExpectEveryPrefixRefused(*server, Hex("00 03 2F 01"), query);
+    // Of another reply only its byte 2 is read.
+    ExpectEveryPrefixRefused(*server, Hex("00 F0 01 02 00 00 00 00"), query, 3);
+}
+
+class SettingsServerPhone : public test_support::ItemTest {
+protected:
+    SettingsServerPhone()
+    {
+        CComPtr<IKvtConnection> kvt;
+        EXPECT_EQ(simulated.link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt)), S_OK);
+        EXPECT_EQ(garbage.SetIKvtConnection(kvt), 0);
+        EXPECT_EQ(settings.SetIKvtConnection(kvt), 0);
+    }
+    phone::GarbageServer& Server()
+    {
+        return dynamic_cast<phone::GarbageServer&>(*router->FindServer(phone::GarbageServer::kResource));
+    }
+    CMsgGarbage garbage{nullptr};
+    CMsgSett settings{nullptr};
+};
+
+// The phone's settings server answers the TRAV forms: the presence state where other settings
+// carry their status.
+TEST_F(SettingsServerPhone, AnswersThePresenceStateAndTheSettingsValues)
+{
+    BYTE state = 0xFF, error = 0xFF;
+    ASSERT_EQ(garbage.MsgGarbagePresenceStateQuery(1, &state, &error), 0) << garbage.GetErrorText();
+    EXPECT_EQ(state, 0x01);
+    Server().SetSetting(phone::GarbageServer::kPresenceState, {0x03});
+    ASSERT_EQ(garbage.MsgGarbagePresenceStateQuery(1, &state, &error), 0);
+    EXPECT_EQ(state, 0x03);
+
+    WORD length = 0;
+    BYTE status = 0xFF;
+    std::vector<BYTE> value;
+    ASSERT_EQ(settings.ReadValue(0x41, &length, &value, &status, 1), 0) << settings.GetErrorText();
+    EXPECT_EQ(value, Bytes{0x02});
+    const BYTE written[] = {0x07, 0x08};
+    ASSERT_EQ(settings.WriteValue(0x41, 2, written, &status), 0);
+    EXPECT_EQ(status, phone::GarbageServer::kOk);
+    EXPECT_EQ(Server().Setting(0x41), (Bytes{0x07, 0x08}));
+    EXPECT_EQ(settings.ReadValue(0x99, &length, &value, &status, 1), TravStatus::NoMessage);
+    EXPECT_EQ(status, phone::GarbageServer::kFailed);
 }
 
 }  // namespace
