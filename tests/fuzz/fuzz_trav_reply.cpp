@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "commlib/test_link.h"
-#include "fuzz/frames.h"
+#include "fuzz/trav_link.h"
 #include "platform/clock.h"
-#include "platform/registry.h"
-#include "platform/test_support.h"
 #include "trav/msgfilemanager.h"
 #include "trav/msggarbage.h"
 #include "trav/msgminfile2.h"
@@ -25,50 +22,43 @@
 
 namespace {
 
-constexpr char16_t kLinkKey[] = u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API";
-
-void UseTheProgramsLibrary()
-{
-    static const bool done = [] {
-        platform::test::SetRegistryValue(kLinkKey, u"StreamsDll", test_support::program_folder_backslashed());
-        return true;
-    }();
-    (void)done;
-}
-
-// The message classes on one stream, whose object-id filter is off so that every frame
-// reaches them.
+// The message classes on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CMsgPhonebook,
-                 public virtual CMsgPhoneBook,
+                 public CMsgPhoneBook,
                  public CMsgPM,
                  public CMsgFileManager,
                  public CMsgMinFile2,
-                 public CMsgGarbage,
                  public CMsgSett,
                  public CMsgTime {
 public:
     Messages()
-        : CMsgBase(nullptr), CMsgPhoneBook(nullptr), CMsgPhonebook(nullptr), CMsgPM(nullptr), CMsgFileManager(nullptr),
-          CMsgMinFile2(nullptr), CMsgGarbage(nullptr), CMsgSett(nullptr), CMsgTime(nullptr)
+        : CMsgBase(nullptr), CMsgPhonebook(nullptr), CMsgPhoneBook(nullptr), CMsgPM(nullptr), CMsgFileManager(nullptr),
+          CMsgMinFile2(nullptr), CMsgSett(nullptr), CMsgTime(nullptr)
     {
     }
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
+};
+
+// The presence-state query, on a link of its own that hands out the input's frames again: its
+// phonebook messages are a virtual base, which it makes itself.
+class Presence : public CMsgGarbage {
+public:
+    template <class Link>
+    explicit Presence(Link& link) : CMsgBase(nullptr), CMsgPhoneBook(nullptr), CMsgGarbage(nullptr)
+    {
+        if (SetIKvtConnection(link->GetUnknown()) != 0)
+            std::abort();
+        m_pQelCommunication->EnableObjectIdFilter(0);
+        SetTimeout(1);
+    }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    UseTheProgramsLibrary();
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    auto link = olktest::TestLink::Create();
-    for (auto frame : fuzz::Frames({data, size}))
-        link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
-    Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Messages> messages(link);
 
     CVoiceMailboxNumber number;
     DWORD status = 0;
@@ -126,11 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BYTE settingStatus = 0;
     messages.ReadValue(0x40, &valueLength, &value, &settingStatus, 0);
     messages.WriteValue(0x40, 1, entry.data(), &settingStatus);
-    BYTE state = 0, error = 0;
-    messages.MsgGarbagePresenceStateQuery(1, &state, &error);
     ClockSettingsRecord clockSettings{};
     messages.MsgReadClockSettings(&clockSettings);
     messages.MsgClockSettingReq(8, 1);
     messages.MsgSetTimeAndDate(2008, 1, 1, 0, 0, 0);
+
+    auto presenceLink = fuzz::LinkDelivering({data, size});
+    Presence presence(presenceLink);
+    BYTE state = 0, error = 0;
+    presence.MsgGarbagePresenceStateQuery(1, &state, &error);
     return 0;
 }
