@@ -51,6 +51,10 @@ public:
 private:
     // `text` parsed into the helper's document, which becomes its root; the DOM's HRESULT.
     static HRESULT LoadText(CXmlHelper& xml, const CComBSTR& text);
+    // The common start of the four converters: their trace, the time service on the phone's
+    // link, and the translation of what escapes `body`(steps, service, xml).
+    template <class Body>
+    HRESULT Convert(const char* method, const CItemIdentity& item, Body&& body);
     // Hands the service the link's IKvtConnection (0x841F0006 reported when it offers none).
     HRESULT ConnectService(CVornTime& service);
     // 0x841F0003 reported when the clock server is below 16.0; a failed query is raised.

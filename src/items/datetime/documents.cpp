@@ -7,6 +7,7 @@
 #include "framework/itemprogress.h"
 #include "framework/wholedocument.h"
 #include "items/datetime/datetime.h"
+#include "platform/codepage.h"
 #include "platform/format.h"
 #include "vorn/vorn_time/timetext.h"
 #include "vorn/vorn_time/vorntime.h"
@@ -109,16 +110,25 @@ HRESULT CDataItemDateTime::CheckClockServerVersion(const CItemIdentity& item)
 // ---------------------------------------------------------------------------------------------
 // The converters
 
-HRESULT CDataItemDateTime::DateTimeSettingsToString(CComBSTR& text, const CItemIdentity& item)
+template <class Body>
+HRESULT CDataItemDateTime::Convert(const char* method, const CItemIdentity& item, Body&& body)
 {
-    CScopeTracer trace("CDataItemDateTime::DateTimeSettingsToString", GetLog());
+    const std::string name = std::string("CDataItemDateTime::") + method;
+    CScopeTracer trace(name, GetLog());
     return Guarded([&]() -> HRESULT {
-        text.Empty();
-        const CDocumentSteps steps(item, u"CDataItemDateTime::DateTimeSettingsToString");
+        const CDocumentSteps steps(item, platform::to_wide(name));
         CVornTime service(GetLog());
         CXmlHelper xml(GetLog());
         if (HRESULT hr = ConnectService(service); FAILED(hr))
             return hr;
+        return body(steps, service, xml);
+    });
+}
+
+HRESULT CDataItemDateTime::DateTimeSettingsToString(CComBSTR& text, const CItemIdentity& item)
+{
+    text.Empty();
+    return Convert("DateTimeSettingsToString", item, [&](const auto& steps, auto& service, auto& xml) -> HRESULT {
         ClockSettingsRecord settings{};
         if (const LONG status = service.VornReadClockSettings(&settings); status != 0) {
             WriteText(GetLog(), 1, service.GetErrorText());
@@ -134,14 +144,8 @@ HRESULT CDataItemDateTime::DateTimeSettingsToString(CComBSTR& text, const CItemI
 
 HRESULT CDataItemDateTime::DateTimeUiSettingsToString(CComBSTR& text, const CItemIdentity& item)
 {
-    CScopeTracer trace("CDataItemDateTime::DateTimeUiSettingsToString", GetLog());
-    return Guarded([&]() -> HRESULT {
-        text.Empty();
-        const CDocumentSteps steps(item, u"CDataItemDateTime::DateTimeUiSettingsToString");
-        CVornTime service(GetLog());
-        CXmlHelper xml(GetLog());
-        if (HRESULT hr = ConnectService(service); FAILED(hr))
-            return hr;
+    text.Empty();
+    return Convert("DateTimeUiSettingsToString", item, [&](const auto& steps, auto& service, auto& xml) -> HRESULT {
         if (HRESULT hr = CheckClockServerVersion(item); FAILED(hr))
             return hr;
 
@@ -173,13 +177,7 @@ HRESULT CDataItemDateTime::DateTimeUiSettingsToString(CComBSTR& text, const CIte
 
 HRESULT CDataItemDateTime::DateTimeSettingsFromString(const CComBSTR& text, const CItemIdentity& item)
 {
-    CScopeTracer trace("CDataItemDateTime::DateTimeSettingsFromString", GetLog());
-    return Guarded([&]() -> HRESULT {
-        const CDocumentSteps steps(item, u"CDataItemDateTime::DateTimeSettingsFromString");
-        CVornTime service(GetLog());
-        CXmlHelper xml(GetLog());
-        if (HRESULT hr = ConnectService(service); FAILED(hr))
-            return hr;
+    return Convert("DateTimeSettingsFromString", item, [&](const auto& steps, auto& service, auto& xml) -> HRESULT {
         if (HRESULT hr = XmlHelperLoadFromString(xml, text, item); FAILED(hr))
             return steps.Report(DocumentError::NotLoaded, hr);
         CComPtr<IXMLDOMNode> element;
@@ -209,13 +207,7 @@ HRESULT CDataItemDateTime::DateTimeSettingsFromString(const CComBSTR& text, cons
 
 HRESULT CDataItemDateTime::DateTimeUiSettingsFromString(const CComBSTR& text, const CItemIdentity& item)
 {
-    CScopeTracer trace("CDataItemDateTime::DateTimeUiSettingsFromString", GetLog());
-    return Guarded([&]() -> HRESULT {
-        const CDocumentSteps steps(item, u"CDataItemDateTime::DateTimeUiSettingsFromString");
-        CVornTime service(GetLog());
-        CXmlHelper xml(GetLog());
-        if (HRESULT hr = ConnectService(service); FAILED(hr))
-            return hr;
+    return Convert("DateTimeUiSettingsFromString", item, [&](const auto& steps, auto& service, auto& xml) -> HRESULT {
         if (HRESULT hr = XmlHelperLoadFromString(xml, text, item); FAILED(hr))
             return steps.Report(DocumentError::NotLoaded, hr);
         CComPtr<IXMLDOMNode> element;
