@@ -12,9 +12,7 @@
 #define KX_NOT_BUILT_ITEMS(X)  \
     X(ProductProfile)          \
     X(ConnectivitySettings)    \
-    X(DataItemDateTime)        \
     X(WapBookmarks)            \
-    X(LanguageSettings)        \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \
