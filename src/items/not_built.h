@@ -12,7 +12,6 @@
 #define KX_NOT_BUILT_ITEMS(X)  \
     X(Certificates)            \
     X(EmergencyNumbers)        \
-    X(ProductProfile)          \
     X(ConnectivitySettings)    \
     X(DataItemDateTime)        \
     X(WapBookmarks)            \
