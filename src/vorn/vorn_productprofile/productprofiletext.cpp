@@ -43,6 +43,11 @@ private:
 
 ProductProfileFailure Failed(std::string text) { return {VornStatus::FileError, std::move(text), false}; }
 
+ProductProfileFailure TooLong()
+{
+    return {VornStatus::WordTooLong, FormatPiece("a word longer than %d characters", static_cast<int>(kProductProfileWordMax)), false};
+}
+
 ProductProfileFailure HeaderFailed(const char* format)
 {
     return {VornStatus::FileError, FormatPiece(format, VornStatus::FileError), true};
@@ -51,7 +56,10 @@ ProductProfileFailure HeaderFailed(const char* format)
 // The optional LOAD_CUSTOMER_ID and the SETS and ELEMENTS lines.
 std::optional<ProductProfileFailure> ReadHeader(CWordReader& words, ProductProfileTable& table, WORD& sets)
 {
-    if (const auto first = words.Next(); first == "LOAD_CUSTOMER_ID") {
+    const auto first = words.Next();
+    if (words.TooLong())
+        return TooLong();
+    if (first == "LOAD_CUSTOMER_ID") {
         const auto customer = VornParseNumber(words.Next().value_or(""));
         if (!customer)
             return HeaderFailed("VornInfoProdProfileFileRead not a number after keyword LOAD_CUSTOMER_ID;VORN = 0x%x");
@@ -64,6 +72,8 @@ std::optional<ProductProfileFailure> ReadHeader(CWordReader& words, ProductProfi
     }
     for (int i = 0; i < 2; ++i) {
         const auto keyword = words.Next();
+        if (words.TooLong())
+            return TooLong();
         if (!keyword)
             break;  // the counts missing are refused by the caller
         if (*keyword == "SETS") {
@@ -141,11 +151,16 @@ std::optional<ProductProfileFailure> ParseProductProfileText(std::string_view te
         return Failed(FormatPiece("element(s) missing in SET %d only %d element(s) defiend (%d expected)", int{current},
                                   static_cast<int>(pairs), int{table.elements}));
     };
-    while (const auto word = words.Next()) {
+    // A word too long ends the text where it stands.
+    auto next = [&]() -> std::optional<std::string> { return words.TooLong() ? std::nullopt : words.Next(); };
+    while (const auto word = next()) {
         if (*word == "SET") {
             if (open && pairs != table.elements)
                 return missing();
-            const auto number = VornParseByte(words.Next().value_or(""));
+            const auto numberWord = next();
+            if (words.TooLong())
+                return TooLong();
+            const auto number = VornParseByte(numberWord.value_or(""));
             if (!number)
                 return Failed("not a number after keyword SET");
             if (*number > sets || (*number == 0 && sets == 0))
@@ -163,7 +178,9 @@ std::optional<ProductProfileFailure> ParseProductProfileText(std::string_view te
             pairs = 0;
             continue;
         }
-        const auto valueWord = words.Next();
+        const auto valueWord = next();
+        if (words.TooLong())
+            return TooLong();
         if (!open || pairs >= table.elements)
             return Failed("more elements than defined");
         if (current != 0) {
@@ -181,9 +198,7 @@ std::optional<ProductProfileFailure> ParseProductProfileText(std::string_view te
         ++pairs;
     }
     if (words.TooLong())
-        return ProductProfileFailure{VornStatus::WordTooLong,
-                                     FormatPiece("a word longer than %d characters", static_cast<int>(kProductProfileWordMax)),
-                                     false};
+        return TooLong();
     if (open && pairs != table.elements)
         return missing();
     bool complete = seen == sets;
