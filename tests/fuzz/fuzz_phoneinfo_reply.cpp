@@ -8,25 +8,13 @@
 #include "commlib/test_link.h"
 #include "framework/stream.h"
 #include "fuzz/frames.h"
+#include "fuzz/program_library.h"
 #include "platform/clock.h"
-#include "platform/registry.h"
 #include "platform/storage.h"
-#include "platform/test_support.h"
 #include "trav/msgphonet.h"
 #include "vorn/vorn_productprofile/vornphoneinfo.h"
 
 namespace {
-
-constexpr char16_t kLinkKey[] = u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API";
-
-void UseTheProgramsLibrary()
-{
-    static const bool done = [] {
-        platform::test::SetRegistryValue(kLinkKey, u"StreamsDll", test_support::program_folder_backslashed());
-        return true;
-    }();
-    (void)done;
-}
 
 // The messages and the service on one stream, whose object-id filter is off so that every
 // frame reaches them.
@@ -40,7 +28,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    UseTheProgramsLibrary();
+    fuzz::UseTheProgramsLibrary();
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
     auto link = olktest::TestLink::Create();
     for (auto frame : fuzz::Frames({data, size}))

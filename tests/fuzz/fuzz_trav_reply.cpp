@@ -8,24 +8,12 @@
 
 #include "commlib/test_link.h"
 #include "fuzz/frames.h"
+#include "fuzz/program_library.h"
 #include "platform/clock.h"
-#include "platform/registry.h"
-#include "platform/test_support.h"
 #include "trav/msgphonebook.h"
 #include "trav/msgpm.h"
 
 namespace {
-
-constexpr char16_t kLinkKey[] = u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API";
-
-void UseTheProgramsLibrary()
-{
-    static const bool done = [] {
-        platform::test::SetRegistryValue(kLinkKey, u"StreamsDll", test_support::program_folder_backslashed());
-        return true;
-    }();
-    (void)done;
-}
 
 // Both message classes on one stream, whose object-id filter is off so that every frame
 // reaches them.
@@ -39,7 +27,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    UseTheProgramsLibrary();
+    fuzz::UseTheProgramsLibrary();
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
     auto link = olktest::TestLink::Create();
     for (auto frame : fuzz::Frames({data, size}))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kxapi/olk.h"
+#include "support/serverapi_golden.h"
 #include "trav/msgphoneinfo.h"
 #include "trav/msgphonet.h"
 #include "trav/trav_phone.h"
@@ -15,18 +16,7 @@ namespace {
 
 using namespace trav_test;
 
-std::string HexText(const Bytes& bytes)
-{
-    std::string text;
-    char byte[4];
-    for (const BYTE b : bytes) {
-        std::snprintf(byte, sizeof byte, "%02X ", b);
-        text += byte;
-    }
-    if (!text.empty())
-        text.pop_back();
-    return text;
-}
+std::string HexText(const Bytes& bytes) { return isi_test::ToHex(bytes); }
 
 // The messages, with the record of the last reply in view.
 class CReadablePhoneInfo final : public CMsgPhoneInfo {

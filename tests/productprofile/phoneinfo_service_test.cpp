@@ -5,6 +5,7 @@
 #include <map>
 
 #include "framework/stream.h"
+#include "info_requests.h"
 #include "kxapi/link.h"
 #include "kxapi/olk.h"
 #include "phone/servers/info.h"
@@ -85,14 +86,7 @@ protected:
     }
 
     // The message ids (with the customer or sub-id byte) of the requests to the Info server.
-    std::vector<std::string> InfoRequests() const
-    {
-        std::vector<std::string> ids;
-        for (const std::string& frame : Frames())
-            if (frame.starts_with("> 00 00 10 1B"))
-                ids.push_back(frame.substr(29, 5));
-        return ids;
-    }
+    std::vector<std::string> InfoRequests() const { return productprofile_test::InfoRequests(Frames(), true); }
     const Pairs& PhoneProfile() { return dynamic_cast<phone::InfoServer&>(*router->FindServer(0x1B)).State().profile; }
 
     std::unique_ptr<CVornPhoneInfo> service;

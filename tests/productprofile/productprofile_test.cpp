@@ -3,6 +3,7 @@
 // leave the phone's profile as it was.
 #include <gtest/gtest.h>
 
+#include "info_requests.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/isi.h"
 #include "phone/servers/info.h"
@@ -32,14 +33,7 @@ protected:
     CComPtr<IDataItemComponent> Item(const std::string& version) { return CreateItem(CLSID_ProductProfile, "ProductProfile", version); }
     phone::InfoState& Info() { return dynamic_cast<phone::InfoServer&>(*router->FindServer(phone::InfoServer::kResource)).State(); }
     // The message ids of the requests to the Info server since the phone was connected.
-    std::vector<std::string> InfoRequests() const
-    {
-        std::vector<std::string> ids;
-        for (const std::string& frame : Frames())
-            if (frame.starts_with("> 00 00 10 1B"))
-                ids.push_back(frame.substr(29, 2));
-        return ids;
-    }
+    std::vector<std::string> InfoRequests() const { return productprofile_test::InfoRequests(Frames(), false); }
     bool Logged(const std::string& text) const
     {
         for (const host::LoggedRecord& record : log->Records())

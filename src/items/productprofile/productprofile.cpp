@@ -133,16 +133,23 @@ HRESULT CProductProfile::ConnectService()
 
 // ---- version 1.0: the product-profile text
 
+HRESULT CProductProfile::PrepareText(IStorage* storage, const CStringW& streamName, bool create, CFeature& feature, CStreamEx& stream)
+{
+    if (HRESULT hr = ConnectService(); FAILED(hr))
+        return hr;
+    feature.SetStorage(storage);
+    if (FAILED(create ? feature.CreateStream(streamName, &stream) : feature.OpenStream(streamName, &stream)))
+        return ReportItemError(*this, Errors::NoStream);
+    return S_OK;
+}
+
 HRESULT CProductProfile::BackupText(const CItemIdentity& item, IStorage* storage, const CStringW& streamName)
 {
     const CServiceLink link(*m_phoneInfo);
-    if (HRESULT hr = ConnectService(); FAILED(hr))
-        return hr;
     CFeature feature(GetSubsystemAccess(), item.name, item.version);
-    feature.SetStorage(storage);
     CStreamEx stream;
-    if (FAILED(feature.CreateStream(streamName, &stream)))
-        return ReportItemError(*this, Errors::NoStream);
+    if (HRESULT hr = PrepareText(storage, streamName, true, feature, stream); FAILED(hr))
+        return hr;
     const LONG result = m_phoneInfo->VornGetProductProfile(&stream, kUnusedNumber, 0);
     // The envelope is written with what the service wrote, whatever its result.
     const bool closed = stream.Close();
@@ -157,13 +164,10 @@ HRESULT CProductProfile::BackupText(const CItemIdentity& item, IStorage* storage
 HRESULT CProductProfile::RestoreText(const CItemIdentity& item, IStorage* storage, const CStringW& streamName)
 {
     const CServiceLink link(*m_phoneInfo);
-    if (HRESULT hr = ConnectService(); FAILED(hr))
-        return hr;
     CFeature feature(GetSubsystemAccess(), item.name, item.version);
-    feature.SetStorage(storage);
     CStreamEx stream;
-    if (FAILED(feature.OpenStream(streamName, &stream)))
-        return ReportItemError(*this, Errors::NoStream);
+    if (HRESULT hr = PrepareText(storage, streamName, false, feature, stream); FAILED(hr))
+        return hr;
     LONG result = m_phoneInfo->VornLoadProductProfile(&stream);
     if (result >= 0)
         result = m_phoneInfo->VornInfoProdProfileWrite();

@@ -23,7 +23,8 @@
 #include "kxapi/registry.h"
 
 class CVornPhoneInfo;
-class CStream;
+class CFeature;
+class CStreamEx;
 
 class CProductProfile : public CDataItemClass<CProductProfile, &CLSID_ProductProfile> {
 public:
@@ -46,6 +47,8 @@ private:
     HRESULT RestoreFeatures(const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
     // Hands the service the link's IKvtConnection.
     HRESULT ConnectService();
+    // The service attached and the item stream created (a backup) or opened (a restore).
+    HRESULT PrepareText(IStorage* storage, const CStringW& streamName, bool create, CFeature& feature, CStreamEx& stream);
 
     std::unique_ptr<CVornPhoneInfo> m_phoneInfo;
 };

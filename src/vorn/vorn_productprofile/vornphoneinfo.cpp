@@ -31,6 +31,19 @@ struct CAllocatedPairs {
 
 // ---- the info server's operations
 
+LONG CVornPhoneInfo::TravFailedWith(const char* text)
+{
+    AppendError(text, VornStatus::TravFailed);
+    return VornStatus::TravFailed;
+}
+
+LONG CVornPhoneInfo::RefuseLastReplyStatus(const char* format, BYTE status)
+{
+    WORD resource = 0;
+    GetLastResponseMsgFunction(&resource);
+    return Refuse(VornStatus::General, format, int{resource}, unsigned{status}, VornStatus::General);
+}
+
 LONG CVornPhoneInfo::VornInfoVerRead(DWORD target, char* buffer, DWORD* length)
 {
     Clear();
@@ -40,10 +53,8 @@ LONG CVornPhoneInfo::VornInfoVerRead(DWORD target, char* buffer, DWORD* length)
         return Refuse(E_INVALIDARG, "CVornPhoneInfo::VornInfoVerRead, 'wrong target';VORN = 0x%x", E_INVALIDARG);
     BYTE status = 0;
     WORD size = static_cast<WORD>(*length);
-    if (MsgInfoVerRead(static_cast<WORD>(target), 0, buffer, &size, &status, 0) != 0) {
-        AppendError("CVornPhoneInfo::VornInfoVerRead, 'TRAV error';VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
+    if (MsgInfoVerRead(static_cast<WORD>(target), 0, buffer, &size, &status, 0) != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoVerRead, 'TRAV error';VORN = 0x%x");
     *length = size;
     if (status == kNotSupportedStatus)
         return Refuse(VornStatus::NotSupported, "CVornPhoneInfo::VornInfoVerRead, 'Version(s) not supported';VORN = 0x%x",
@@ -63,10 +74,8 @@ LONG CVornPhoneInfo::VornInfoVerWrite(DWORD target, const char* data, DWORD leng
     if (length > 0xFFFF)
         return Refuse(E_INVALIDARG, "CVornPhoneInfo::VornInfoVerWrite, 'too big data';VORN = 0x%x", E_INVALIDARG);
     BYTE status = 0;
-    if (MsgInfoVerWrite(static_cast<BYTE>(target), data, static_cast<WORD>(length), &status) != 0) {
-        AppendError("CVornPhoneInfo::VornInfoVerWrite;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
+    if (MsgInfoVerWrite(static_cast<BYTE>(target), data, static_cast<WORD>(length), &status) != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoVerWrite;VORN = 0x%x");
     if (status != 0) {
         AppendError("CVornPhoneInfo::VornInfoVerWrite;SRV = 0x%x", unsigned{status});
         return VornStatus::General;
@@ -83,10 +92,8 @@ LONG CVornPhoneInfo::VornInfoProdInfoRead(DWORD target, char* buffer, DWORD* len
         return Refuse(E_INVALIDARG, "CVornPhoneInfo::VornInfoProdInfoRead, 'wrong target';VORN = 0x%x", E_INVALIDARG);
     BYTE status = 0;
     WORD size = static_cast<WORD>(*length);
-    if (MsgInfoProdInfoRead(static_cast<WORD>(target), buffer, &size, &status) != 0) {
-        AppendError("CVornPhoneInfo::VornInfoProdInfoRead;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
+    if (MsgInfoProdInfoRead(static_cast<WORD>(target), buffer, &size, &status) != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoProdInfoRead;VORN = 0x%x");
     *length = size;
     if (status != 0)
         return Refuse(VornStatus::General, "CVornPhoneInfo::VornInfoProdInfoRead;SRV = 0x%x", unsigned{status});
@@ -103,10 +110,8 @@ LONG CVornPhoneInfo::VornInfoProdInfoWrite(DWORD target, const char* data, DWORD
     if (WrongTarget(target))
         return Refuse(E_INVALIDARG, "CVornPhoneInfo::VornInfoProdInfoWrite, 'wrong target';VORN = 0x%x", E_INVALIDARG);
     BYTE status = 0;
-    if (MsgInfoProdInfoWrite(target, data, static_cast<WORD>(length), &status) != 0) {
-        AppendError("CVornPhoneInfo::VornInfoProdInfoWrite;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
+    if (MsgInfoProdInfoWrite(target, data, static_cast<WORD>(length), &status) != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoProdInfoWrite;VORN = 0x%x");
     if (status != 0)
         return Refuse(VornStatus::General, "CVornPhoneInfo::VornInfoProdInfoWrite;SRV = 0x%x", unsigned{status});
     return 0;
@@ -118,10 +123,8 @@ LONG CVornPhoneInfo::VornInfoProdInfoBandCsTypeWrite(DWORD value)
     const char bytes[] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
                           static_cast<char>(value >> 24)};
     BYTE status = 0;
-    if (MsgInfoProdInfoWrite(kBandCsTypeTarget, bytes, sizeof bytes, &status) != 0) {
-        AppendError("CVornPhoneInfo::VornInfoProdInfoBandCsTypeWrite;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
+    if (MsgInfoProdInfoWrite(kBandCsTypeTarget, bytes, sizeof bytes, &status) != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoProdInfoBandCsTypeWrite;VORN = 0x%x");
     if (status != 0)
         return Refuse(VornStatus::General, "CVornPhoneInfo::VornInfoProdInfoBandCsTypeWrite;SRV = 0x%x", unsigned{status});
     return 0;
@@ -136,10 +139,8 @@ LONG CVornPhoneInfo::VornInfoSerNumRead(DWORD type, char* buffer, DWORD* length)
         return Refuse(E_INVALIDARG, "CVornPhoneInfo::VornInfoSerNumRead, 'wrong type';VORN = 0x%x", E_INVALIDARG);
     BYTE status = 0;
     WORD size = static_cast<WORD>(*length);
-    if (MsgInfoSerNumRead(static_cast<BYTE>(type), buffer, &size, &status) != 0) {
-        AppendError("CVornPhoneInfo::VornInfoSerNumRead;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
+    if (MsgInfoSerNumRead(static_cast<BYTE>(type), buffer, &size, &status) != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoSerNumRead;VORN = 0x%x");
     *length = size;
     if (status != 0)
         return Refuse(status == kNotSupportedStatus ? VornStatus::NotSupported : VornStatus::General,
@@ -152,16 +153,10 @@ LONG CVornPhoneInfo::VornInfoProdProfileDefaults(DWORD customerId)
     if (customerId > 0xFF)
         return Refuse(E_INVALIDARG, "VornInfoProdProfileDefaults, customerID > MAXBYTE;VORN = 0x%lx", E_INVALIDARG);
     BYTE status = 0;
-    if (MsgInfoPPCustomerDefaults(static_cast<BYTE>(customerId), &status) != 0) {
-        AppendError("VornInfoProdProfileDefaults;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
-    if (status != 0) {
-        WORD resource = 0;
-        GetLastResponseMsgFunction(&resource);
-        return Refuse(VornStatus::General, "VornInfoProdProfileDefaults, phone returned error;SRV_%d = 0x%x|VORN = 0x%lx",
-                      int{resource}, unsigned{status}, VornStatus::General);
-    }
+    if (MsgInfoPPCustomerDefaults(static_cast<BYTE>(customerId), &status) != 0)
+        return TravFailedWith("VornInfoProdProfileDefaults;VORN = 0x%x");
+    if (status != 0)
+        return RefuseLastReplyStatus("VornInfoProdProfileDefaults, phone returned error;SRV_%d = 0x%x|VORN = 0x%lx", status);
     return 0;
 }
 
@@ -172,16 +167,10 @@ LONG CVornPhoneInfo::VornInfoProductSpecificDataRead(DWORD* a, DWORD* b, DWORD* 
         return Refuse(E_POINTER, "CVornPhoneInfo::VornInfoProductSpecificDataRead, 'NULL parameter';VORN = 0x%x", E_POINTER);
     BYTE first = 0, third = 0, fourth = 0, status = 0;
     DWORD second = 0;
-    if (MsgInfoProductSpecificDataRead(&first, &second, &third, &fourth, &status) != 0) {
-        AppendError("CVornPhoneInfo::VornInfoProductSpecificDataRead;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
-    if (status != 0) {
-        WORD resource = 0;
-        GetLastResponseMsgFunction(&resource);
-        return Refuse(VornStatus::General, "CVornPhoneInfo::VornInfoProductSpecificDataRead;SRV_%d = 0x%x|VORN = 0x%lx",
-                      int{resource}, unsigned{status}, VornStatus::General);
-    }
+    if (MsgInfoProductSpecificDataRead(&first, &second, &third, &fourth, &status) != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoProductSpecificDataRead;VORN = 0x%x");
+    if (status != 0)
+        return RefuseLastReplyStatus("CVornPhoneInfo::VornInfoProductSpecificDataRead;SRV_%d = 0x%x|VORN = 0x%lx", status);
     *a = first;
     *b = second;
     *c = third;
@@ -217,10 +206,8 @@ LONG CVornPhoneInfo::VornInfoProdProfileRead(BYTE* customerId, WORD** featureSlo
     BYTE status = 0;
     const LONG result = DataForm() ? MsgInfoProdProfileDataRead(featureSlot, valueSlot, length, &status)
                                    : MsgInfoProdProfileRead(customerId, *featureSlot, *valueSlot, length, &status);
-    if (result != 0) {
-        AppendError("CVornPhoneInfo::VornInfoProdProfileRead;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
-    }
+    if (result != 0)
+        return TravFailedWith("CVornPhoneInfo::VornInfoProdProfileRead;VORN = 0x%x");
     if (status != 0)
         return Refuse(VornStatus::General, "CVornPhoneInfo::VornInfoProdProfileRead;SRV = 0x%x", unsigned{status});
     return 0;
@@ -259,8 +246,7 @@ LONG CVornPhoneInfo::VornUpdateServerInfo(WORD resource)
                          static_cast<int>(m_szServerName.size())) != 0) {
         m_abyServerVersion = {};
         SetErrorCode(VornStatus::TravFailed);
-        AppendError("VornUpdateServerInfo couldn't read info;VORN = 0x%x", VornStatus::TravFailed);
-        return VornStatus::TravFailed;
+        return TravFailedWith("VornUpdateServerInfo couldn't read info;VORN = 0x%x");
     }
     if (MsgGetServerIsiInfo(resource, &m_abyIsiVersion[0], &m_abyIsiVersion[1]) != 0)
         m_abyIsiVersion = {};

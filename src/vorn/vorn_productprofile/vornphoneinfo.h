@@ -82,6 +82,11 @@ protected:
     bool VornServerVersionAtLeast(DWORD version);
 
 private:
+    // A failed message call: `text` appended with 0x80041009, which is returned.
+    LONG TravFailedWith(const char* text);
+    // A status the phone answered: `format` set with the last reply's resource, the status and
+    // 0x80041001, which is returned.
+    LONG RefuseLastReplyStatus(const char* format, BYTE status);
     bool DataForm() { return VornServerVersionAtLeast(kDataFormVersion); }
     LONG VornGetProductProfileFromPhone(ProductProfileTable& profile);
     LONG VornAllocateProductProfileFromPhoneData(BYTE subBlocks, ProductProfileTable& profile);
