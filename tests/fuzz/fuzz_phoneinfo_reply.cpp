@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "commlib/test_link.h"
 #include "framework/stream.h"
-#include "fuzz/frames.h"
-#include "fuzz/program_library.h"
+#include "fuzz/trav_link.h"
 #include "platform/clock.h"
 #include "platform/storage.h"
 #include "trav/msgphonet.h"
@@ -28,16 +26,9 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::UseTheProgramsLibrary();
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    auto link = olktest::TestLink::Create();
-    for (auto frame : fuzz::Frames({data, size}))
-        link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
     Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    const auto link = fuzz::OpenOnFrames(messages, {data, size});
 
     char text[64];
     WORD length = sizeof text;

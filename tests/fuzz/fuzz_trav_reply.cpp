@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commlib/test_link.h"
-#include "fuzz/frames.h"
-#include "fuzz/program_library.h"
+#include "fuzz/trav_link.h"
 #include "platform/clock.h"
 #include "trav/msgfilemanager.h"
 #include "trav/msgminfile2.h"
@@ -37,16 +35,9 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::UseTheProgramsLibrary();
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    auto link = olktest::TestLink::Create();
-    for (auto frame : fuzz::Frames({data, size}))
-        link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
     Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    const auto link = fuzz::OpenOnFrames(messages, {data, size});
 
     CVoiceMailboxNumber number;
     DWORD status = 0;
