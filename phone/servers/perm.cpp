@@ -237,11 +237,27 @@ std::vector<BYTE> DemoT9Words()
 
 constexpr DWORD kDemoT9Reservation = 8192;
 
+// The emergency numbers of the older phones: 6-byte slots of 8-bit characters padded with
+// zeros, the first empty slot ending the list; room for ten.
+constexpr WORD kEmergencyGroup = 88;
+constexpr DWORD kEmergencySlot = 6;
+constexpr DWORD kDemoEmergencyReservation = 10 * kEmergencySlot;
+
+std::vector<BYTE> DemoEmergencySlots()
+{
+    std::vector<BYTE> slots(kDemoEmergencyReservation, 0);
+    std::size_t slot = 0;
+    for (const std::string number : {"112", "911", "999", "118000"})
+        std::copy(number.begin(), number.end(), slots.begin() + static_cast<std::ptrdiff_t>(kEmergencySlot * slot++));
+    return slots;
+}
+
 class PermProfileSection final : public SectionOf<PermSection> {
     PermSection DemoState() const override
     {
         PermSection demo;
         demo.groups[PermSection::kT9Group] = PermGroup{kDemoT9Reservation, {{0, DemoT9Words()}}};
+        demo.groups[kEmergencyGroup] = PermGroup{kDemoEmergencyReservation, {{0, DemoEmergencySlots()}}};
         return demo;
     }
 

@@ -11,7 +11,6 @@
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
     X(Certificates)            \
-    X(EmergencyNumbers)        \
     X(ConnectivitySettings)    \
     X(DataItemDateTime)        \
     X(WapBookmarks)            \
@@ -19,6 +18,4 @@
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \
-    X(Phonebook)               \
-    X(ISSVariantActivator)     \
-    X(BackupServer)
+    X(Phonebook)

@@ -14,12 +14,10 @@
 
 namespace {
 
-// The messages and the service on one stream, whose object-id filter is off so that every
-// frame reaches them.
+// The messages and the service on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CVornPhoneInfo, public CMsgPhoNet {
 public:
     Messages() : CMsgBase(nullptr), CVornPhoneInfo(nullptr), CMsgPhoNet(nullptr) {}
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
@@ -27,8 +25,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    Messages messages;
-    const auto link = fuzz::OpenOnFrames(messages, {data, size});
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Messages> messages(link);
 
     char text[64];
     WORD length = sizeof text;

@@ -19,8 +19,7 @@
 
 namespace {
 
-// The message classes on one stream, whose object-id filter is off so that every frame
-// reaches them.
+// The message classes on one stream, each frame reaching them (fuzz::Listening).
 class Messages : public CMsgPhonebook, public CMsgPhoneBook, public CMsgPM, public CMsgFileManager, public CMsgMinFile2 {
 public:
     Messages()
@@ -28,7 +27,6 @@ public:
           CMsgMinFile2(nullptr)
     {
     }
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
@@ -36,8 +34,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    Messages messages;
-    const auto link = fuzz::OpenOnFrames(messages, {data, size});
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Messages> messages(link);
 
     CVoiceMailboxNumber number;
     DWORD status = 0;

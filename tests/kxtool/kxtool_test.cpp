@@ -142,9 +142,9 @@ TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
     WriteBackup(out);
     const std::string before = ReadFile(out);
     const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items",
-                                  "EmergencyNumbers:0.0,EmergencyNumbers:1.0,EmergencyNumbers:2.0"});
+                                  "MyPresence,PushToTalkGroups,WapBookmarks"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(Lines(again.out).size(), 3u);  // the three versions of the class not built
+    EXPECT_EQ(Lines(again.out).size(), 3u);  // three items not built
     EXPECT_EQ(ReadFile(out), before);
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"b.kxb"});
 }

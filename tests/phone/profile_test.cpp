@@ -256,7 +256,8 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
         names.emplace_back(section->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
                                                "OldPhonebook", "Phonebook", "Radio",
-                                               "ContactService", "Panel", "Monitor", "Sms", "NameService"}));
+                                               "ContactService", "Panel", "Monitor", "Sms", "BackupServer",
+                                               "VariantSettings", "Call", "ModemCall", "CallTest", "NameService"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character
