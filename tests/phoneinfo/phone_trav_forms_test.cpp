@@ -212,7 +212,7 @@ TEST(NameServiceSection, TheDemoPhoneListsItsServersAndAListGivenReplacesThem)
         listed.push_back(entry.name);
         EXPECT_NE(router.FindServer(static_cast<BYTE>(entry.name)), nullptr) << entry.name;
     }
-    for (DWORD resource : {0x03u, 0x1Bu, 0x23u, 0x6Du, 0xDBu})
+    for (DWORD resource : {0x01u, 0x03u, 0x1Bu, 0x23u, 0x6Du, 0xBAu, 0xDBu})  // the call and backup servers of later sections too
         EXPECT_NE(std::ranges::find(listed, resource), listed.end()) << resource;
     EXPECT_EQ(Formatted(phone::Profile::Demo()).find("NameService"), std::string::npos);
 
