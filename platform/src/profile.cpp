@@ -262,7 +262,9 @@ public:
                           m_lines.begin() + static_cast<std::ptrdiff_t>(range->end));
             return true;
         }
-        const std::optional<std::size_t> line = range ? FindKey(*range, key) : std::nullopt;
+        std::optional<std::size_t> line;
+        if (range)
+            line = FindKey(*range, key);
         if (!value) {
             if (!line)
                 return false;
