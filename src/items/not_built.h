@@ -10,12 +10,8 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(Certificates)            \
-    X(ProductProfile)          \
     X(ConnectivitySettings)    \
-    X(DataItemDateTime)        \
     X(WapBookmarks)            \
-    X(LanguageSettings)        \
     X(PushToTalkGroups)        \
     X(MyPresence)              \
     X(Phonebook)

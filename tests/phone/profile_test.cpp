@@ -257,7 +257,8 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
                                                "OldPhonebook", "Phonebook", "Radio",
                                                "ContactService", "Panel", "Monitor", "Sms", "BackupServer",
-                                               "VariantSettings", "Call", "ModemCall", "CallTest", "Messaging"}));
+                                               "VariantSettings", "Clock", "Call", "ModemCall", "CallTest", "Wim",
+                                               "Wtls", "Messaging", "NameService"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character
