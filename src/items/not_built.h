@@ -13,5 +13,4 @@
     X(ConnectivitySettings)    \
     X(WapBookmarks)            \
     X(PushToTalkGroups)        \
-    X(MyPresence)              \
     X(Phonebook)
