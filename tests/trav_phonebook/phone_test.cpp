@@ -371,7 +371,8 @@ TEST_F(DemoPhoneBook, TheDemoPhoneHasContactsSpeedDialsGroupsAndPresence)
     for (std::size_t at = 16, i = 0; i < first[15]; ++i, at += first[at + 2] << 8 | first[at + 3])
         numbers += first[at] == 0x0B;
     EXPECT_EQ(numbers, 3);
-    EXPECT_EQ(ReadAll(6).size(), 1u);
+    EXPECT_EQ(ReadAll(6).size(), 3u);
+    EXPECT_EQ(ReadAll(0x0E).size(), 8u);  // the keys 2 to 9
 
     Bytes buffer = ReplyBuffer();
     BYTE status = 0xEE;
