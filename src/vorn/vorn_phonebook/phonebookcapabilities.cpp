@@ -20,6 +20,8 @@ constexpr std::size_t kFormatCount = 9;
 constexpr std::size_t kTypeCount = 4;
 constexpr std::size_t kFirstType = 5;
 constexpr DWORD kMaskBits = 32;
+// The entries of a phone that does not count them.
+constexpr DWORD kUnknownEntries = 200;
 // A length above this came low byte first.
 constexpr SHORT kLargestPlainLength = 10000;
 
@@ -74,9 +76,11 @@ LONG CVornPhoneBook::ReadFieldList(FieldList& list)
 LONG CVornPhoneBook::VornPhoneBookGetFieldNumber(PhoneBookFieldNumbers& values, bool* answered)
 {
     values.callerGroups = 0;
-    WORD locations = 200;
+    // A reply without the count (a refusal) leaves the start value: no count came.
+    WORD locations = 0;
     const LONG status = MsgPhoneBookMemoryStatus(kContactsMemory, &locations);
-    m_capabilities.maxEntries = status == 0 ? locations : 200;
+    const bool counted = status == 0 && locations != 0;
+    m_capabilities.maxEntries = counted ? locations : kUnknownEntries;
     values.entries = m_capabilities.maxEntries;
 
     FieldList list;
@@ -133,7 +137,7 @@ LONG CVornPhoneBook::VornPhoneBookGetFieldNumber(PhoneBookFieldNumbers& values, 
     c.imagesSupported = values.images;
     c.videosSupported = values.videos;
     if (answered)
-        *answered = status == 0 && result == 0;
+        *answered = counted && result == 0;
     return result;
 }
 

@@ -122,16 +122,23 @@ CVornPhoneBook::PackedCount CVornPhoneBook::PackEntry(CTravWriter& out, PhoneBoo
         PackTextSubBlock(out, type, 0, next(), *field);
     };
 
-    if (!c.separateNames)
+    // A phone of separate names takes the first and last name; a contact that has neither
+    // keeps its whole name all the same.
+    if (!c.separateNames || (!e.firstName && !e.lastName))
         text(PhoneBookField::Name, e.name, c.maxNameLength);
     if (c.separateNames) {
         text(PhoneBookField::FirstName, e.firstName, c.firstNameLength);
         text(PhoneBookField::LastName, e.lastName, c.lastNameLength);
-        text(PhoneBookField::Title, e.title, kSeparateNameLimit);
-        text(PhoneBookField::Company, e.company, kSeparateNameLimit);
-        text(PhoneBookField::Nickname, e.nickname, kSeparateNameLimit);
-        text(PhoneBookField::SipAddress, e.sipAddress, kSeparateNameLimit);
     }
+    // The further name fields go to a phone of separate names, or one that lists them.
+    const auto further = [&](BYTE type, PhoneBookText& field, BYTE supported) {
+        if (c.separateNames || supported)
+            text(type, field, kSeparateNameLimit);
+    };
+    further(PhoneBookField::Title, e.title, c.title);
+    further(PhoneBookField::Company, e.company, c.company);
+    further(PhoneBookField::Nickname, e.nickname, c.nickname);
+    further(PhoneBookField::SipAddress, e.sipAddress, c.sipAddress);
     if (e.birthdayDay >= 1 && e.birthdayDay <= 31 && e.birthdayMonth >= 1 && e.birthdayMonth <= 12)
         PackBirthdaySubBlock(out, e.birthdayYear, e.birthdayMonth, e.birthdayDay, next());
     if (!e.firstNamePronunciation && !e.lastNamePronunciation)

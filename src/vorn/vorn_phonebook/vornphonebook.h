@@ -219,7 +219,12 @@ public:
     LONG VornReadAllSpeedNumberFromPhone();
 
     const PhoneBookCapabilities& Capabilities() const { return m_capabilities; }
+    // The values as they stand, for a caller that knows the phone's flags (the write pass
+    // refreshes the address and name flags from the phone itself).
+    PhoneBookCapabilities& Capabilities() { return m_capabilities; }
     PhoneBookStruct* FirstEntry() const { return m_entryLists[0].pFirstEntry; }
+    // The head of the object's list, for the operations that take a list's head.
+    PhoneBookStruct** FirstEntryHead() { return &m_entryLists[0].pFirstEntry; }
     LONG LocationCount() const { return m_entryLists[0].lLocationCount; }
     // Makes `first` (a list it takes over) the object's list of `locationCount` locations.
     void ReplaceEntries(PhoneBookStruct* first, LONG locationCount);
