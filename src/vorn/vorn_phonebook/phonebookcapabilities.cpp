@@ -35,8 +35,16 @@ SHORT InPlainOrder(SHORT length)
 
 LONG LargestOf(std::initializer_list<SHORT> values) { return std::max<LONG>(0, std::max(values)); }
 
-// A value the setters take: at least 1, and at most `largest`.
-bool InRange(LONG value, LONG largest = 0x7FFFFFFF) { return value >= 1 && value <= largest; }
+// Stores a value the setters take, at least 1 and at most `largest`; E_INVALIDARG, and
+// nothing stored, for any other.
+template <class Limit>
+LONG StoreInRange(Limit& limit, LONG value, LONG largest = 0x7FFFFFFF)
+{
+    if (value < 1 || value > largest)
+        return E_INVALIDARG;
+    limit = static_cast<Limit>(value);
+    return 0;
+}
 
 }  // namespace
 
@@ -195,62 +203,21 @@ LONG CVornPhoneBook::SetMaxEntries(DWORD count)
     return 0;
 }
 
-LONG CVornPhoneBook::SetMaxTextItems(LONG value)
-{
-    if (!InRange(value))
-        return E_INVALIDARG;
-    m_capabilities.maxTextItems = value;
-    return 0;
-}
-
+LONG CVornPhoneBook::SetMaxTextItems(LONG value) { return StoreInRange(m_capabilities.maxTextItems, value); }
 LONG CVornPhoneBook::SetMaxTextLength(LONG value)
 {
-    if (!InRange(value, kLargestTextLength))
-        return E_INVALIDARG;
-    m_capabilities.maxTextLength = static_cast<DWORD>(value);
-    return 0;
+    return StoreInRange(m_capabilities.maxTextLength, value, kLargestTextLength);
 }
-
-LONG CVornPhoneBook::SetMaxNumbers(LONG value)
-{
-    if (!InRange(value))
-        return E_INVALIDARG;
-    m_capabilities.maxNumbers = value;
-    return 0;
-}
-
+LONG CVornPhoneBook::SetMaxNumbers(LONG value) { return StoreInRange(m_capabilities.maxNumbers, value); }
 LONG CVornPhoneBook::SetMaxNumberLength(LONG value)
 {
-    if (!InRange(value, kLargestNumberLength))
-        return E_INVALIDARG;
-    m_capabilities.maxNumberLength = static_cast<DWORD>(value);
-    return 0;
+    return StoreInRange(m_capabilities.maxNumberLength, value, kLargestNumberLength);
 }
-
-namespace {
-
-LONG StoreLength(DWORD& limit, LONG value)
-{
-    if (!InRange(value))
-        return E_INVALIDARG;
-    limit = static_cast<DWORD>(value);
-    return 0;
-}
-
-}  // namespace
-
-LONG CVornPhoneBook::SetMaxNameLength(LONG value) { return StoreLength(m_capabilities.maxNameLength, value); }
-LONG CVornPhoneBook::SetFieldLengthLimitA(LONG value) { return StoreLength(m_capabilities.firstNameLength, value); }
-LONG CVornPhoneBook::SetFieldLengthLimitB(LONG value) { return StoreLength(m_capabilities.lastNameLength, value); }
-LONG CVornPhoneBook::SetFieldLengthLimitC(LONG value) { return StoreLength(m_capabilities.formattedNameLength, value); }
-
-LONG CVornPhoneBook::SetMaxRingTones(LONG value)
-{
-    if (!InRange(value))
-        return E_INVALIDARG;
-    m_capabilities.maxRingTones = value;
-    return 0;
-}
+LONG CVornPhoneBook::SetMaxNameLength(LONG value) { return StoreInRange(m_capabilities.maxNameLength, value); }
+LONG CVornPhoneBook::SetFieldLengthLimitA(LONG value) { return StoreInRange(m_capabilities.firstNameLength, value); }
+LONG CVornPhoneBook::SetFieldLengthLimitB(LONG value) { return StoreInRange(m_capabilities.lastNameLength, value); }
+LONG CVornPhoneBook::SetFieldLengthLimitC(LONG value) { return StoreInRange(m_capabilities.formattedNameLength, value); }
+LONG CVornPhoneBook::SetMaxRingTones(LONG value) { return StoreInRange(m_capabilities.maxRingTones, value); }
 
 LONG CVornPhoneBook::SetImagesSupported(BYTE value)
 {
