@@ -23,8 +23,10 @@
 #include "base/errorcodes.h"
 #include "base/errortext.h"
 #include "base/exceptions.h"
+#include "framework/phoneserverpresence.h"
 #include "framework/productapifeature.h"
 #include "framework/progressevents.h"
+#include "framework/serverisiversion.h"
 #include "kxapi/dataitem.h"
 #include "platform/atlcom.h"
 #include "platform/atlconnection.h"
@@ -70,10 +72,28 @@ public:
     // call no event is held, and the answer is true.
     BOOL IsAborted() override { return WaitForSingleObject(m_hAbortEvent, 0) != WAIT_TIMEOUT ? TRUE : FALSE; }
 
+    // Whether the phone's name service lists the server `name` (its resource), asked on the
+    // default stream (framework/phoneserverpresence.h); failures as HRESULTs.
+    HRESULT IsPhoneServerPresent(DWORD name, bool& present)
+    {
+        present = false;
+        return this->Guarded([&] { return AskNameService(this->GetConnection(), this->GetDefaultStream(), name, present, this->GetLog()); });
+    }
+
     // The stored name and version as the hooks receive them.
     CItemIdentity Identity() const
     {
         return {CStringW(platform::view(m_bstrName)), CStringW(platform::view(m_bstrVersion))};
+    }
+
+    // The ISI version of the phone server at `resource`, asked on the item's default stream;
+    // what fails is translated into the HRESULT (with its error information).
+    HRESULT GetServerIsiVersion(BYTE resource, Qel::ServerApi::CIsiVersion& version)
+    {
+        return this->Guarded([&] {
+            version = AskServerIsiVersion(*this->GetDefaultStream(), this->GetLog(), resource);
+            return S_OK;
+        });
     }
 
 protected:

@@ -14,18 +14,11 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(Certificates)            \
-    X(EmergencyNumbers)        \
-    X(ProductProfile)          \
     X(ConnectivitySettings)    \
-    X(DataItemDateTime)        \
     X(WapBookmarks)            \
-    X(LanguageSettings)        \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
-    X(MyPresence)              \
-    X(ISSVariantActivator)     \
-    X(BackupServer)
+    X(MyPresence)
 
 struct IDLogInterface;
 

@@ -256,7 +256,9 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
         names.emplace_back(section->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
                                                "OldPhonebook", "Phonebook", "Radio",
-                                               "ContactService", "Panel", "Monitor", "Sms"}));
+                                               "ContactService", "Panel", "Monitor", "Sms", "BackupServer",
+                                               "VariantSettings", "Clock", "Call", "ModemCall", "CallTest", "Wim",
+                                               "Wtls", "NameService"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character
