@@ -256,7 +256,7 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
         names.emplace_back(section->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
                                                "OldPhonebook", "Radio",
-                                               "ContactService", "Panel", "Monitor", "Sms"}));
+                                               "ContactService", "Panel", "Monitor", "Sms", "WapConnection"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character
