@@ -491,13 +491,16 @@ Frame WapConnectionServer::Dispatch(const Frame& request, BYTE id)
     case request::kLockBookmark:
     case request::kUnlockBookmark: return BookmarkById(request, id);
     case request::kReadActiveSet: {
-        const BYTE body[] = {type.activeSet};
+        // A server of version 0 shows no sets: none of them is active.
+        const BYTE body[] = {WapVersion() == 0 ? BYTE{0} : type.activeSet};
         return Done(request, body);
     }
     case request::kWriteActiveSet: {
         const auto index = data.U8(2);
         if (!index)
             return Refusal(request, kInvalidData);
+        if (WapVersion() == 0)
+            return Done(request);
         if (*index >= std::max<std::size_t>(type.sets.size(), 1))
             return Refusal(request, kInvalidIndex);
         type.activeSet = *index;

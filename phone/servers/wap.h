@@ -17,7 +17,7 @@
 //        version 2 a 0 and zeros to a multiple of four, at version 1 01 80 and 7 zeros
 //                                                  0x0A: 4-5 the bookmark's id
 //   0x0C delete, 0x21 lock, 0x24 unlock bookmark, 2-3 its id
-//   0x0F read active set                           0x10: 2 the set
+//   0x0F read active set                           0x10: 2 the set (version 0: none, 0)
 //   0x12 write active set, 2 the set
 //   0x15 read set, 2 the set   from version 2      0x16: 3 name, 0, homepage, connection
 //                              type, security, bearer (0 SMS, 1 GSM data, 2 USSD, 3 GPRS,
