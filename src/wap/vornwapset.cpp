@@ -8,6 +8,7 @@
 #include "framework/stream.h"
 #include "platform/module.h"
 #include "platform/paths.h"
+#include "wap/applicationblocks.h"
 #include "wap/bookmarkparser.h"
 #include "wap/wapparse.h"
 
@@ -126,7 +127,11 @@ LONG CVornWapset::VornLoadSetFromFile(CStream* stream)
         AppendError("VornLoadSetFromFile failed; Invalid parameter");
         return E_POINTER;
     }
+    // The object may have held other data before: none of it stays.
     ResetSets();
+    SetSetCount(0);
+    SetHeaderValue("VISIBLE", u"YES");
+    SetHeaderValue("ACTIVESET", u"");
     Clear();
     std::string text;
     try {
@@ -208,4 +213,16 @@ CVornWapset::Answer CVornWapset::Unregister()
     Answer answer;
     answer.result = MsgUnRegister(&answer.status);
     return answer;
+}
+
+// --- application sub-blocks ----------------------------------------------------------------
+
+LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block, BYTE* count)
+{
+    return CWapApplicationBlocks(*this, m_mappingFile, m_currentSetType).Construct(*GetSet(setIndex), block, count);
+}
+
+LONG CVornWapset::DeconstructASCSubblocks(BYTE setIndex, std::span<const BYTE> block)
+{
+    return CWapApplicationBlocks(*this, m_mappingFile, m_currentSetType).Deconstruct(*GetSet(setIndex), block);
 }

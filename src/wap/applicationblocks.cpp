@@ -17,7 +17,9 @@
 #include "platform/paths.h"
 #include "trav/travrecord.h"
 #include "vorn/inifile.h"
-#include "wap/vornwapset.h"
+#include "wap/applicationblocks.h"
+
+#include "trav/travstatus.h"
 
 namespace {
 
@@ -310,7 +312,7 @@ std::optional<std::u16string> ParameterValue(std::u16string_view text, std::u16s
 }
 
 // The mapping of the current set type, read from the mapping file.
-LONG OpenMapping(CVornWapset& engine, const std::string& path, BYTE setType, bool construct, Mapping& mapping)
+LONG OpenMapping(CErrBase& engine, const std::string& path, BYTE setType, bool construct, Mapping& mapping)
 {
     const char* operation = construct ? "CVornWapset::ConstructACSSubblocks" : "CVornWapset::DeconstructACSSubBlocks";
     CIniFile file;
@@ -397,7 +399,7 @@ std::u16string ParameterText(const std::vector<Parameter>& parameters, BYTE setT
 // The values of one received sub-block into `set`, by the mapping lines of its kind.
 class Unpacker {
 public:
-    Unpacker(CVornWapset& engine, CWapset& set, BYTE setType, const Mapping& mapping)
+    Unpacker(CErrBase& engine, CWapset& set, BYTE setType, const Mapping& mapping)
         : m_engine(engine), m_set(set), m_setType(setType), m_mapping(mapping)
     {
     }
@@ -527,8 +529,9 @@ public:
         const std::vector<const Line*> lines = Lines(kParameterKind);
         const auto fromLines = std::count_if(lines.begin(), lines.end(), [](const Line* l) { return l->name == u"FROM"; });
         for (const Line* line : lines) {
-            if (line->type == 's' && line->name.empty()) {
-                if (m_setType == kPushToTalk)
+            // Push-to-talk parameters have no names: the text is the value.
+            if (m_setType == kPushToTalk) {
+                if (line->type == 's')
                     StoreText(line->identifier, text);
                 continue;
             }
@@ -601,7 +604,7 @@ private:
         return VornStatus::NotFound;
     }
 
-    CVornWapset& m_engine;
+    CErrBase& m_engine;
     CWapset& m_set;
     BYTE m_setType;
     const Mapping& m_mapping;
@@ -609,27 +612,26 @@ private:
 
 }  // namespace
 
-LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block, BYTE* count)
+LONG CWapApplicationBlocks::Construct(const CWapset& set, std::vector<BYTE>* block, BYTE* count)
 {
     if (!block || !count) {
-        AppendError("CVornWapset:: ConstructACSSubblocks: Pointer to byte array is zero!");
+        m_errors.AppendError("CVornWapset:: ConstructACSSubblocks: Pointer to byte array is zero!");
         return E_POINTER;
     }
     Mapping mapping;
-    if (const LONG result = OpenMapping(*this, m_mappingFile, m_currentSetType, true, mapping); result != 0)
+    if (const LONG result = OpenMapping(m_errors, m_mappingFile, m_setType, true, mapping); result != 0)
         return result;
     *count = static_cast<BYTE>(mapping.counts[kProtocolKind]);
     if (!mapping.order) {
-        AppendError("CVornWapset::ConstructASCSubblocks: Sub Block order was not                 found from file.");
+        m_errors.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block order was not                 found from file.");
         return VornStatus::NotFound;
     }
 
     // The set's values into the staging tables, line by line in the file's order.
-    const CWapset& set = *GetSet(setIndex);
     AscData asc;
     bool userAndDomain = false;
     const auto outOfRange = [&](const Line& line) {
-        AppendError("CVornWapset::ConstructASCSubblocks: the mapping of %s names no field of its sub block",
+        m_errors.AppendError("CVornWapset::ConstructASCSubblocks: the mapping of %s names no field of its sub block",
                     line.identifier.c_str());
         return E_INVALIDARG;
     };
@@ -659,7 +661,7 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
         case kAuthenticationKind:
             if (field >= asc.authentication.size())
                 return outOfRange(line);
-            if (line.type == 's' && field == 5 && m_currentSetType == kPushToTalk) {
+            if (line.type == 's' && field == 5 && m_setType == kPushToTalk) {
                 if (!userAndDomain) {
                     const std::u16string domain = TextOf(set, "POCDOMAIN");
                     asc.authentication[5].text = TextOf(set, "POCUSERNAME") + (domain.empty() ? u"" : u"@" + domain);
@@ -673,12 +675,12 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
             break;
         case kResourceKind:
             if (static_cast<std::size_t>(line.resource) >= kResources || field >= asc.resources[0].size() ||
-                (line.type == 's' && m_currentSetType == kSyncMl && field + 2 >= asc.resources[0].size()))
+                (line.type == 's' && m_setType == kSyncMl && field + 2 >= asc.resources[0].size()))
                 return outOfRange(line);
             if (line.type == 's') {
                 asc.resources[line.resource][field].text = text;
                 for (const Database& database : kDatabases)
-                    if (m_currentSetType == kSyncMl && line.identifier == database.identifier)
+                    if (m_setType == kSyncMl && line.identifier == database.identifier)
                         asc.resources[line.resource][field + 2].text = database.contentType;
             } else {
                 asc.resources[line.resource][field].value = value;
@@ -699,12 +701,12 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
                 parameter.value = value;
                 parameter.isValue = true;
             }
-            if (line.named && m_currentSetType != kPushToTalk)
+            if (line.named && m_setType != kPushToTalk)
                 parameter.name = line.name;
             break;
         }
         default:
-            AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index that was read                     from file "
+            m_errors.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index that was read                     from file "
                         "was wrong.");
             return E_INVALIDARG;
         }
@@ -750,10 +752,10 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
         }
         case kAuthenticationKind: {
             std::vector<BYTE> list;
-            if (m_currentSetType == kWirelessVillage) {
+            if (m_setType == kWirelessVillage) {
                 const auto packed = PackList(asc.authentication[7].text);
                 if (!packed) {
-                    AppendError("CVornWapset::PackAuthSubblock: the branding elements are no list of quoted items of at "
+                    m_errors.AppendError("CVornWapset::PackAuthSubblock: the branding elements are no list of quoted items of at "
                                 "most %u bytes",
                                 static_cast<unsigned>(kMaxPackedList));
                     return VornStatus::NotFound;
@@ -764,9 +766,9 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
             for (std::size_t f = 0; f <= 4; ++f)
                 out.U8(asc.authentication[f].value);
             out.U8(static_cast<DWORD>(asc.authentication[5].text.size())).U8(static_cast<DWORD>(asc.authentication[6].text.size()));
-            out.U8(static_cast<DWORD>(m_currentSetType == kWirelessVillage ? list.size() / 2 : asc.authentication[7].text.size()));
+            out.U8(static_cast<DWORD>(m_setType == kWirelessVillage ? list.size() / 2 : asc.authentication[7].text.size()));
             out.Ucs2(asc.authentication[5].text).Ucs2(asc.authentication[6].text);
-            if (m_currentSetType == kWirelessVillage)
+            if (m_setType == kWirelessVillage)
                 out.Bytes(list);
             else
                 out.Ucs2(asc.authentication[7].text);
@@ -789,9 +791,9 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
             break;
         }
         case kParameterKind: {
-            const std::u16string text = ParameterText(asc.parameters, m_currentSetType);
+            const std::u16string text = ParameterText(asc.parameters, m_setType);
             if (text.size() > kMaxParameterText) {
-                AppendError("CVornWapset::PackParamSubblock: the parameters take more than %u characters",
+                m_errors.AppendError("CVornWapset::PackParamSubblock: the parameters take more than %u characters",
                             static_cast<unsigned>(kMaxParameterText));
                 return VornStatus::NotFound;
             }
@@ -801,7 +803,7 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
             break;
         }
         default:
-            AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index was wrong. Index = %d", entry);
+            m_errors.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index was wrong. Index = %d", entry);
             return E_INVALIDARG;
         }
     }
@@ -810,7 +812,7 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
     if (std::ranges::any_of(asc.protocol, tooLong) || tooLong(asc.address[1].text) ||
         std::ranges::any_of(asc.authentication, [&](const Valued& v) { return tooLong(v.text); }) || !out.Ok() ||
         out.Position() < 4) {
-        AppendError("CVornWapset::ConstructASCSubblocks: the application values do not fit their sub blocks");
+        m_errors.AppendError("CVornWapset::ConstructASCSubblocks: the application values do not fit their sub blocks");
         return VornStatus::NotFound;
     }
     out.PatchU16(2, static_cast<DWORD>(out.Position()));
@@ -819,17 +821,17 @@ LONG CVornWapset::ConstructASCSubblocks(BYTE setIndex, std::vector<BYTE>* block,
     return 0;
 }
 
-LONG CVornWapset::DeconstructASCSubblocks(BYTE setIndex, std::span<const BYTE> block)
+LONG CWapApplicationBlocks::Deconstruct(CWapset& set, std::span<const BYTE> block)
 {
     if (block.empty()) {
-        AppendError("CVornWapset:: DeconstructACSSubBlocks: Pointer to byte array is zero!");
+        m_errors.AppendError("CVornWapset:: DeconstructACSSubBlocks: Pointer to byte array is zero!");
         return E_POINTER;
     }
     Mapping mapping;
-    if (const LONG result = OpenMapping(*this, m_mappingFile, m_currentSetType, false, mapping); result != 0)
+    if (const LONG result = OpenMapping(m_errors, m_mappingFile, m_setType, false, mapping); result != 0)
         return result;
     const CTravReader reader(block);
-    Unpacker unpack(*this, *GetSet(setIndex), m_currentSetType, mapping);
+    Unpacker unpack(m_errors, set, m_setType, mapping);
     std::size_t at = 0;
     int nested = 0, handled = 0;
     std::size_t resource = 0;
@@ -838,7 +840,7 @@ LONG CVornWapset::DeconstructASCSubblocks(BYTE setIndex, std::span<const BYTE> b
         const auto length = reader.U16(at + 2);
         const auto sub = length && *length >= 4 ? reader.Block(at, *length) : std::nullopt;
         if (!id || !sub) {
-            AppendError("CVornWapset::DeconstructASCSubblocks: a sub block runs past the block or has no length");
+            m_errors.AppendError("CVornWapset::DeconstructASCSubblocks: a sub block runs past the block or has no length");
             return VornStatus::NotFound;
         }
         const std::optional<int> kind = *id == kProtocolId       ? std::optional<int>(kProtocolKind)
@@ -848,7 +850,7 @@ LONG CVornWapset::DeconstructASCSubblocks(BYTE setIndex, std::span<const BYTE> b
                                         : *id == kParameterId    ? std::optional<int>(kParameterKind)
                                                                  : std::nullopt;
         if (!kind || (*kind == kProtocolKind && mapping.counts[kProtocolKind] == 0)) {
-            AppendError("CVornWapset::DeconstructASCSubblocks: Expected sub block was not received!.");
+            m_errors.AppendError("CVornWapset::DeconstructASCSubblocks: Expected sub block was not received!.");
             return VornStatus::NotFound;
         }
         // The protocol sub-block's length is the whole block's: it takes its header, its texts
