@@ -8,17 +8,18 @@ namespace phone {
 
 namespace {
 
-// Turns a server's reply into the reply to `request` on the wire.
-void Address(const Frame& request, BYTE serverObject, Frame& reply)
+// Turns a server's reply into the reply to `request` on the wire, from the resource the
+// server answers from.
+void Address(const Frame& request, const Server* server, Frame& reply)
 {
     if (reply.size() < kHeaderSize)
         reply.resize(kHeaderSize);
     reply[offset::kMedia] = request[offset::kMedia];
     reply[offset::kReceiverDevice] = request[offset::kSenderDevice];
     reply[offset::kSenderDevice] = request[offset::kReceiverDevice];
-    reply[offset::kResource] = request[offset::kResource];
+    reply[offset::kResource] = server ? server->ReplyResource() : request[offset::kResource];
     reply[offset::kReceiverObject] = request[offset::kSenderObject];
-    reply[offset::kSenderObject] = serverObject;
+    reply[offset::kSenderObject] = server ? server->ObjectId() : 0;
     if (reply.size() > offset::kTransactionId)
         reply[offset::kTransactionId] = ByteAt(request, offset::kTransactionId);
     WriteLength(reply);
@@ -92,14 +93,14 @@ std::vector<Frame> Phone::Answer(const Frame& request, Server* server)
     else
         replies = server->Handle(request);
     for (Frame& reply : replies)
-        Address(request, server ? server->ObjectId() : 0, reply);
+        Address(request, server, reply);
     return replies;
 }
 
-DWORD Phone::Commit(const Fault& fault, const Frame& request, BYTE serverObject, std::vector<Frame>& replies)
+DWORD Phone::Commit(const Fault& fault, const Frame& request, const Server* server, std::vector<Frame>& replies)
 {
     auto addressed = [&](Frame reply) {
-        Address(request, serverObject, reply);
+        Address(request, server, reply);
         return reply;
     };
     switch (fault.kind) {
@@ -164,7 +165,7 @@ void Phone::Accept(std::span<const BYTE> frame)
     std::vector<Frame> replies = Answer(request, server);
     DWORD delayMs = 0;
     if (const std::optional<Fault> fault = TakeFault(resource))
-        delayMs = Commit(*fault, request, server ? server->ObjectId() : 0, replies);
+        delayMs = Commit(*fault, request, server, replies);
     for (Frame& reply : replies)
         Enqueue(std::move(reply), now + delayMs);
 }

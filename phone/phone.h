@@ -59,7 +59,7 @@ private:
     std::vector<Frame> Answer(const Frame& request, Server* server);
     std::optional<Fault> TakeFault(BYTE resource);
     // Commits the fault on the replies; answers by how much to delay them.
-    static DWORD Commit(const Fault& fault, const Frame& request, BYTE serverObject, std::vector<Frame>& replies);
+    static DWORD Commit(const Fault& fault, const Frame& request, const Server* server, std::vector<Frame>& replies);
     void Enqueue(Frame frame, ULONGLONG due);
 
     mutable std::mutex m_mutex;

@@ -3,6 +3,7 @@
 // a server means deriving from Server, answering Handle, and adding it to the phone.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "phone/frame.h"
@@ -17,6 +18,7 @@ public:
         IsiVersion version;
         bool hasVersionQuery = false;  // whether the server answers 0xF0/0x12 itself
         BYTE objectId = 0;             // the sender object of its replies
+        std::optional<BYTE> replyResource;  // the resource its replies come from, when not its own
     };
 
     explicit Server(const Identity& identity) : m_identity(identity) {}
@@ -27,6 +29,7 @@ public:
     BYTE Resource() const { return m_identity.resource; }
     BYTE ObjectId() const { return m_identity.objectId; }
     bool HasVersionQuery() const { return m_identity.hasVersionQuery; }
+    BYTE ReplyResource() const { return m_identity.replyResource.value_or(m_identity.resource); }
     IsiVersion Version() const { return m_identity.version; }
     // The versions steer the system's choices, so tests set them per server.
     void SetVersion(IsiVersion version) { m_identity.version = version; }

@@ -22,6 +22,12 @@ constexpr std::size_t kIdentifierAt = 12;  // the identifier of most requests, 3
 constexpr std::size_t kFixedNameUnits = 99;  // of the search request below 14.0
 constexpr std::size_t kHeaderNameUnits = 100;
 constexpr std::size_t kHeaderSize = 232;
+constexpr std::size_t kHeaderSizeAt = 216 - 8;  // offsets in the header, which starts at data byte 8
+constexpr std::size_t kHeaderTypeAt = 224 - 8;
+constexpr std::size_t kHeaderFlagsAt = 232 - 8;
+constexpr DWORD kJavaHeaderType = 4;
+constexpr std::size_t kTravSearchSize = 224;  // the TRAV search request: its name field from byte 24
+constexpr std::size_t kTravSearchNameAt = 24;
 
 using Body = std::vector<BYTE>;
 
@@ -92,8 +98,15 @@ bool Below(IsiVersion version, IsiVersion bound)
     return version.major < bound.major || (version.major == bound.major && version.minor < bound.minor);
 }
 
-// The fixed file header: the name (at most 100 units, zero-filled), the time, then fields
-// this phone leaves zero.
+void Put32At(Body& body, std::size_t at, DWORD value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        body[at + i] = static_cast<BYTE>(value >> (24 - 8 * i));
+}
+
+// The file header: the fixed part (the name, at most 100 units and zero-filled, the time, the
+// size, the file type and the flags; the fields this phone does not use zero), then the
+// Java-header sub-block of a valid FMAN header.
 Body FileHeader(const FileStore::Entry& entry)
 {
     Body header;
@@ -103,6 +116,17 @@ Body FileHeader(const FileStore::Entry& entry)
     header.insert(header.end(), {entry.modified.month, entry.modified.day, entry.modified.hour, entry.modified.minute,
                                  entry.modified.second});
     header.resize(kHeaderSize, 0);
+    Put32At(header, kHeaderSizeAt, static_cast<DWORD>(entry.content.size()));
+    Put32At(header, kHeaderTypeAt, entry.header.valid ? entry.header.fileType : 0);
+    const FileFlags& flags = entry.flags;
+    const bool flagged[] = {flags.readOnly, flags.hidden, flags.system, flags.archive, flags.copyright};
+    for (std::size_t i = 0; i < std::size(flagged); ++i)
+        header[kHeaderFlagsAt + i] = flagged[i] ? 1 : 0;
+    if (entry.header.valid) {
+        Put32(header, 8 + static_cast<DWORD>(entry.header.bytes.size()));
+        Put32(header, kJavaHeaderType);
+        header.insert(header.end(), entry.header.bytes.begin(), entry.header.bytes.end());
+    }
     return header;
 }
 
@@ -130,6 +154,12 @@ std::vector<Frame> FileServer::Handle(const Frame& request)
         return {FixedIdCreate(request)};
     case kFileNamePathGet:
         return {FileNamePathGet(request)};
+    case kFileOpen:
+        return {FileOpen(request)};
+    case kFileClose:
+        return {FileClose(request)};
+    case kFileCrc:
+        return {FileCrc(request)};
     default:
         return {ServiceNotIdentified(request)};
     }
@@ -151,8 +181,8 @@ Frame FileServer::SearchForMatchingFiles(const Frame& request) const
     // Bytes 12-15 the folder searched, 16-18 fields this phone does not look at, 19 a
     // filler, 20-22 criteria fields, then the name.
     constexpr BYTE kReplyId = kSearchForMatchingFiles + 1;
-    const bool counted = !Below(Version(), kCountedSearchVersion);
-    const std::size_t nameAt = counted ? 24 : 23;
+    const bool counted = !Below(Version(), kCountedSearchVersion) || request.size() == kTravSearchSize;
+    const std::size_t nameAt = counted ? kTravSearchNameAt : 23;
     const std::optional<DWORD> folderId = Read32(request, kIdentifierAt);
     if (!folderId || request.size() < nameAt)
         return IdentifierList(request, kReplyId, fman::kBadRequest);
@@ -219,16 +249,55 @@ Frame FileServer::FileNamePathGet(const Frame& request) const
     const std::optional<DWORD> id = Read32(request, kIdentifierAt);
     const FileStore::Entry* entry = id ? m_store->FindFile2(*id) : nullptr;
     Body body{id ? (entry ? file2::kOk : file2::kNotFound) : file2::kBadRequest, 0x00};
-    if (entry) {
-        const std::u16string path = FileStore::PathOf(*entry);
-        Put16(body, static_cast<WORD>(path.size() + 1));
-        PutUnits(body, path);
-        Put16(body, 0);
-    } else {
-        Put16(body, 0);
-    }
+    const std::u16string path = entry ? FileStore::PathOf(*entry) : std::u16string();
+    Put16(body, static_cast<WORD>(path.size()));
+    PutUnits(body, path);
     Align(body);
     return Reply(request, kFileNamePathGet + 1, body);
+}
+
+Frame FileServer::FileOpen(const Frame& request)
+{
+    // Bytes 10-11 the modes (the phone's files are only read), 12-13 the path's byte length
+    // with its zero unit, then the path.
+    constexpr std::size_t kPathAt = 14;
+    const std::optional<WORD> bytes = Read16(request, 12);
+    const bool whole = bytes && request.size() >= kPathAt + *bytes;
+    const FileStore::Entry* entry = whole ? m_store->Find(ReadUnits(request, kPathAt, *bytes / 2)) : nullptr;
+    BYTE status = whole ? file2::kNoSuchFile : file2::kBadRequest;
+    DWORD handle = 0;
+    if (entry && !entry->folder) {
+        status = file2::kOk;
+        handle = m_nextHandle++;
+        m_open[handle] = entry->file2Id;
+    }
+    Body body{status, 0x00};
+    Put32(body, handle);
+    return Reply(request, kFileOpen + 1, body);
+}
+
+const FileStore::Entry* FileServer::OpenFile(const Frame& request) const
+{
+    const std::optional<DWORD> handle = Read32(request, kIdentifierAt);
+    const auto open = handle ? m_open.find(*handle) : m_open.end();
+    return open == m_open.end() ? nullptr : m_store->FindFile2(open->second);
+}
+
+Frame FileServer::FileClose(const Frame& request)
+{
+    const std::optional<DWORD> handle = Read32(request, kIdentifierAt);
+    const bool closed = handle && m_open.erase(*handle) == 1;
+    Body body{closed ? file2::kOk : file2::kBadRequest, 0x00};
+    return Reply(request, kFileClose + 1, body);
+}
+
+Frame FileServer::FileCrc(const Frame& request) const
+{
+    const FileStore::Entry* file = OpenFile(request);
+    Body body{file ? file2::kOk : file2::kBadRequest, 0x00};
+    Put16(body, file ? FileStore::ChecksumOf(*file) : 0);
+    Align(body);
+    return Reply(request, kFileCrc + 1, body);
 }
 
 namespace {

@@ -1,15 +1,28 @@
 // The phone's file server (resource 0x6D) over a file store. It answers for both file-system
 // generations: FMAN (names, folder paths, headers and name searches by FMAN identifier,
-// status 1 on success) and File2 (whole paths by File2 identifier and back, status 0 on
-// success). A request too short for its fields gets its reply with the status "bad
-// request"; an identifier or path the store does not hold, "not found".
+// status 1 on success) and File2 (whole paths by File2 identifier and back; open, CRC and
+// close of a file by its path, status 0 on success). A request too short for its fields gets
+// its reply with the status "bad request"; an identifier or path the store does not hold,
+// "not found". The ISI messages and the hand-built TRAV messages share these layouts.
 //
 // The name search reads the name where the requests of the server's ISI version put it:
 // below 14.0 from byte 23 (at most 99 units), from 14.0 after the count byte 23. Either way
 // the name ends at its first zero unit; the count byte is not relied on, since requesters
-// fill it differently.
+// fill it differently. The TRAV form (224 bytes, the name in a 200-byte field from byte 24)
+// is read from byte 24 whatever the version.
+//
+// A file header (0x15) is the fixed part of 232 bytes: the name (100 units), the time, at
+// 216 the file's size in bytes, at 224 the FMAN file type, at 232-236 the flags read-only,
+// hidden, system, archive and copyright. A file whose FMAN header is valid has a Java-header
+// sub-block after it (length 16, type 4, the header's eight bytes).
+//
+// File2 open (0x72: bytes 10-11 modes, 12-13 the path's byte length with its zero unit, then
+// the path) answers a handle at 12-15; CRC (0x66) and close (0x74) take it at 12-15. The CRC
+// (at 12-13) is the store's Checksum of the file, which the host's file-system service gives
+// too. A path of an identifier (0x85) is counted without a terminator.
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "phone/filestore.h"
@@ -27,7 +40,8 @@ constexpr BYTE kBadRequest = 0x03;
 namespace file2 {
 constexpr BYTE kOk = 0x00;
 constexpr BYTE kNotFound = 0x01;
-constexpr BYTE kBadRequest = 0x02;
+constexpr BYTE kBadRequest = 0x02;   // also a handle that is not open ("not a valid file descriptor")
+constexpr BYTE kNoSuchFile = 0x06;   // open: no file at the path
 }  // namespace file2
 
 class FileServer final : public Server {
@@ -46,6 +60,9 @@ public:
     static constexpr BYTE kNameGet = 0x4E;
     static constexpr BYTE kFixedIdCreate = 0x82;
     static constexpr BYTE kFileNamePathGet = 0x84;
+    static constexpr BYTE kFileOpen = 0x72;
+    static constexpr BYTE kFileClose = 0x74;
+    static constexpr BYTE kFileCrc = 0x66;
 
     explicit FileServer(std::shared_ptr<FileStore> store = std::make_shared<FileStore>(), IsiVersion version = kDefaultVersion);
 
@@ -53,6 +70,9 @@ public:
     const std::shared_ptr<FileStore>& SharedStore() const { return m_store; }
 
     std::vector<Frame> Handle(const Frame& request) override;
+
+    // The files opened and not yet closed, by handle (their File2 identifiers).
+    const std::map<DWORD, DWORD>& OpenFiles() const { return m_open; }
 
 private:
     Frame ReadHeader(const Frame& request) const;
@@ -62,8 +82,15 @@ private:
     Frame NameGet(const Frame& request) const;
     Frame FixedIdCreate(const Frame& request) const;
     Frame FileNamePathGet(const Frame& request) const;
+    Frame FileOpen(const Frame& request);
+    Frame FileClose(const Frame& request);
+    Frame FileCrc(const Frame& request) const;
+    // The open file of the handle at bytes 12-15; none for a handle not open, or a file gone.
+    const FileStore::Entry* OpenFile(const Frame& request) const;
 
     std::shared_ptr<FileStore> m_store;
+    std::map<DWORD, DWORD> m_open;
+    DWORD m_nextHandle = 1;
 };
 
 // One entry of the store as the profile holds it.

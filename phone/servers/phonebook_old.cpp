@@ -3,6 +3,7 @@
 #include "phone/phone.h"
 #include "phone/profile_xml.h"
 #include "phone/section.h"
+#include "phone/servers/phonebook.h"
 #include "phone/servers/wire.h"
 #include "platform/codepage.h"
 
@@ -132,6 +133,12 @@ void OldPhonebookServer::ForceStatus(BYTE requestId, std::optional<BYTE> status)
     m_forced.Set(requestId, status);
 }
 
+std::optional<BYTE> OldPhonebookServer::Forced(BYTE requestId) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_forced.For(requestId);
+}
+
 namespace {
 
 class OldPhonebookProfileSection final : public SectionOf<OldPhonebookSection> {
@@ -172,9 +179,7 @@ class OldPhonebookProfileSection final : public SectionOf<OldPhonebookSection> {
 
     void BuildState(const OldPhonebookSection& state, PhoneParts& parts) const override
     {
-        auto server = std::make_unique<OldPhonebookServer>();
-        server->SetNumbers(state.voiceMailbox);
-        parts.phone.AddServer(std::move(server));
+        PhonebookServerOf(parts.phone).SetNumbers(state.voiceMailbox);
     }
 
     void ReadState(PhoneParts& parts, OldPhonebookSection& state) const override

@@ -1,7 +1,8 @@
 // The older interface of the phonebook server (resource 0x03), as far as the voice-mailbox
-// numbers go: one number for each line 1 to 5, read with 0x07 and written with 0x0B. The
-// messages are TRAV messages: data byte 0 (frame byte 8) the UTID, byte 1 the message id;
-// offsets below are data offsets, values big-endian.
+// numbers go: memory 9, one number for each line 1 to 5, read with 0x07 and written with
+// 0x0B. The phone's phonebook server (PhonebookServer, phonebook.h) answers these requests
+// here and every other itself. The messages are TRAV messages: data byte 0 (frame byte 8) the
+// UTID, byte 1 the message id; offsets below are data offsets, values big-endian.
 //
 //   read  0x07: 2 selector, 3-7 1 1 1 2 9, 8-11 value, 12-13 location, 14-15 0
 //   write 0x0B: 2 0, 3 1, 4-19 the location block (4 0x01, 5 0, 6-7 length 16, 8 2, 9 9,
@@ -29,7 +30,7 @@
 
 namespace phone {
 
-class OldPhonebookServer final : public Server {
+class OldPhonebookServer : public Server {
 public:
     static constexpr BYTE kResource = 0x03;
     static constexpr BYTE kObjectId = 0x01;
@@ -45,9 +46,9 @@ public:
     static constexpr BYTE kInvalidLocation = 52;
 
     static constexpr int kLines = 5;
+    static constexpr BYTE kVoiceMailboxMemory = 9;
 
-    OldPhonebookServer() : Server({kResource, {0, 0}, false, kObjectId}) {}
-
+    // The requests to the voice-mailbox lines.
     std::vector<Frame> Handle(const Frame& request) override;
 
     // The numbers by line; an empty line has none.
@@ -55,6 +56,10 @@ public:
     void SetNumbers(std::map<int, std::u16string> numbers);
     // Replies to `requestId` carry `status` (none: the server's own again).
     void ForceStatus(BYTE requestId, std::optional<BYTE> status);
+
+protected:
+    OldPhonebookServer() : Server({kResource, {0, 0}, false, kObjectId}) {}
+    std::optional<BYTE> Forced(BYTE requestId) const;
 
 private:
     Frame Read(const Frame& request);

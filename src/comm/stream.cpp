@@ -59,7 +59,13 @@ void LogError(IDLogInterface* log, const char* text, HRESULT hr) noexcept
 
 CHeap::CHeap(DWORD size) : m_size(size), m_block(new BYTE[size]()) {}
 
-void CHeap::Zero() noexcept { std::memset(m_block.get(), 0, m_size); }
+void CHeap::MarkDelivered(DWORD bytes) noexcept { m_dirty = std::max(m_dirty, std::min(bytes, m_size)); }
+
+void CHeap::Zero() noexcept
+{
+    std::memset(m_block.get(), 0, m_dirty);
+    m_dirty = 0;
+}
 
 CStream::CStream(IUnknown* connection, LPCWSTR name, DWORD heapSize, IDLogInterface* log, DWORD /*flag*/)
     : m_receiveBuffer(NewReceiveBuffer(heapSize, log)), m_log(log)
@@ -221,7 +227,11 @@ void CStream::Receive(CMessageInterface& message)
     DWORD received = 0;
     DWORD ignored1 = 0;
     DWORD ignored2 = 0;
-    ThrowIfFailed(Olk().OLKReceive(m_handle, &buffer, &bufferSize, &received, &ignored1, &ignored2, m_receiveTimeoutMs, 0, 0, 0));
+    const LONG result =
+        Olk().OLKReceive(m_handle, &buffer, &bufferSize, &received, &ignored1, &ignored2, m_receiveTimeoutMs, 0, 0, 0);
+    // A library that failed may have written anywhere in the block before it gave up.
+    m_receiveBuffer.MarkDelivered(FAILED(result) ? m_receiveBuffer.Size() : received);
+    ThrowIfFailed(result);
     const DWORD length = std::min(received, m_receiveBuffer.Size());
     const MessageBytes bytes(m_receiveBuffer.Data(), m_receiveBuffer.Data() + length);
     LogMessage("Message received", bytes, kDirectionReceived);

@@ -14,16 +14,20 @@
 
 namespace Qel::Communication {
 
-// The receive buffer: one zero-filled block that lives as long as the stream.
+// The receive buffer: one zero-filled block that lives as long as the stream. Zero clears
+// only the bytes delivered into it since the last clear (MarkDelivered), so that clearing
+// before every exchange costs the reply, not the block.
 class CHeap {
 public:
     explicit CHeap(DWORD size);  // throws std::bad_alloc
     BYTE* Data() const noexcept { return m_block.get(); }
     DWORD Size() const noexcept { return m_size; }
+    void MarkDelivered(DWORD bytes) noexcept;
     void Zero() noexcept;
 
 private:
     DWORD m_size;
+    DWORD m_dirty = 0;  // bytes from the start that may be other than zero
     std::unique_ptr<BYTE[]> m_block;
 };
 

@@ -452,9 +452,20 @@ int Crc16(const BYTE* data, LONG length, WORD* checksum)
         return 2;
     if (length <= 0)
         return 1;
+    // Four bytes a step: after four shifts the register holds the four table entries alone,
+    // and only the fourth index depends on a lookup of this step (the first entry's high byte).
     DWORD crc = 0xFFFF;
-    for (LONG i = 0; i < length; ++i)
-        crc = crc << 8 ^ kCrc16Table[(crc >> 24 ^ data[i]) & 0xFF];
+    const BYTE* byte = data;
+    const BYTE* const end = data + length;
+    for (; end - byte >= 4; byte += 4) {
+        const DWORD t0 = kCrc16Table[(crc >> 24 ^ byte[0]) & 0xFF];
+        const DWORD t1 = kCrc16Table[(crc >> 16 ^ byte[1]) & 0xFF];
+        const DWORD t2 = kCrc16Table[(crc >> 8 ^ byte[2]) & 0xFF];
+        const DWORD t3 = kCrc16Table[(crc ^ t0 >> 8 ^ byte[3]) & 0xFF];
+        crc = t0 << 24 ^ t1 << 16 ^ t2 << 8 ^ t3;
+    }
+    for (; byte != end; ++byte)
+        crc = crc << 8 ^ kCrc16Table[(crc >> 24 ^ *byte) & 0xFF];
     *checksum = static_cast<WORD>(crc);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/hextext.h"
 #include "framework/memorystream.h"
 #include "framework/productapifeature.h"
 #include "platform/com.h"
@@ -358,7 +359,9 @@ HRESULT CStream::WriteLine(const CStringA& text)
 HRESULT CStream::WriteHexByte(BYTE value)
 {
     try {
-        return WriteString(CStringA(platform::format("%02X,", value)));
+        std::string text;
+        hextext::AppendUpper(text, value);
+        return WriteString(CStringA(text + ','));
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -378,10 +381,13 @@ HRESULT CStream::WriteHexLine(const BYTE* bytes, ULONG count)
     try {
         if (!bytes && count > 0)
             return ReportStreamError(GetLog(), StreamError::NoStream);
-        CStringA line;
-        for (ULONG i = 0; i < count; ++i)
-            line.AppendFormat("%02X,", bytes[i]);
-        return WriteLine(line);
+        std::string line;
+        line.reserve(std::size_t{count} * 3);
+        for (ULONG i = 0; i < count; ++i) {
+            hextext::AppendUpper(line, bytes[i]);
+            line += ',';
+        }
+        return WriteLine(CStringA(line));
     } catch (...) {
         return E_OUTOFMEMORY;
     }

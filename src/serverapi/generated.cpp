@@ -237,9 +237,9 @@ void CGeneratedImpl::Encode(CIsiEncoder& enclosing)
     encoder.Complete();
 }
 
-void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing)
+void CGeneratedImpl::EncodeInside(const DirectPlan& plan, const FieldsView& fields, const CIsiVersion& version,
+                                  CIsiEncoder& enclosing)
 {
-    const DirectPlan& plan = Plan();
     if (!plan.info.accepts.Contains(version))
         CheckVersion(plan.info, version);
     m_version = version;
@@ -247,7 +247,6 @@ void CGeneratedImpl::EncodeInside(const CIsiVersion& version, CIsiEncoder& enclo
         Encode(enclosing);
         return;
     }
-    const FieldsView fields = Fields();
     const std::size_t size = plan.sizedByTexts ? DirectSize(plan, fields) : plan.size;
     if (size == 0)
         Encode(enclosing);
@@ -370,11 +369,8 @@ void CGeneratedImpl::EncodeItems(const ClassInfo& info, const FieldsView& fields
             for (const BlockEntry& entry : item.entries)
                 total += BlockList(entry.list).Size();
             counts[item.size].SetValue(static_cast<LONGLONG>(total + plus[item.size]));
-            for (const BlockEntry& entry : item.entries) {
-                const BlockListRef list = BlockList(entry.list);
-                for (std::size_t n = 0, size = list.Size(); n < size; ++n)
-                    list.At(n).EncodeInside(m_version, encoder);
-            }
+            for (const BlockEntry& entry : item.entries)
+                BlockList(entry.list).EncodeAll(m_version, encoder);
             break;
         }
         case Op::Member:

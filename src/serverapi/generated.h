@@ -30,6 +30,10 @@ public:
     // A default element appended at the end.
     CGeneratedImpl& Append() const { return m_ops->append(m_list); }
     void Clear() const { m_ops->clear(m_list); }
+    // Every element written into the message or block that holds the list, at `version`:
+    // one loop over the element class, whose layout and storage are found without a
+    // virtual call per element.
+    void EncodeAll(const CIsiVersion& version, CIsiEncoder& enclosing) const { m_ops->encodeAll(m_list, version, enclosing); }
 
 private:
     struct Ops {
@@ -37,6 +41,7 @@ private:
         CGeneratedImpl& (*at)(void*, std::size_t);
         CGeneratedImpl& (*append)(void*);
         void (*clear)(void*);
+        void (*encodeAll)(void*, const CIsiVersion&, CIsiEncoder&);
     };
     template <class T>
     static std::vector<T>& Of(void* list)
@@ -49,6 +54,7 @@ private:
         [](void* list, std::size_t index) -> CGeneratedImpl& { return Of<T>(list)[index]; },
         [](void* list) -> CGeneratedImpl& { return Of<T>(list).emplace_back(); },
         [](void* list) { Of<T>(list).clear(); },
+        [](void* list, const CIsiVersion& version, CIsiEncoder& enclosing) { T::EncodeElements(Of<T>(list), version, enclosing); },
     };
 
     void* m_list;
@@ -125,6 +131,8 @@ protected:
 
     virtual FieldsView Fields() = 0;
     virtual const DirectPlan& Plan() const = 0;
+    // EncodeInside with the object's layout and storage already at hand.
+    void EncodeInside(const DirectPlan& plan, const FieldsView& fields, const CIsiVersion& version, CIsiEncoder& enclosing);
     virtual BlockListRef BlockList(std::size_t index);
     virtual CGeneratedImpl& MemberBlock(std::size_t index);
 
@@ -137,7 +145,7 @@ private:
     void EncodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder);
     void EncodeItems(const ClassInfo& info, const FieldsView& fields, CIsiEncoder& encoder);
     // An element of a list or a member of the object encoding at `version`.
-    void EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing);
+    void EncodeInside(const CIsiVersion& version, CIsiEncoder& enclosing) { EncodeInside(Plan(), Fields(), version, enclosing); }
     std::size_t DecodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder);
     void DecodeMessage(const MessageBytes& data);
     void DecodeItems(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder);
@@ -167,8 +175,17 @@ protected:
             std::copy(Derived::kInfo.defaults.begin(), Derived::kInfo.defaults.end(), m_values.begin());
     }
 
-    FieldsView Fields() override { return {m_values, m_flags, m_texts, m_lists}; }
-    const DirectPlan& Plan() const override
+    FieldsView Fields() override { return OwnFields(); }
+    const DirectPlan& Plan() const override { return ClassPlan(); }
+    FieldsView OwnFields() { return {m_values, m_flags, m_texts, m_lists}; }
+    static void EncodeElements(std::vector<Derived>& list, const CIsiVersion& version, CIsiEncoder& enclosing)
+    {
+        const DirectPlan& plan = ClassPlan();
+        for (Derived& element : list)
+            element.EncodeInside(plan, element.OwnFields(), version, enclosing);
+    }
+    friend class BlockListRef;
+    static const DirectPlan& ClassPlan()
     {
         static const DirectPlan plan(Derived::kInfo);
         return plan;

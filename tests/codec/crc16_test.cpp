@@ -50,7 +50,7 @@ TEST(Crc16, EveryByteValueAsTheBitwiseRule)
     for (int round = 0; round < 3; ++round)
         for (int b = 0; b < 256; ++b)
             data.push_back(static_cast<BYTE>(b * 7 + round));
-    for (std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255}, data.size()}) {
+    for (const std::size_t length : std::initializer_list<std::size_t>{1, 2, 3, 4, 5, 7, 8, 255, 256, 767, 768}) {
         SCOPED_TRACE(length);
         const std::vector<BYTE> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
         WORD checksum = 0;

@@ -255,7 +255,7 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
     for (const phone::ProfileSection* section : phone::RegisteredSections())
         names.emplace_back(section->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
-                                               "OldPhonebook", "Radio",
+                                               "OldPhonebook", "Phonebook", "Radio",
                                                "ContactService", "Panel", "Monitor", "Sms", "WapConnection"}));
 }
 

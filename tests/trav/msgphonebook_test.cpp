@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kxapi/olk.h"
-#include "trav/msgphonebook.h"
+#include "trav/msgphonebook_old.h"
 #include "trav_phone.h"
 
 namespace {

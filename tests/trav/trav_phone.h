@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ using Bytes = std::vector<BYTE>;
 // echo of the request's); none scripted: no reply. Keeps the requests.
 class ScriptedServer final : public phone::Server {
 public:
-    explicit ScriptedServer(BYTE resource) : Server({resource, {0, 0}, false, 0x01}) {}
+    // Its replies come from `replyResource` when it is given.
+    explicit ScriptedServer(BYTE resource, std::optional<BYTE> replyResource = std::nullopt)
+        : Server({resource, {0, 0}, false, 0x01, replyResource})
+    {
+    }
 
     std::vector<phone::Frame> Handle(const phone::Frame& request) override
     {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/hextext.h"
 #include "framework/exchangeerror.h"
 #include "framework/wholedocument.h"
 #include "platform/format.h"
@@ -39,7 +40,7 @@ CStringA DataText(const std::vector<BYTE>& bytes)
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i)
             text += ',';
-        text += platform::format("%x", unsigned{bytes[i]});
+        hextext::AppendLower(text, bytes[i]);
     }
     return CStringA(text);
 }

@@ -4,7 +4,7 @@
 // item holds.
 #pragma once
 
-#include "trav/msgphonebook.h"
+#include "trav/msgphonebook_old.h"
 #include "trav/msgpm.h"
 #include "vorn/uisettingsbase.h"
 

@@ -1,7 +1,9 @@
-#include "trav/msgphonebook.h"
+#include "trav/msgphonebook_old.h"
 
 #include <cstdio>
 #include <cstring>
+
+#include "trav/phonebookstatus.h"
 
 namespace {
 
@@ -19,40 +21,6 @@ constexpr std::size_t kSubBlockHeader = 4;
 constexpr std::size_t kNumberAttributes = 4;
 constexpr std::size_t kNumberLength = 9;
 constexpr std::size_t kNumber = 10;
-
-constexpr const char* kStatusTexts[] = {
-    "Phonebook Server busy",
-    "Phonebook Server: Update impossible ",
-    "Phonebook Server: Communication error ",
-    "Phonebook Server: Sim not available ",
-    "Phonebook Server: Operation not allowed ",
-    "Phonebook Server: Sim not ready ",
-    "Phonebook Server: Init not ready ",
-    "Phonebook Server: Unknown information ",
-    "Phonebook Server: Invalid parameter ",
-    "Phonebook Server: Pin required ",
-    "Phonebook Server: Pin2 necessary ",
-    "Phonebook Server: PUK missing ",
-    "Phonebook Server: PUK2 missing ",
-    "Phonebook Server: Security code missing ",
-    "Phonebook Server: Memory full ",
-    "Phonebook Server: Memory empty ",
-    "Phonebook Server: Unknown memory ",
-    "Phonebook Server: Location full ",
-    "Phonebook Server: Location empty ",
-    "Phonebook Server: Invalid location ",
-    "Phonebook Server: Illegal name ",
-    "Phonebook Server: Name too long ",
-    "Phonebook Server: Name truncated ",
-    "Phonebook Server: Illegal number ",
-    "Phonebook Server: Number too long ",
-    "Phonebook Server: Number truncated ",
-    "Phonebook Server: Entry not found ",
-    "Phonebook Server: Field not found ",
-    "Phonebook Server: Not supported ",
-    "Phonebook Server: Field limit exceed ",
-};
-constexpr BYTE kFirstStatusWithText = 33;
 
 int HexValue(char c)
 {
@@ -136,10 +104,7 @@ void CVoiceMailboxNumber::AppendNumberTo(std::u16string& text) const
 
 std::string PhonebookStatusText(BYTE status)
 {
-    const std::size_t index = static_cast<std::size_t>(status) - kFirstStatusWithText;
-    const char* text = status >= kFirstStatusWithText && index < std::size(kStatusTexts) ? kStatusTexts[index]
-                                                                                          : "Phonebook Server: Unknown Error";
-    return FormatPiece("%s (0x%x)", text, static_cast<unsigned>(status));
+    return FormatPiece("Phonebook Server%s (0x%x)", PhonebookServerStatusReason(status), static_cast<unsigned>(status));
 }
 
 void CMsgPhonebook::InitTravMsg(BYTE requestId, BYTE responseId)

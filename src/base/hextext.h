@@ -1,0 +1,28 @@
+// Hexadecimal digits of bytes, appended straight to a text: long records (a dictionary, a
+// settings dump) are written a byte at a time, and the printf-style formatter costs many
+// times the digits themselves.
+#pragma once
+
+#include <string>
+
+namespace hextext {
+
+inline constexpr char kUpperDigits[] = "0123456789ABCDEF";
+inline constexpr char kLowerDigits[] = "0123456789abcdef";
+
+// Two upper-case digits, as "%02X" writes them.
+inline void AppendUpper(std::string& text, unsigned char value)
+{
+    text += kUpperDigits[value >> 4];
+    text += kUpperDigits[value & 0x0F];
+}
+
+// Lower-case digits without a leading zero, as "%x" writes them.
+inline void AppendLower(std::string& text, unsigned char value)
+{
+    if (value >> 4)
+        text += kLowerDigits[value >> 4];
+    text += kLowerDigits[value & 0x0F];
+}
+
+}  // namespace hextext
