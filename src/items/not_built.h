@@ -13,9 +13,7 @@
     X(Certificates)            \
     X(EmergencyNumbers)        \
     X(ProductProfile)          \
-    X(ConnectivitySettings)    \
     X(DataItemDateTime)        \
-    X(WapBookmarks)            \
     X(LanguageSettings)        \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
