@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <type_traits>
+#include <variant>
 
 #include "phone/phone.h"
 #include "phone/profile_xml.h"
@@ -1148,185 +1150,167 @@ void Put(xmlNode* element, const char* name, const std::u16string& text)
 }
 void Put(xmlNode* element, const char* name, DWORD number) { Writer::Attribute(element, name, std::to_string(number)); }
 
-WapCsdData ParseCsdElement(const xmlNode* e)
+// The attributes of a part of a set: a text (at most 255 characters, as the messages carry
+// them), a byte or a 16-bit number, by name.
+template <class T>
+struct Attr {
+    const char* name;
+    std::variant<std::u16string T::*, BYTE T::*, WORD T::*> member;
+};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+template <class T, std::size_t N>
+void ReadAttributes(const xmlNode* element, T& part, const Attr<T> (&attributes)[N])
 {
-    return {NumberOr<BYTE>(e, "Authorization"), NumberOr<BYTE>(e, "CallType"), NumberOr<BYTE>(e, "Speed"),
-            NumberOr<BYTE>(e, "Login"), NumberOr<BYTE>(e, "PostDial"), TextAttribute(e, "Destination"),
-            TextAttribute(e, "Gateway"), TextAttribute(e, "User"), TextAttribute(e, "Password")};
-}
-void FormatCsd(xmlNode* e, const WapCsdData& csd)
-{
-    Put(e, "Authorization", csd.authorization);
-    Put(e, "CallType", csd.callType);
-    Put(e, "Speed", csd.speed);
-    Put(e, "Login", csd.login);
-    Put(e, "PostDial", csd.postDial);
-    Put(e, "Destination", csd.destination);
-    Put(e, "Gateway", csd.gateway);
-    Put(e, "User", csd.user);
-    Put(e, "Password", csd.password);
+    for (const Attr<T>& attribute : attributes)
+        std::visit(Overloaded{[&](std::u16string T::*text) {
+                                  part.*text = TextAttribute(element, attribute.name);
+                                  if ((part.*text).size() > 255)
+                                      Fail(Name(element) + " " + attribute.name + ": more than 255 characters" + Where(element));
+                              },
+                              [&](BYTE T::*value) { part.*value = NumberOr<BYTE>(element, attribute.name); },
+                              [&](WORD T::*value) { part.*value = NumberOr<WORD>(element, attribute.name); }},
+                   attribute.member);
 }
 
-// Texts the messages carry with a length byte: at most 255 characters.
-void CheckTexts(const xmlNode* element, std::initializer_list<const std::u16string*> texts)
+template <class T, std::size_t N>
+void WriteAttributes(xmlNode* element, const T& part, const Attr<T> (&attributes)[N])
 {
-    for (const std::u16string* text : texts)
-        if (text->size() > 255)
-            Fail(Name(element) + ": a text of more than 255 characters" + Where(element));
+    for (const Attr<T>& attribute : attributes)
+        std::visit(Overloaded{[&](std::u16string T::*text) { Put(element, attribute.name, part.*text); },
+                              [&](auto T::*value) { Put(element, attribute.name, part.*value); }},
+                   attribute.member);
+}
+
+const Attr<WapPhoneSet> kSetAttributes[] = {{"Name", &WapPhoneSet::name},
+                                            {"Homepage", &WapPhoneSet::homepage},
+                                            {"ConnectionType", &WapPhoneSet::connectionType},
+                                            {"Security", &WapPhoneSet::security},
+                                            {"Bearer", &WapPhoneSet::bearer},
+                                            {"Lock", &WapPhoneSet::lock}};
+const Attr<WapSmsData> kSmsAttributes[] = {{"Destination", &WapSmsData::destination}, {"Gateway", &WapSmsData::gateway}};
+const Attr<WapCsdData> kCsdAttributes[] = {
+    {"Authorization", &WapCsdData::authorization}, {"CallType", &WapCsdData::callType},
+    {"Speed", &WapCsdData::speed},                 {"Login", &WapCsdData::login},
+    {"PostDial", &WapCsdData::postDial},           {"Destination", &WapCsdData::destination},
+    {"Gateway", &WapCsdData::gateway},             {"User", &WapCsdData::user},
+    {"Password", &WapCsdData::password}};
+const Attr<WapUssdData> kUssdAttributes[] = {{"DestinationType", &WapUssdData::destinationType},
+                                             {"Destination", &WapUssdData::destination},
+                                             {"Gateway", &WapUssdData::gateway}};
+const Attr<WapGprsData> kGprsAttributes[] = {
+    {"Authorization", &WapGprsData::authorization}, {"ContextType", &WapGprsData::contextType},
+    {"Login", &WapGprsData::login},                 {"AccessPoint", &WapGprsData::accessPoint},
+    {"IpAddress", &WapGprsData::ipAddress},         {"User", &WapGprsData::user},
+    {"Password", &WapGprsData::password}};
+const Attr<WapProxiesData> kProxiesAttributes[] = {
+    {"Enabled", &WapProxiesData::enabled}, {"PrimaryPort", &WapProxiesData::primaryPort},
+    {"SecondaryPort", &WapProxiesData::secondaryPort}, {"Primary", &WapProxiesData::primary},
+    {"Secondary", &WapProxiesData::secondary}};
+const Attr<WapProxyDataData> kProxyDataAttributes[] = {
+    {"Enable", &WapProxyDataData::enable},
+    {"TerminalAuthorization", &WapProxyDataData::terminalAuthorization},
+    {"ProxyAuthorization", &WapProxyDataData::proxyAuthorization},
+    {"TerminalUser", &WapProxyDataData::terminalUser},
+    {"TerminalPassword", &WapProxyDataData::terminalPassword},
+    {"ProxyUser", &WapProxyDataData::proxyUser},
+    {"ProxyPassword", &WapProxyDataData::proxyPassword}};
+const Attr<WapProxyEntryData> kProxyAttributes[] = {
+    {"Id", &WapProxyEntryData::id},     {"Port", &WapProxyEntryData::port}, {"AddressType", &WapProxyEntryData::addressType},
+    {"Push", &WapProxyEntryData::push}, {"Pull", &WapProxyEntryData::pull}, {"Address", &WapProxyEntryData::address}};
+const Attr<WapDnsData> kDnsAttributes[] = {{"Primary", &WapDnsData::primary}, {"Secondary", &WapDnsData::secondary}};
+const Attr<WapPhoneBookmark> kBookmarkAttributes[] = {{"Id", &WapPhoneBookmark::id},
+                                                      {"Name", &WapPhoneBookmark::name},
+                                                      {"Url", &WapPhoneBookmark::url},
+                                                      {"GoToMenu", &WapPhoneBookmark::goToMenu}};
+
+// Each optional part of a set: its element and attributes, read and written the same way.
+template <class Visit>
+void ForEachPart(Visit&& visit)
+{
+    visit("Sms", &WapPhoneSet::sms, kSmsAttributes);
+    visit("GsmData", &WapPhoneSet::csd, kCsdAttributes);
+    visit("Ussd", &WapPhoneSet::ussd, kUssdAttributes);
+    visit("Gprs", &WapPhoneSet::gprs, kGprsAttributes);
+    visit("TdmaData", &WapPhoneSet::tdma, kCsdAttributes);
+    visit("Proxies", &WapPhoneSet::proxies, kProxiesAttributes);
+    visit("ProxyData", &WapPhoneSet::proxyData, kProxyDataAttributes);
+    visit("Dns", &WapPhoneSet::dns, kDnsAttributes);
+}
+
+void ParseProxyEntries(xmlNode* part, WapProxyDataData& data)
+{
+    std::size_t entry = 0;
+    for (xmlNode* proxy : Elements(part)) {
+        if (Name(proxy) != "Proxy" || entry == data.entries.size())
+            Fail("ProxyData holds at most four Proxy elements" + Where(proxy));
+        ReadAttributes(proxy, data.entries[entry++], kProxyAttributes);
+    }
 }
 
 WapPhoneSet ParseSet(xmlNode* element)
 {
     WapPhoneSet set;
-    set.name = TextAttribute(element, "Name");
-    set.homepage = TextAttribute(element, "Homepage");
-    set.connectionType = NumberOr<BYTE>(element, "ConnectionType");
-    set.security = NumberOr<BYTE>(element, "Security");
-    set.bearer = NumberOr<BYTE>(element, "Bearer");
-    set.lock = NumberOr<BYTE>(element, "Lock");
+    ReadAttributes(element, set, kSetAttributes);
     if (set.bearer > 5 || set.lock > 2 || set.connectionType > 1)
         Fail("Set: Bearer 0 to 5, Lock 0 to 2, ConnectionType 0 or 1" + Where(element));
-    CheckTexts(element, {&set.name, &set.homepage});
     std::vector<std::string> seen;
     for (xmlNode* part : Elements(element)) {
         TakeOnce(seen, part);
         const std::string name = Name(part);
-        if (name == "Sms") {
-            set.sms = WapSmsData{TextAttribute(part, "Destination"), TextAttribute(part, "Gateway")};
-            CheckTexts(part, {&set.sms->destination, &set.sms->gateway});
-        } else if (name == "GsmData" || name == "TdmaData") {
-            auto& target = name == "GsmData" ? set.csd : set.tdma;
-            target = ParseCsdElement(part);
-            if (target->callType > 1)
-                Fail(name + " CallType: 0 or 1" + Where(part));
-            CheckTexts(part, {&target->destination, &target->gateway, &target->user, &target->password});
-        } else if (name == "Ussd") {
-            set.ussd = WapUssdData{NumberOr<BYTE>(part, "DestinationType"), TextAttribute(part, "Destination"),
-                                   TextAttribute(part, "Gateway")};
-            CheckTexts(part, {&set.ussd->destination, &set.ussd->gateway});
-        } else if (name == "Gprs") {
-            set.gprs = WapGprsData{NumberOr<BYTE>(part, "Authorization"), NumberOr<BYTE>(part, "ContextType"),
-                                   NumberOr<BYTE>(part, "Login"), TextAttribute(part, "AccessPoint"),
-                                   TextAttribute(part, "IpAddress"), TextAttribute(part, "User"),
-                                   TextAttribute(part, "Password")};
-            CheckTexts(part, {&set.gprs->accessPoint, &set.gprs->ipAddress, &set.gprs->user, &set.gprs->password});
-        } else if (name == "Guts") {
+        bool known = false;
+        ForEachPart([&](const char* partName, auto member, const auto& attributes) {
+            if (name != partName)
+                return;
+            known = true;
+            ReadAttributes(part, (set.*member).emplace(), attributes);
+        });
+        if (name == "ProxyData")
+            ParseProxyEntries(part, *set.proxyData);
+        else if (name == "Guts")
             set.guts = true;
-        } else if (name == "Proxies") {
-            set.proxies = WapProxiesData{NumberOr<BYTE>(part, "Enabled"), NumberOr<WORD>(part, "PrimaryPort"),
-                                         NumberOr<WORD>(part, "SecondaryPort"), TextAttribute(part, "Primary"),
-                                         TextAttribute(part, "Secondary")};
-            for (const std::u16string* text : {&set.proxies->primary, &set.proxies->secondary})
-                if (text->size() > 255 || std::ranges::any_of(*text, [](char16_t c) { return c > 0xFF; }))
-                    Fail("Proxies: a proxy of at most 255 8-bit characters" + Where(part));
-        } else if (name == "ProxyData") {
-            WapProxyDataData data;
-            data.enable = NumberOr<BYTE>(part, "Enable");
-            data.terminalAuthorization = NumberOr<BYTE>(part, "TerminalAuthorization");
-            data.proxyAuthorization = NumberOr<BYTE>(part, "ProxyAuthorization");
-            data.terminalUser = TextAttribute(part, "TerminalUser");
-            data.terminalPassword = TextAttribute(part, "TerminalPassword");
-            data.proxyUser = TextAttribute(part, "ProxyUser");
-            data.proxyPassword = TextAttribute(part, "ProxyPassword");
-            CheckTexts(part, {&data.terminalUser, &data.terminalPassword, &data.proxyUser, &data.proxyPassword});
-            std::size_t entry = 0;
-            for (xmlNode* proxy : Elements(part)) {
-                if (Name(proxy) != "Proxy" || entry == data.entries.size())
-                    Fail("ProxyData holds at most four Proxy elements" + Where(proxy));
-                data.entries[entry] = {NumberOr<BYTE>(proxy, "Id"), NumberOr<WORD>(proxy, "Port"),
-                                       NumberOr<BYTE>(proxy, "AddressType"), NumberOr<BYTE>(proxy, "Push"),
-                                       NumberOr<BYTE>(proxy, "Pull"), TextAttribute(proxy, "Address")};
-                CheckTexts(proxy, {&data.entries[entry].address});
-                ++entry;
-            }
-            set.proxyData = std::move(data);
-        } else if (name == "Dns") {
-            set.dns = WapDnsData{TextAttribute(part, "Primary"), TextAttribute(part, "Secondary")};
-            CheckTexts(part, {&set.dns->primary, &set.dns->secondary});
-        } else if (name == "Application") {
-            WapApplicationBlock block{NumberOr<BYTE>(part, "Count", 1), HexBytes(TextOf(part), "Application" + Where(part))};
-            if (block.bytes.size() < 4 || block.bytes[0] != kProtocolBlock ||
-                (std::size_t{block.bytes[2]} << 8 | block.bytes[3]) != block.bytes.size())
-                Fail("Application: a protocol sub-block (0E) whose length is the whole block's" + Where(part));
-            set.application = std::move(block);
-        } else {
+        else if (name == "Application")
+            set.application = WapApplicationBlock{NumberOr<BYTE>(part, "Count", 1), HexBytes(TextOf(part), "Application" + Where(part))};
+        else if (!known)
             Fail("unknown element " + name + " in Set" + Where(part));
-        }
     }
+    for (const auto* csd : {&set.csd, &set.tdma})
+        if (*csd && (*csd)->callType > 1)
+            Fail("Set: a CallType of 0 or 1" + Where(element));
+    if (set.proxies)
+        for (const std::u16string* text : {&set.proxies->primary, &set.proxies->secondary})
+            if (std::ranges::any_of(*text, [](char16_t c) { return c > 0xFF; }))
+                Fail("Proxies: a proxy of 8-bit characters" + Where(element));
+    if (const auto& block = set.application;
+        block && (block->bytes.size() < 4 || block->bytes[0] != kProtocolBlock ||
+                  (std::size_t{block->bytes[2]} << 8 | block->bytes[3]) != block->bytes.size()))
+        Fail("Application: a protocol sub-block (0E) whose length is the whole block's" + Where(element));
     return set;
 }
 
 void FormatSet(Writer& out, xmlNode* parent, const WapPhoneSet& set)
 {
-    xmlNode* e = out.Element(parent, "Set");
-    Put(e, "Name", set.name);
-    Put(e, "Homepage", set.homepage);
-    Put(e, "ConnectionType", set.connectionType);
-    Put(e, "Security", set.security);
-    Put(e, "Bearer", set.bearer);
-    Put(e, "Lock", set.lock);
-    if (set.sms) {
-        xmlNode* part = out.Element(e, "Sms");
-        Put(part, "Destination", set.sms->destination);
-        Put(part, "Gateway", set.sms->gateway);
-    }
-    if (set.csd)
-        FormatCsd(out.Element(e, "GsmData"), *set.csd);
-    if (set.ussd) {
-        xmlNode* part = out.Element(e, "Ussd");
-        Put(part, "DestinationType", set.ussd->destinationType);
-        Put(part, "Destination", set.ussd->destination);
-        Put(part, "Gateway", set.ussd->gateway);
-    }
-    if (set.gprs) {
-        xmlNode* part = out.Element(e, "Gprs");
-        Put(part, "Authorization", set.gprs->authorization);
-        Put(part, "ContextType", set.gprs->contextType);
-        Put(part, "Login", set.gprs->login);
-        Put(part, "AccessPoint", set.gprs->accessPoint);
-        Put(part, "IpAddress", set.gprs->ipAddress);
-        Put(part, "User", set.gprs->user);
-        Put(part, "Password", set.gprs->password);
-    }
+    xmlNode* element = out.Element(parent, "Set");
+    WriteAttributes(element, set, kSetAttributes);
+    ForEachPart([&](const char* partName, auto member, const auto& attributes) {
+        if (!(set.*member))
+            return;
+        xmlNode* part = out.Element(element, partName);
+        WriteAttributes(part, *(set.*member), attributes);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*(set.*member))>, WapProxyDataData>)
+            for (const WapProxyEntryData& entry : set.proxyData->entries)
+                WriteAttributes(out.Element(part, "Proxy"), entry, kProxyAttributes);
+    });
     if (set.guts)
-        out.Element(e, "Guts");
-    if (set.tdma)
-        FormatCsd(out.Element(e, "TdmaData"), *set.tdma);
-    if (set.proxies) {
-        xmlNode* part = out.Element(e, "Proxies");
-        Put(part, "Enabled", set.proxies->enabled);
-        Put(part, "PrimaryPort", set.proxies->primaryPort);
-        Put(part, "SecondaryPort", set.proxies->secondaryPort);
-        Put(part, "Primary", set.proxies->primary);
-        Put(part, "Secondary", set.proxies->secondary);
-    }
-    if (set.proxyData) {
-        const WapProxyDataData& data = *set.proxyData;
-        xmlNode* part = out.Element(e, "ProxyData");
-        Put(part, "Enable", data.enable);
-        Put(part, "TerminalAuthorization", data.terminalAuthorization);
-        Put(part, "ProxyAuthorization", data.proxyAuthorization);
-        Put(part, "TerminalUser", data.terminalUser);
-        Put(part, "TerminalPassword", data.terminalPassword);
-        Put(part, "ProxyUser", data.proxyUser);
-        Put(part, "ProxyPassword", data.proxyPassword);
-        for (const WapProxyEntryData& entry : data.entries) {
-            xmlNode* proxy = out.Element(part, "Proxy");
-            Put(proxy, "Id", entry.id);
-            Put(proxy, "Port", entry.port);
-            Put(proxy, "AddressType", entry.addressType);
-            Put(proxy, "Push", entry.push);
-            Put(proxy, "Pull", entry.pull);
-            Put(proxy, "Address", entry.address);
-        }
-    }
-    if (set.dns) {
-        xmlNode* part = out.Element(e, "Dns");
-        Put(part, "Primary", set.dns->primary);
-        Put(part, "Secondary", set.dns->secondary);
-    }
+        out.Element(element, "Guts");
     if (set.application)
-        Put(out.TextElement(e, "Application", HexText(set.application->bytes)), "Count", set.application->count);
+        Put(out.TextElement(element, "Application", HexText(set.application->bytes)), "Count", set.application->count);
 }
 
 class WapProfileSection final : public SectionOf<WapConnectionSection> {
@@ -1362,12 +1346,12 @@ class WapProfileSection final : public SectionOf<WapConnectionSection> {
                 if (settings.sets.size() > WapConnectionServer::kMaxSets)
                     Fail("Settings: at most 20 sets" + Where(element));
             } else if (name == "Bookmark") {
-                WapPhoneBookmark bookmark{KeyOnce<WORD>(seen, element, "Id"), TextAttribute(element, "Name"),
-                                          TextAttribute(element, "Url"), NumberOr<BYTE>(element, "GoToMenu"),
-                                          NumberOr<BYTE>(element, "Locked") != 0};
+                KeyOnce<WORD>(seen, element, "Id");
+                WapPhoneBookmark bookmark;
+                ReadAttributes(element, bookmark, kBookmarkAttributes);
+                bookmark.locked = NumberOr<BYTE>(element, "Locked") != 0;
                 if (bookmark.id == 0 || bookmark.id == kNewBookmark || bookmark.goToMenu > 1)
                     Fail("Bookmark: an Id of 1 to 65534 and GoToMenu 0 or 1" + Where(element));
-                CheckTexts(element, {&bookmark.name, &bookmark.url});
                 state.bookmarks.push_back(std::move(bookmark));
             } else {
                 Fail("unknown element " + name + " in WapConnection" + Where(element));
@@ -1396,10 +1380,7 @@ class WapProfileSection final : public SectionOf<WapConnectionSection> {
         }
         for (const WapPhoneBookmark& bookmark : state.bookmarks) {
             xmlNode* element = out.Element(section, "Bookmark");
-            Put(element, "Id", bookmark.id);
-            Put(element, "Name", bookmark.name);
-            Put(element, "Url", bookmark.url);
-            Put(element, "GoToMenu", bookmark.goToMenu);
+            WriteAttributes(element, bookmark, kBookmarkAttributes);
             Put(element, "Locked", bookmark.locked ? 1 : 0);
         }
     }

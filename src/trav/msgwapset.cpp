@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -900,100 +901,74 @@ LONG CMsgWapset::MsgWriteGPRSBearer(BYTE record, const WapGprsBearer* bearer, BY
     return SendBearerWrite(kName, out, status);
 }
 
-LONG CMsgWapset::ReadBearer(const char* operation, BYTE record, BYTE* status, bool& accepted)
+LONG CMsgWapset::ReadBearer(const char* operation, BYTE record, bool given, BYTE* status,
+                            const std::function<LONG(const CTravReader&)>& values)
 {
+    if (!given || !status)
+        return InvalidParameter(operation);
     CTravWriter out = BeginRequest(request::kReadBearer);
     out.U8(record);
     if (const LONG result = Send(operation, out); result != 0)
         return result;
     // The status of an accepted read is set once its values are read.
+    bool accepted = false;
     BYTE server = 0;
-    const LONG result = Judge(operation, ReplyTo(request::kReadBearer), &server, true, accepted);
-    if (result == 0 && !accepted)
-        *status = server;
-    return result;
+    if (const LONG result = Judge(operation, ReplyTo(request::kReadBearer), &server, true, accepted); result != 0 || !accepted) {
+        if (result == 0)
+            *status = server;
+        return result;
+    }
+    if (const LONG result = values(Reply()); result != 0)
+        return result;
+    *status = kAccepted;
+    return TRAV_OK;
 }
 
 LONG CMsgWapset::MsgReadSMSBearer(BYTE record, WapSmsBearer* bearer, BYTE* status)
 {
-    constexpr const char* kName = "MsgReadSMSBearer";
-    if (!bearer || !status)
-        return InvalidParameter(kName);
-    bool accepted = false;
-    if (const LONG result = ReadBearer(kName, record, status, accepted); result != 0 || !accepted)
-        return result;
-    std::size_t at = 4;
-    if (const LONG result = UnpackSeparatedRun(Reply(), at, {&bearer->destination, &bearer->gateway}); result != 0)
-        return result;
-    *status = kAccepted;
-    return TRAV_OK;
+    return ReadBearer("MsgReadSMSBearer", record, bearer, status, [&](const CTravReader& reply) {
+        std::size_t at = 4;
+        return UnpackSeparatedRun(reply, at, {&bearer->destination, &bearer->gateway});
+    });
 }
 
 LONG CMsgWapset::MsgReadCSDBearer(BYTE record, WapCsdBearer* bearer, BYTE* status)
 {
-    constexpr const char* kName = "MsgReadCSDBearer";
-    if (!bearer || !status)
-        return InvalidParameter(kName);
-    bool accepted = false;
-    if (const LONG result = ReadBearer(kName, record, status, accepted); result != 0 || !accepted)
-        return result;
-    const CTravReader reply = Reply();
-    const auto fields = reply.Bytes(4, 4);
-    if (!fields)
-        return Beyond(kName);
-    bearer->authorization = (*fields)[0];
-    bearer->dataCallType = (*fields)[1];
-    bearer->dataSpeed = bearer->dataCallType == 1 ? (*fields)[3] : (*fields)[2];
-    std::size_t at = 8;
-    if (const LONG result =
-            UnpackSeparatedRun(reply, at, {&bearer->destination, &bearer->gateway, &bearer->userName, &bearer->password});
-        result != 0)
-        return result;
-    *status = kAccepted;
-    return TRAV_OK;
+    return ReadBearer("MsgReadCSDBearer", record, bearer, status, [&](const CTravReader& reply) {
+        const auto fields = reply.Bytes(4, 4);
+        if (!fields)
+            return Beyond("MsgReadCSDBearer");
+        bearer->authorization = (*fields)[0];
+        bearer->dataCallType = (*fields)[1];
+        bearer->dataSpeed = bearer->dataCallType == 1 ? (*fields)[3] : (*fields)[2];
+        std::size_t at = 8;
+        return UnpackSeparatedRun(reply, at, {&bearer->destination, &bearer->gateway, &bearer->userName, &bearer->password});
+    });
 }
 
 LONG CMsgWapset::MsgReadUSSDBearer(BYTE record, WapUssdBearer* bearer, BYTE* status)
 {
-    constexpr const char* kName = "MsgReadUSSDBearer";
-    if (!bearer || !status)
-        return InvalidParameter(kName);
-    bool accepted = false;
-    if (const LONG result = ReadBearer(kName, record, status, accepted); result != 0 || !accepted)
-        return result;
-    const CTravReader reply = Reply();
-    const auto type = reply.U8(4);
-    if (!type)
-        return Beyond(kName);
-    bearer->destinationType = *type;
-    std::size_t at = 5;
-    if (const LONG result = UnpackSeparatedRun(reply, at, {&bearer->destination, &bearer->gateway}); result != 0)
-        return result;
-    *status = kAccepted;
-    return TRAV_OK;
+    return ReadBearer("MsgReadUSSDBearer", record, bearer, status, [&](const CTravReader& reply) {
+        const auto type = reply.U8(4);
+        if (!type)
+            return Beyond("MsgReadUSSDBearer");
+        bearer->destinationType = *type;
+        std::size_t at = 5;
+        return UnpackSeparatedRun(reply, at, {&bearer->destination, &bearer->gateway});
+    });
 }
 
 LONG CMsgWapset::MsgReadGPRSBearer(BYTE record, WapGprsBearer* bearer, BYTE* status)
 {
-    constexpr const char* kName = "MsgReadGPRSBearer";
-    if (!bearer || !status)
-        return InvalidParameter(kName);
-    bool accepted = false;
-    if (const LONG result = ReadBearer(kName, record, status, accepted); result != 0 || !accepted)
-        return result;
-    const CTravReader reply = Reply();
-    const auto fields = reply.Bytes(4, 2);
-    if (!fields)
-        return Beyond(kName);
-    bearer->authorization = (*fields)[0];
-    bearer->contextType = (*fields)[1];
-    std::size_t at = 6;
-    if (const LONG result =
-            UnpackSeparatedRun(reply, at, {&bearer->accessPoint, &bearer->ipAddress, &bearer->userName, &bearer->password});
-        result != 0)
-        return result;
-    *status = kAccepted;
-    return TRAV_OK;
+    return ReadBearer("MsgReadGPRSBearer", record, bearer, status, [&](const CTravReader& reply) {
+        const auto fields = reply.Bytes(4, 2);
+        if (!fields)
+            return Beyond("MsgReadGPRSBearer");
+        bearer->authorization = (*fields)[0];
+        bearer->contextType = (*fields)[1];
+        std::size_t at = 6;
+        return UnpackSeparatedRun(reply, at, {&bearer->accessPoint, &bearer->ipAddress, &bearer->userName, &bearer->password});
+    });
 }
 
 // --- active set, locks, visibility ------------------------------------------------------------

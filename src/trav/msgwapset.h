@@ -19,6 +19,7 @@
 // (0x80042006), and a request whose text cannot be packed is refused before it is sent.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -205,7 +206,10 @@ private:
     LONG UnpackSeparatedRun(const CTravReader& source, std::size_t& at, std::initializer_list<std::u16string*> texts);
     CTravWriter BeginBearerWrite(BYTE record, BYTE bearerId);
     LONG SendBearerWrite(const char* operation, CTravWriter& out, BYTE* status);
-    LONG ReadBearer(const char* operation, BYTE record, BYTE* status, bool& accepted);
+    // Reads one bearer record of a version-1 server: `values` takes the accepted reply's
+    // values (0 or a code); the status is set once they are taken.
+    LONG ReadBearer(const char* operation, BYTE record, bool given, BYTE* status,
+                    const std::function<LONG(const CTravReader&)>& values);
 
     bool m_bRequestBroken = false;
     BYTE m_byServerVersion = 0;

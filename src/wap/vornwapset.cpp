@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "wap/applicationblocks.h"
 #include "wap/bookmarkparser.h"
+#include "wap/storedlines.h"
 #include "wap/wapparse.h"
 
 namespace {
@@ -133,19 +134,10 @@ LONG CVornWapset::VornLoadSetFromFile(CStream* stream)
     SetHeaderValue("VISIBLE", u"YES");
     SetHeaderValue("ACTIVESET", u"");
     Clear();
-    std::string text;
-    try {
-        // A line the stream reports together with its end (no line feed after it) is not taken.
-        CStringA line;
-        bool end = false;
-        while (SUCCEEDED(stream->ReadLine(line, &end)) && !end) {
-            text += line.GetString();
-            text += "\r\n";
-        }
-    } catch (const std::bad_alloc&) {
+    std::optional<std::string> text = StoredLines(*stream, "\r\n");
+    if (!text)
         return VornStatus::OutOfMemory;
-    }
-    std::istringstream input(std::move(text));
+    std::istringstream input(std::move(*text));
     CWapParse parser;
     switch (parser.Load(input, *this)) {
     case 0: return 0;

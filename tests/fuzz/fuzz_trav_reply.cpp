@@ -9,11 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commlib/test_link.h"
-#include "fuzz/frames.h"
-#include "platform/clock.h"
-#include "platform/registry.h"
-#include "platform/test_support.h"
+#include "fuzz/trav_link.h"
 #include "trav/msgfilemanager.h"
 #include "trav/msgminfile2.h"
 #include "trav/msgphonebook_new.h"
@@ -21,17 +17,6 @@
 #include "trav/msgpm.h"
 
 namespace {
-
-constexpr char16_t kLinkKey[] = u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\QEL\\Communication API";
-
-void UseTheProgramsLibrary()
-{
-    static const bool done = [] {
-        platform::test::SetRegistryValue(kLinkKey, u"StreamsDll", test_support::program_folder_backslashed());
-        return true;
-    }();
-    (void)done;
-}
 
 // The message classes on one stream, whose object-id filter is off so that every frame
 // reaches them.
@@ -49,11 +34,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    UseTheProgramsLibrary();
-    static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
-    auto link = olktest::TestLink::Create();
-    for (auto frame : fuzz::Frames({data, size}))
-        link->Deliver(olktest::Bytes(frame.begin(), frame.end()));
+    auto link = fuzz::LinkOfFrames({data, size});
     Messages messages;
     if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
         std::abort();  // the program's library is there and takes the link

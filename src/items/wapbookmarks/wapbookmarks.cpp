@@ -55,11 +55,14 @@ HRESULT CWapBookmarks::BackupDataItem(const CItemIdentity& item, IStorage* stora
     stream.SetNameAndVersion(item.name, item.version);
     stream.Create(streamName, storage);
     const LONG result = engine.VornSaveToStream(&stream, CVornWapset::kBookmarksKindCode);
-    if (result == 0)
-        return S_OK;
-    const CStringW text(engine.GetErrorText());
-    return ReportItemError(*this, result == VornStatus::General ? items::wapbookmarks::PhoneReadFailed : DataItemError::PhoneServiceFailed,
-                           text.view());
+    if (result != 0)
+        return ReportItemError(*this, result == VornStatus::General ? items::wapbookmarks::PhoneReadFailed
+                                                                    : DataItemError::PhoneServiceFailed,
+                               CStringW(engine.GetErrorText()).view());
+    // A text that could not be stored is no backup.
+    if (!stream.Close())
+        return ReportItemError(*this, items::wapbookmarks::TextNotStored);
+    return S_OK;
 }
 
 HRESULT CWapBookmarks::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
