@@ -163,9 +163,9 @@ void Phone::Accept(std::span<const BYTE> frame)
     Server* server = found == m_servers.end() ? nullptr : found->second.get();
 
     std::vector<Frame> replies = Answer(request, server);
-    DWORD delayMs = 0;
+    DWORD delayMs = server ? server->WorkTime(request) : 0;
     if (const std::optional<Fault> fault = TakeFault(resource))
-        delayMs = Commit(*fault, request, server, replies);
+        delayMs += Commit(*fault, request, server, replies);
     for (Frame& reply : replies)
         Enqueue(std::move(reply), now + delayMs);
 }

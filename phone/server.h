@@ -39,6 +39,13 @@ public:
     // The router completes each reply's header, so a server builds them with Reply().
     // It runs under the phone's lock, one request at a time.
     virtual std::vector<Frame> Handle(const Frame& request) = 0;
+    // How long the server works on `request` before its replies leave, in milliseconds of
+    // the platform clock; asked after Handle.
+    virtual DWORD WorkTime(const Frame& request) const
+    {
+        (void)request;
+        return 0;
+    }
 
 private:
     Identity m_identity;

@@ -27,6 +27,8 @@ Frame GarbageServer::Get(const Frame& request, std::optional<BYTE> forced)
     const auto found = m_settings.find(request[kNumberAt]);
     if (found == m_settings.end())
         return StatusReply(request, kGetResponse, kFailed);
+    if (found->first == kPresenceState)
+        return StatusReply(request, kGetResponse, found->second.empty() ? kFailed : found->second.front());
     return StatusReply(request, kGetResponse, kOk, found->second);
 }
 

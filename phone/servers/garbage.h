@@ -6,6 +6,8 @@
 //
 // The frame's length says how many bytes there are. A read of a setting never written
 // answers status 1 without bytes; a request without its number is refused with status 1.
+// Setting 0x2F is the presence state (its first byte): its read answers the state in place
+// of the status, without bytes, as the TRAV presence query reads it.
 #pragma once
 
 #include <vector>
@@ -22,6 +24,8 @@ public:
     static constexpr BYTE kGetResponse = 0x03;
     static constexpr BYTE kSetRequest = 0x04;
     static constexpr BYTE kSetResponse = 0x05;
+
+    static constexpr BYTE kPresenceState = 0x2F;
 
     static constexpr BYTE kOk = 0;
     static constexpr BYTE kFailed = 1;

@@ -236,22 +236,47 @@ std::vector<BYTE> DemoT9Words()
 }
 
 constexpr DWORD kDemoT9Reservation = 8192;
+// The date/time display record: time format 24h, date format DDMMYYYY, separator dot, an
+// analog clock, clock shown, date hidden, then two bytes of the phone's own.
+const std::vector<BYTE> kDemoDateTimeRecord = {1, 1, 1, 1, 1, 0, 0x5A, 0xA5};
+constexpr DWORD kDemoDateTimeReservation = 16;
+
+// The emergency numbers of the older phones: 6-byte slots of 8-bit characters padded with
+// zeros, the first empty slot ending the list; room for ten.
+constexpr WORD kEmergencyGroup = 88;
+constexpr DWORD kEmergencySlot = 6;
+constexpr DWORD kDemoEmergencyReservation = 10 * kEmergencySlot;
+
+std::vector<BYTE> DemoEmergencySlots()
+{
+    std::vector<BYTE> slots(kDemoEmergencyReservation, 0);
+    std::size_t slot = 0;
+    for (const std::string number : {"112", "911", "999", "118000"})
+        std::copy(number.begin(), number.end(), slots.begin() + static_cast<std::ptrdiff_t>(kEmergencySlot * slot++));
+    return slots;
+}
 
 class PermProfileSection final : public SectionOf<PermSection> {
     PermSection DemoState() const override
     {
         PermSection demo;
         demo.groups[PermSection::kT9Group] = PermGroup{kDemoT9Reservation, {{0, DemoT9Words()}}};
+        demo.groups[PermSection::kDateTimeGroup] = PermGroup{kDemoDateTimeReservation, {{0, kDemoDateTimeRecord}}};
+        demo.groups[kEmergencyGroup] = PermGroup{kDemoEmergencyReservation, {{0, DemoEmergencySlots()}}};
         return demo;
     }
 
-    // The demo's groups and reservations, every record empty.
+    // The demo's groups and reservations, every record empty; a settings record keeps its
+    // size, every byte zero.
     PermSection BlankState() const override
     {
         PermSection blank = DemoState();
         for (auto& [number, group] : blank.groups)
             for (auto& [index, record] : group.records)
-                record.clear();
+                if (number == PermSection::kDateTimeGroup)
+                    std::fill(record.begin(), record.end(), BYTE{0});
+                else
+                    record.clear();
         return blank;
     }
 

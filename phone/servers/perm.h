@@ -97,6 +97,7 @@ private:
 struct PermSection final : SectionStateOf<PermSection> {
     static constexpr char kName[] = "Perm";
     static constexpr WORD kT9Group = 0x5B;  // the predictive-text words the user added
+    static constexpr WORD kDateTimeGroup = 55;  // record 0: the date/time display settings
     PermGroups groups;
     IsiVersion version = PermServer::kDefaultVersion;
     bool operator==(const PermSection&) const = default;

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
+#include "phone/filestore.h"
 #include "phone/phone.h"
 #include "phone/profile_xml.h"
 #include "phone/section.h"
@@ -48,9 +50,13 @@ private:
         FormatBody(out, section, written.state);
     }
 
+    // A server made with a file store works on the phone's files.
     void BuildState(const Section& state, PhoneParts& parts) const final
     {
-        parts.phone.AddServer(std::make_unique<T>(state.state, state.version));
+        if constexpr (std::is_constructible_v<T, const State&, IsiVersion, std::shared_ptr<FileStore>>)
+            parts.phone.AddServer(std::make_unique<T>(state.state, state.version, parts.facts.Files()));
+        else
+            parts.phone.AddServer(std::make_unique<T>(state.state, state.version));
     }
 
     void ReadState(PhoneParts& parts, Section& state) const final

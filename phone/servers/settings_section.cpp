@@ -28,6 +28,12 @@ class SettingsProfileSection final : public SectionOf<SettingsSection> {
     {
         SettingsSection demo;
         demo.settings = DemoSettings();
+        // The language settings the demo product configuration lists (the phone's language,
+        // the writing language and the predictive-text languages), and the presence state.
+        demo.settings.garbage[0x40] = {0x01};
+        demo.settings.garbage[0x41] = {0x02};
+        demo.settings.garbage[0x4A] = {0x1F, 0x02, 0x07};
+        demo.settings.garbage[GarbageServer::kPresenceState] = {0x01};
         return demo;
     }
 

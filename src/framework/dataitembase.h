@@ -25,6 +25,7 @@
 #include "base/exceptions.h"
 #include "framework/productapifeature.h"
 #include "framework/progressevents.h"
+#include "framework/serverisiversion.h"
 #include "kxapi/dataitem.h"
 #include "platform/atlcom.h"
 #include "platform/atlconnection.h"
@@ -74,6 +75,16 @@ public:
     CItemIdentity Identity() const
     {
         return {CStringW(platform::view(m_bstrName)), CStringW(platform::view(m_bstrVersion))};
+    }
+
+    // The ISI version of the phone server at `resource`, asked on the item's default stream;
+    // what fails is translated into the HRESULT (with its error information).
+    HRESULT GetServerIsiVersion(BYTE resource, Qel::ServerApi::CIsiVersion& version)
+    {
+        return this->Guarded([&] {
+            version = AskServerIsiVersion(*this->GetDefaultStream(), this->GetLog(), resource);
+            return S_OK;
+        });
     }
 
 protected:

@@ -7,7 +7,7 @@ std::u16string ItemConfigurationPath(std::u16string_view itemName, std::u16strin
     return u"/ProductConfiguration/ProductData/DataItems/" + std::u16string(itemName) + u"/Configuration/" + std::u16string(key);
 }
 
-void CProductConfigurationAccess::Refresh(ISubsystemAccess* access)
+void CProductConfigurationAccess::Refresh(ISubsystemAccess* access, bool withHolderObjects)
 {
     ThrowUnhandledIfFalse(access != nullptr, E_POINTER);
     if (!m_service)
@@ -15,8 +15,14 @@ void CProductConfigurationAccess::Refresh(ISubsystemAccess* access)
     if (!m_set)
         ThrowIfFailed(m_service->GetConfigurationSet(&m_set));
     m_product.Release();
+    m_detail.Release();
+    m_subConfiguration.Release();
     m_configuration.Release();
     ThrowIfFailed(NotNull(m_set.p)->GetProductConfiguration(&m_configuration));
+    if (withHolderObjects) {
+        ThrowIfFailed(NotNull(m_configuration.p)->GetSubConfiguration(&m_subConfiguration));
+        ThrowIfFailed(NotNull(m_subConfiguration.p)->GetDetail(&m_detail));
+    }
     ThrowIfFailed(NotNull(m_configuration.p)->GetConfigurationOfProduct(&m_product));
 }
 

@@ -25,7 +25,11 @@ public:
     // QueryInterface for IConfigurationService as a query-interface exception); a host call
     // that answers success without its object, with the COM null-pointer error. A product
     // configuration that answers success with no IKxConfigurationOfProduct leaves none held.
-    void Refresh(ISubsystemAccess* access);
+    //
+    // `withHolderObjects`: the product configuration's two further objects (its
+    // sub-configuration and that one's detail) must be there too, fetched between the product
+    // configuration and its IKxConfigurationOfProduct, though nothing uses them.
+    void Refresh(ISubsystemAccess* access, bool withHolderObjects = false);
 
     // The product's configuration of the last Refresh; null when none is held.
     IKxConfigurationOfProduct* Product() const { return m_product; }
@@ -40,5 +44,7 @@ private:
     CComPtr<IConfigurationService> m_service;
     CComPtr<IConfigurationSet> m_set;
     CComPtr<IProductConfiguration> m_configuration;
+    CComPtr<ISubConfiguration> m_subConfiguration;
+    CComPtr<IConfigurationDetail> m_detail;
     CComPtr<IKxConfigurationOfProduct> m_product;
 };

@@ -131,6 +131,8 @@ public:
     HRESULT RequireText(IDLogInterface* log, const CStringW& xpath, CStringW& text) const;
 
     const CDocumentSteps& Steps() const { return m_steps; }
+    // The loaded document, for a service that reads it itself.
+    IXMLDOMDocument2* Document() const { return m_document; }
 
 private:
     CDocumentSteps m_steps;

@@ -10,14 +10,8 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(Certificates)            \
-    X(EmergencyNumbers)        \
     X(ProductProfile)          \
-    X(DataItemDateTime)        \
-    X(LanguageSettings)        \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \
-    X(Phonebook)               \
-    X(ISSVariantActivator)     \
-    X(BackupServer)
+    X(Phonebook)

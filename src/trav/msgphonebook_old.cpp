@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "trav/phonebookstatus.h"
+#include "trav/ucs2.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ constexpr std::size_t kSubBlockHeader = 4;
 constexpr std::size_t kNumberAttributes = 4;
 constexpr std::size_t kNumberLength = 9;
 constexpr std::size_t kNumber = 10;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // The size of a number sub-block: its 10 header bytes and the number, padded to four.
 std::size_t NumberBlockSize(const CVoiceMailboxNumber& number) { return PaddedTo4(kNumber + number.NumberBytes().size()); }
@@ -55,22 +45,9 @@ bool CVoiceMailboxNumber::SetNumber(const char* text)
 
 bool CVoiceMailboxNumber::SetNumberFromHex(const char* text)
 {
-    if (!text || !*text)
-        return false;
-    const std::size_t length = std::strlen(text);
-    if (length % 4 != 0 || length / 4 > kMaxCharacters)
-        return false;
     std::vector<BYTE> number;
-    for (std::size_t group = 0; group < length; group += 4) {
-        unsigned value = 0;
-        for (std::size_t i = group; i < group + 4; ++i) {
-            const int digit = HexValue(text[i]);
-            if (digit < 0)
-                return false;
-            value = value << 4 | static_cast<unsigned>(digit);
-        }
-        number.insert(number.end(), {static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)});
-    }
+    if (!text || !*text || !HexGroupsToBigEndian(text, kMaxCharacters, number))
+        return false;
     number.insert(number.end(), {0, 0});
     m_number = std::move(number);
     return true;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cwctype>
+#include <string_view>
 
 WORD WideStrLen(const WCHAR16* text)
 {
@@ -66,4 +67,53 @@ void SwapWideBytes(const WCHAR16* source, WCHAR16* destination, WORD count)
         return;
     for (DWORD i = 0; i <= count; ++i)
         destination[i] = static_cast<WCHAR16>(source[i] << 8 | source[i] >> 8);
+}
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool HexGroupsToBigEndian(const char* text, std::size_t maxCharacters, std::vector<BYTE>& bytes)
+{
+    if (!text)
+        return false;
+    const std::string_view hex(text);
+    if (hex.size() % 4 != 0 || hex.size() / 4 > maxCharacters)
+        return false;
+    std::vector<BYTE> decoded;
+    decoded.reserve(hex.size() / 2);
+    for (std::size_t group = 0; group < hex.size(); group += 4) {
+        unsigned value = 0;
+        for (std::size_t i = group; i < group + 4; ++i) {
+            const int digit = HexDigit(hex[i]);
+            if (digit < 0)
+                return false;
+            value = value << 4 | static_cast<unsigned>(digit);
+        }
+        decoded.insert(decoded.end(), {static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)});
+    }
+    bytes = std::move(decoded);
+    return true;
+}
+
+std::string BigEndianToHexGroups(std::span<const BYTE> bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        for (const BYTE byte : {bytes[i], bytes[i + 1]})
+            text.append({kDigits[byte >> 4], kDigits[byte & 0x0F]});
+    return text;
 }

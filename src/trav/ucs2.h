@@ -4,6 +4,11 @@
 // web-escape text of the WAP settings is framework/webescape.h.
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "platform/types.h"
 
 using WCHAR16 = char16_t;
@@ -19,3 +24,10 @@ void WideToBigEndian(const WCHAR16* text, BYTE* bytes);
 // Copies count + 1 units, exchanging the bytes of each: both ways between host order and
 // big-endian.
 void SwapWideBytes(const WCHAR16* source, WCHAR16* destination, WORD count);
+
+// Groups of four hexadecimal digits (either case), one big-endian character each, into
+// `bytes`. False, leaving `bytes` as it was, for a null text, a length that is no multiple of
+// four, a group that is no four hexadecimal digits, or more than `maxCharacters` groups.
+bool HexGroupsToBigEndian(const char* text, std::size_t maxCharacters, std::vector<BYTE>& bytes);
+// "%04X" per big-endian character (a last odd byte is not one).
+std::string BigEndianToHexGroups(std::span<const BYTE> bytes);

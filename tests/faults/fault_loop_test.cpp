@@ -89,6 +89,11 @@ phone::Profile ForRow(const std::string& label, phone::Profile profile)
     return profile;
 }
 
+// Whether the row's backup leaves something in the phone (the phone's own backup server keeps
+// its backup file, and the next backup takes the next name): each such backup runs on a fresh
+// phone.
+bool BackupChangesThePhone(const std::string& label) { return label == "BackupServer 1.0"; }
+
 class FaultLoop : public ItemHostTest {
 protected:
     // The rows of the component table, in its order.
@@ -233,6 +238,8 @@ TEST_F(FaultLoop, EveryBuiltItemFailsCleanlyAtEveryFaultOfBackupAndRestore)
         Connect(ForRow(b.label, phone::Profile::Demo()));
 
         const unsigned long backupFaults = LoopFaults(b.calls, everyPoint, [&](unsigned long n) {
+            if (BackupChangesThePhone(b.label))
+                Connect(ForRow(b.label, phone::Profile::Demo()));
             CComPtr<IStorage> storage = test_support::MemoryStorage();
             const Outcome run = RunOnce(Operation::Backup, NewItem(b.row), storage, n);
             const std::string where = b.label + " backup, fault " + std::to_string(n) + " at " + (run.fired ? run.fired : "-");

@@ -1,7 +1,7 @@
 // Replies to the hand-built message layer from outside: the link hands out the input's
-// frames while one object of both phonebook-server interfaces, the permanent-memory and the
-// FMAN and File2 file-manager messages waits for its replies, each request taking the next
-// UTID.
+// frames while one object of both phonebook-server interfaces, the permanent-memory, the
+// FMAN and File2 file-manager, the settings, clock and presence-state messages waits for its
+// replies, each request taking the next UTID.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,36 +10,55 @@
 #include <vector>
 
 #include "fuzz/trav_link.h"
+#include "platform/clock.h"
 #include "trav/msgfilemanager.h"
+#include "trav/msggarbage.h"
 #include "trav/msgminfile2.h"
 #include "trav/msgphonebook_new.h"
 #include "trav/msgphonebook_old.h"
 #include "trav/msgpm.h"
+#include "trav/msgsett.h"
+#include "trav/msgtime.h"
 
 namespace {
 
-// The message classes on one stream, whose object-id filter is off so that every frame
-// reaches them.
-class Messages : public CMsgPhonebook, public CMsgPhoneBook, public CMsgPM, public CMsgFileManager, public CMsgMinFile2 {
+// The message classes on one stream, each frame reaching them (fuzz::Listening).
+class Messages : public CMsgPhonebook,
+                 public CMsgPhoneBook,
+                 public CMsgPM,
+                 public CMsgFileManager,
+                 public CMsgMinFile2,
+                 public CMsgSett,
+                 public CMsgTime {
 public:
     Messages()
         : CMsgBase(nullptr), CMsgPhonebook(nullptr), CMsgPhoneBook(nullptr), CMsgPM(nullptr), CMsgFileManager(nullptr),
-          CMsgMinFile2(nullptr)
+          CMsgMinFile2(nullptr), CMsgSett(nullptr), CMsgTime(nullptr)
     {
     }
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
+};
+
+// The presence-state query, on a link of its own that hands out the input's frames again: its
+// phonebook messages are a virtual base, which it makes itself.
+class Presence : public CMsgGarbage {
+public:
+    template <class Link>
+    explicit Presence(Link& link) : CMsgBase(nullptr), CMsgPhoneBook(nullptr), CMsgGarbage(nullptr)
+    {
+        if (SetIKvtConnection(link->GetUnknown()) != 0)
+            std::abort();
+        m_pQelCommunication->EnableObjectIdFilter(0);
+        SetTimeout(1);
+    }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto link = fuzz::LinkOfFrames({data, size});
-    Messages messages;
-    if (messages.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    messages.TakeEveryFrame();
-    messages.SetTimeout(1);
+    static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Messages> messages(link);
 
     CVoiceMailboxNumber number;
     DWORD status = 0;
@@ -90,5 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      1, &serverStatus);
     char productType[16];
     messages.MsgPhoneBookGetProductType(productType);
+
+    // Last, so that the seeds of the messages above keep their UTIDs.
+    WORD valueLength = 0;
+    std::vector<BYTE> value;
+    BYTE settingStatus = 0;
+    messages.ReadValue(0x40, &valueLength, &value, &settingStatus, 0);
+    messages.WriteValue(0x40, 1, entry.data(), &settingStatus);
+    ClockSettingsRecord clockSettings{};
+    messages.MsgReadClockSettings(&clockSettings);
+    messages.MsgClockSettingReq(8, 1);
+    messages.MsgSetTimeAndDate(2008, 1, 1, 0, 0, 0);
+
+    auto presenceLink = fuzz::LinkDelivering({data, size});
+    Presence presence(presenceLink);
+    BYTE state = 0, error = 0;
+    presence.MsgGarbagePresenceStateQuery(1, &state, &error);
     return 0;
 }

@@ -4,30 +4,25 @@
 // taking the next UTID.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "fuzz/trav_link.h"
+#include "platform/clock.h"
 #include "wap/vornwapset.h"
 
 namespace {
 
-// The engine on a stream whose object-id filter is off, so that every frame reaches it.
 class Engine : public CVornWapset {
 public:
     Engine() : CMsgBase(nullptr), CVornWapset(nullptr) {}
-    void TakeEveryFrame() { m_pQelCommunication->EnableObjectIdFilter(0); }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto link = fuzz::LinkOfFrames({data, size});
-    Engine engine;
-    if (engine.SetIKvtConnection(link->GetUnknown()) != 0)
-        std::abort();  // the program's library is there and takes the link
-    engine.TakeEveryFrame();
-    engine.SetTimeout(1);
+    static platform::ScopedVirtualClock clock;  // time-outs pass at no cost
+    auto link = fuzz::LinkDelivering({data, size});
+    fuzz::Listening<Engine> engine(link);
     engine.VornReadSetsFromPhone(0);
     engine.VornReadSetsFromPhone(9);
     engine.VornBookmarkReadFromPhone();

@@ -131,9 +131,9 @@ TEST_F(KxtoolTest, BadArgumentsExitTwoWithAUsageLine)
 TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
 {
     const fs::path out = folder.path() / "b.kxb";
-    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "Certificates"});
+    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "MyPresence"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Certificates\t1.0\tnot available\t0x80004001: CCertificates: not available in this build\n");
+    EXPECT_EQ(run.out, "MyPresence\t1.0\tnot available\t0x80004001: CMyPresence: not available in this build\n");
     EXPECT_NE(run.err.find("kxtool: backup: 0 ok, 0 failed, 1 not available\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kxtool: no item was backed up: " + out.string() + " is not written\n"), std::string::npos);
     EXPECT_TRUE(FilesIn(folder.path()).empty());
@@ -142,9 +142,9 @@ TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
     WriteBackup(out);
     const std::string before = ReadFile(out);
     const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items",
-                                  "EmergencyNumbers:0.0,EmergencyNumbers:1.0,EmergencyNumbers:2.0"});
+                                  "MyPresence,PushToTalkGroups,WapBookmarks"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(Lines(again.out).size(), 3u);  // the three versions of the class not built
+    EXPECT_EQ(Lines(again.out).size(), 3u);  // three items not built
     EXPECT_EQ(ReadFile(out), before);
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"b.kxb"});
 }

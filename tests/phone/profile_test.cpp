@@ -256,7 +256,9 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
         names.emplace_back(section->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
                                                "OldPhonebook", "Phonebook", "Radio",
-                                               "ContactService", "Panel", "Monitor", "Sms", "WapConnection"}));
+                                               "ContactService", "Panel", "Monitor", "Sms", "BackupServer",
+                                               "VariantSettings", "Clock", "WapConnection", "NameService", "Call", "ModemCall", "CallTest",
+                                               "Wim", "Wtls"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character

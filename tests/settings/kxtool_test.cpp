@@ -32,7 +32,7 @@ TEST(SettingsKxtool, TheDemoPhonesGroupsRestoreIntoAProfileOfOtherSettings)
 
     const std::string path = (folder.path() / "phone.xml").string();
     phone::Profile profile = phone::Profile::Demo();
-    profile.Section<phone::SettingsSection>().settings = Differing(profile.Section<phone::SettingsSection>().settings);
+    profile.Section<phone::SettingsSection>().settings = Differing(phone::DemoSettings());
     std::string error;
     ASSERT_TRUE(host::SaveProfile(path, profile, error)) << error;
     const auto restored = RunKxtool({"restore", "--phone", path, "--in", backup, "--items", ItemsArgument()});

@@ -120,7 +120,7 @@ TEST_F(T9Dictionary, TheDemoRecordComesBackIntoABlankPhoneAndIntoOneThatDiffers)
         auto item = Item();
         ProgressRecorder progress(item);
         ASSERT_EQ(RestoreDocument(item, *stored), S_OK) << TakeErrorDescription();
-        EXPECT_EQ(PhoneState().Section<PermSection>(), phone::Profile::Demo().Section<PermSection>());
+        EXPECT_EQ(PhoneState().Section<PermSection>().groups.at(kGroup), phone::Profile::Demo().Section<PermSection>().groups.at(kGroup));
         EXPECT_EQ(RequestsOf(Frames(), PermServer::kPreallocatedAppend).size(), (demo.size() + 699) / 700);
         EXPECT_EQ(progress.Values().back(), 20 + 60 / static_cast<LONG>(demo.size() / 700 + 1) * static_cast<LONG>(demo.size() / 700 + 2));
         EXPECT_EQ(BackupDocument(Item()), stored);

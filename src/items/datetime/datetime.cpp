@@ -1,0 +1,138 @@
+#include "items/datetime/datetime.h"
+
+#include "framework/hostservice.h"
+#include "framework/wholedocument.h"
+#include "kxapi/link.h"
+#include "platform/clock.h"
+#include "platform/com.h"
+#include "vorn/vorn_time/vorntime.h"
+
+namespace {
+
+constexpr char16_t kDateTime[] = u"DateTime";
+constexpr char16_t kDateTimeSettings[] = u"DateTimeSettings";
+constexpr char16_t kDateTimeUiSettings[] = u"DateTimeUiSettings";
+constexpr char16_t kServedVersion[] = u"1.0";
+constexpr char16_t kClassInsert[] = u"CDataItemDateTime";
+
+// Six lines, single-byte characters, no line feed after the last.
+constexpr char kDateTimeDocument[] =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+    "<SettingsData>\n"
+    "  <DateTime Version=\"1.0\">\n"
+    "    <!-- Date and time are get from PC and updated to phone, no actual data is saved -->\n"
+    "  </DateTime>\n"
+    "</SettingsData>";
+
+constexpr DWORD kDocumentStreamMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
+CComPtr<IStream> CreateItemStream(IStorage* storage, const CStringW& name)
+{
+    CComPtr<IStream> stream;
+    ThrowIfFailed(storage->CreateStream(name, kDocumentStreamMode, 0, 0, &stream));
+    NotNull(stream.p);
+    return stream;
+}
+
+}  // namespace
+
+HRESULT CDataItemDateTime::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CDataItemDateTime::BackupDataItem", GetLog());
+    return Guarded([&]() -> HRESULT {
+        if (item == CItemIdentity{kDateTime, kServedVersion}) {
+            const CComPtr<IStream> stream = CreateItemStream(storage, streamName);
+            // A document written in part is no backup.
+            constexpr ULONG kLength = sizeof kDateTimeDocument - 1;
+            ULONG written = 0;
+            HRESULT hr = stream->Write(kDateTimeDocument, kLength, &written);
+            if (SUCCEEDED(hr) && written != kLength)
+                hr = STG_E_MEDIUMFULL;
+            if (FAILED(hr))
+                return CDocumentSteps(item, u"CDataItemDateTime::BackupDataItem").Report(DocumentError::NotSaved, hr);
+            return S_OK;
+        }
+        if (item == CItemIdentity{kDateTimeSettings, kServedVersion})
+            return BackupSettings(item, storage, streamName, false);
+        if (item == CItemIdentity{kDateTimeUiSettings, kServedVersion})
+            return BackupSettings(item, storage, streamName, true);
+        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+    });
+}
+
+HRESULT CDataItemDateTime::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CDataItemDateTime::RestoreDataItem", GetLog());
+    return Guarded([&]() -> HRESULT {
+        if (item == CItemIdentity{kDateTime, kServedVersion})
+            return SetPhoneClock();
+        if (item == CItemIdentity{kDateTimeSettings, kServedVersion})
+            return RestoreSettings(item, storage, streamName, false);
+        if (item == CItemIdentity{kDateTimeUiSettings, kServedVersion})
+            return RestoreSettings(item, storage, streamName, true);
+        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+    });
+}
+
+HRESULT CDataItemDateTime::ConnectService(CVornTime& service)
+{
+    const CComPtr<IUnknown> link = GetConnection();
+    CComPtr<IKvtConnection> kvt;
+    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
+        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (service.SetIKvtConnection(kvt) != 0)
+        return ReportItemError(*this, DataItemError::PhoneServiceFailed, service.GetErrorText());
+    return S_OK;
+}
+
+// The PC's local wall-clock time, as the platform clock gives it, in its calendar parts.
+HRESULT CDataItemDateTime::SetPhoneClock()
+{
+    CVornTime service(GetLog());
+    if (HRESULT hr = ConnectService(service); FAILED(hr))
+        return hr;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    if (service.VornSetTimeAndDate(now.wYear, static_cast<BYTE>(now.wMonth), static_cast<BYTE>(now.wDay),
+                                   static_cast<BYTE>(now.wHour), static_cast<BYTE>(now.wMinute),
+                                   static_cast<BYTE>(now.wSecond)) != 0)
+        return ReportItemError(*this, DataItemError::PhoneServiceFailed, service.GetErrorText());
+    return S_OK;
+}
+
+HRESULT CDataItemDateTime::BackupSettings(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                                          bool display)
+{
+    const CDocumentSteps steps(item, u"CDataItemDateTime::BackupDataItem");
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = CreateDomDocument(document); FAILED(hr) || !document)
+        return steps.Report(DocumentError::NotCreated, FAILED(hr) ? hr : E_POINTER);
+    CComBSTR text;
+    if (HRESULT hr = display ? DateTimeUiSettingsToString(text, item) : DateTimeSettingsToString(text, item); FAILED(hr))
+        return hr;
+    const CComPtr<IStream> stream = CreateItemStream(storage, streamName);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (HRESULT hr = document->loadXML(text, &loaded); FAILED(hr))
+        return steps.Report(DocumentError::NotLoaded, hr);
+    if (HRESULT hr = document->save(CComVariant(static_cast<IUnknown*>(stream))); FAILED(hr))
+        return steps.Report(DocumentError::NotSaved, hr);
+    return S_OK;
+}
+
+HRESULT CDataItemDateTime::RestoreSettings(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                                           bool display)
+{
+    const CDocumentSteps steps(item, u"CDataItemDateTime::RestoreDataItem");
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = CreateDomDocument(document); FAILED(hr) || !document)
+        return steps.Report(DocumentError::NotCreated, FAILED(hr) ? hr : E_POINTER);
+    const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
+    // A stream that does not parse leaves the document empty; the converter refuses its text.
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (HRESULT hr = document->load(CComVariant(static_cast<IUnknown*>(stream)), &loaded); FAILED(hr))
+        return steps.Report(DocumentError::NotLoaded, hr);
+    CComBSTR text;
+    if (HRESULT hr = document->get_xml(&text); FAILED(hr))
+        return steps.Report(DocumentError::NotRead, hr);
+    return display ? DateTimeUiSettingsFromString(text, item) : DateTimeSettingsFromString(text, item);
+}

@@ -1,0 +1,180 @@
+#include "items/emergencynumbers/emergencynumbers.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/stream.h"
+#include "framework/wholedocument.h"
+#include "kxapi/link.h"
+#include "messages/kx_productdata_dataitems_lib.h"
+#include "vorn/vorn_calltest/vornemergencynumbers.h"
+
+namespace {
+
+namespace error = items::emergencynumbers;
+
+constexpr char16_t kItemName[] = u"EmergencyNumbers";
+constexpr char16_t kClassInsert[] = u"CEmergencyNumbers";
+constexpr char16_t kQuiroVersion[] = u"0.0";
+constexpr char16_t kPermVersion[] = u"1.0";
+constexpr char16_t kModemVersion[] = u"2.0";
+
+// The communication stream's own codes keep their identity through the item.
+constexpr bool IsStreamCode(LONG status) { return (static_cast<DWORD>(status) & 0x87FF0000) == 0x84000000; }
+
+}  // namespace
+
+HRESULT CEmergencyNumbers::Connect(const CItemIdentity& item, CComPtr<IUnknown>& kvt)
+{
+    const CComPtr<IUnknown> link = GetConnection();
+    CComPtr<IKvtConnection> connection;
+    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&connection))) || !connection)
+        return ReportItemError(*this, DataItemError::NoMessageLink);
+    kvt = connection.p;
+    return CheckServedPair(GetLog(), kClassInsert, item,
+                           {{kItemName, kQuiroVersion}, {kItemName, kPermVersion}, {kItemName, kModemVersion}});
+}
+
+HRESULT CEmergencyNumbers::Attach(CMsgBase& service, IUnknown* kvt)
+{
+    return service.SetIKvtConnection(kvt) < 0 ? ReportItemError(*this, error::ConnectionRefused) : S_OK;
+}
+
+HRESULT CEmergencyNumbers::MapStatus(LONG status, const char* serviceText)
+{
+    if (status >= 0)
+        return S_OK;
+    if (IsStreamCode(status))
+        return ReportItemError(*this, status, serviceText);
+    switch (status) {
+    case E_POINTER:
+        return ReportItemError(*this, error::NullPointer, serviceText);
+    case E_INVALIDARG:
+        return ReportItemError(*this, error::InvalidArgument, serviceText);
+    case VornStatus::OutOfMemory:
+        return ReportItemError(*this, error::OutOfMemory, serviceText);
+    case TravStatus::NotAuthenticated:
+        return ReportItemError(*this, error::NotAuthenticated, serviceText);
+    default:
+        return ReportItemError(*this, error::ServiceFailed, serviceText);
+    }
+}
+
+template <class Exchange>
+HRESULT CEmergencyNumbers::WithIniStream(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                                         bool create, Exchange exchange)
+{
+    // The stream is gone before anything is reported: its last close reports nothing over it.
+    std::optional<LONG> status;
+    std::string serviceText;
+    bool opened = false;
+    bool closed = false;
+    {
+        CFeature feature(GetSubsystemAccess(), item.name, item.version);
+        feature.SetStorage(storage);
+        CINIStream stream;
+        try {
+            opened = SUCCEEDED(create ? feature.CreateStream(streamName, &stream) : feature.OpenStream(streamName, &stream));
+        } catch (const Qel::CHrException&) {
+        }
+        if (opened)
+            status = exchange(stream, serviceText);
+        feature.ReleaseStorage();
+        closed = opened && stream.Close();  // what a failed backup read is stored too
+    }
+    if (!opened)
+        return ReportItemError(*this, error::NoItemStream);
+    if (!status)
+        return ReportItemError(*this, error::ConnectionRefused);
+    if (*status < 0)
+        return MapStatus(*status, serviceText.c_str());
+    if (create && !closed)
+        return ReportItemError(*this, error::NotStored);
+    return S_OK;
+}
+
+namespace {
+
+// The INI exchange of `Service`: the link handed over (none when it is refused), then
+// `operation` on the stream; the service's text goes to `text`.
+template <class Service>
+auto IniExchange(IDLogInterface* log, IUnknown* kvt, LONG (Service::*operation)(CINIStream*))
+{
+    return [log, kvt, operation](CINIStream& stream, std::string& text) -> std::optional<LONG> {
+        Service service(log);
+        if (service.SetIKvtConnection(kvt) < 0)
+            return std::nullopt;
+        const LONG status = (service.*operation)(&stream);
+        text = service.GetErrorText();
+        return status;
+    };
+}
+
+}  // namespace
+
+HRESULT CEmergencyNumbers::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CEmergencyNumbers::BackupDataItem", GetLog());
+    CComPtr<IUnknown> kvt;
+    if (HRESULT hr = Connect(item, kvt); FAILED(hr))
+        return hr;
+    if (item.version == kModemVersion)
+        return Backup20(item, storage, streamName, kvt);
+    if (item.version == kQuiroVersion)
+        return WithIniStream(item, storage, streamName, true,
+                             IniExchange(GetLog(), kvt, &CVornQuiroCallTest::EmergencyCallNumberRead));
+    return WithIniStream(item, storage, streamName, true,
+                         IniExchange(GetLog(), kvt, &CVornEmergencynumbers::EmergencyCallNumberRead));
+}
+
+HRESULT CEmergencyNumbers::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CEmergencyNumbers::RestoreDataItem", GetLog());
+    CComPtr<IUnknown> kvt;
+    if (HRESULT hr = Connect(item, kvt); FAILED(hr))
+        return hr;
+    if (item.version == kModemVersion)
+        return Restore20(item, storage, streamName, kvt);
+    if (item.version == kQuiroVersion)
+        return WithIniStream(item, storage, streamName, false,
+                             IniExchange(GetLog(), kvt, &CVornQuiroCallTest::EmergencyCallNumberWrite));
+    return WithIniStream(item, storage, streamName, false,
+                         IniExchange(GetLog(), kvt, &CVornEmergencynumbers::EmergencyCallNumberWrite));
+}
+
+HRESULT CEmergencyNumbers::Backup20(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, IUnknown* kvt)
+{
+    CVornEmergencynumbers service(GetLog());
+    if (HRESULT hr = Attach(service, kvt); FAILED(hr))
+        return hr;
+    CWholeDocument document(GetLog(), item, u"CEmergencyNumbers::BackupDataItem");
+    if (HRESULT hr = document.Create(); FAILED(hr))
+        return hr;
+    std::vector<CEmergencyNumberEntry> list;
+    const LONG status = service.EmergencyCallNumberRead_ModemISA(list);
+    for (const CEmergencyNumberEntry& entry : list) {
+        CComPtr<IXMLDOMElement> element;
+        if (HRESULT hr = document.AppendElement(u"EmergencyNumber", nullptr, &element); FAILED(hr))
+            return hr;
+        if (HRESULT hr = document.AppendTextElement(u"Number", CStringA(entry.GetNumberAsText()), element); FAILED(hr))
+            return hr;
+        if (HRESULT hr = document.AppendTextElement(u"Category", CStringA(std::to_string(entry.GetCategory())), element);
+            FAILED(hr))
+            return hr;
+    }
+    if (HRESULT hr = document.Save(storage, streamName); FAILED(hr))
+        return hr;
+    return MapStatus(status, service.GetErrorText());
+}
+
+HRESULT CEmergencyNumbers::Restore20(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, IUnknown* kvt)
+{
+    CVornEmergencynumbers service(GetLog());
+    if (HRESULT hr = Attach(service, kvt); FAILED(hr))
+        return hr;
+    CStoredDocument document(item, u"CEmergencyNumbers::RestoreDataItem");
+    if (HRESULT hr = document.Load(storage, streamName); FAILED(hr))
+        return hr;
+    return MapStatus(service.EmergencyCallNumberWrite_ModemISA(document.Document()), service.GetErrorText());
+}

@@ -1,0 +1,104 @@
+#include "items/issvariantactivator/issvariantactivator.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "comm/stream.h"
+#include "framework/exchangereport.h"
+#include "framework/hostservice.h"
+#include "framework/itemprogress.h"
+#include "framework/wholedocument.h"
+#include "kxapi/phonefilesystem.h"
+#include "messages/kx_productdata_dataitems_lib.h"
+#include "platform/codepage.h"
+#include "serverapi/iss.h"
+
+using namespace items::issvariantactivator;
+
+namespace {
+
+constexpr char16_t kItemName[] = u"ISSVariantActivator";
+constexpr char16_t kServedVersion[] = u"1.0";
+constexpr char16_t kClassInsert[] = u"CISSVariantActivator";
+
+// The whole backup: six lines joined by line feeds, none after the last, no terminating zero.
+constexpr std::string_view kBackupDocument =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+    "<SettingsData>\n"
+    "  <ISSVariantActivator Version=\"1.0\">\n"
+    "    <!-- Variant settings data is just activated from WBXML file(s) already transferred to phone through file "
+    "transfer; no actual data is saved -->\n"
+    "  </ISSVariantActivator>\n"
+    "</SettingsData>";
+static_assert(kBackupDocument.size() == 280);
+
+constexpr char16_t kImportLog[] = u"C:\\predefhiddenfolder\\predefisasettings\\ISM_error.log";
+constexpr char kLogNotFound[] = "File C:\\predefhiddenfolder\\predefisasettings\\ISM_error.log not found !";
+constexpr char kLogStart[] = "Content of C:\\predefhiddenfolder\\predefisasettings\\ISM_error.log START !";
+constexpr char kLogEnd[] = "Content of C:\\predefhiddenfolder\\predefisasettings\\ISM_error.log END !";
+
+constexpr DWORD kImported = 0;
+constexpr DWORD kImportFailed = 1;
+constexpr DWORD kImportRefused = 2;
+
+}  // namespace
+
+HRESULT CISSVariantActivator::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CISSVariantActivator::BackupDataItem", GetLog());
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
+        return hr;
+    const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+    ThrowIfFailed(stream->Write(kBackupDocument.data(), static_cast<ULONG>(kBackupDocument.size()), nullptr));
+    return S_OK;
+}
+
+HRESULT CISSVariantActivator::RestoreDataItem(const CItemIdentity& item, IStorage*, const CStringW&, LONG)
+{
+    CScopeTracer trace("CISSVariantActivator::RestoreDataItem", GetLog());
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
+        return hr;
+    Qel::ServerApi::Iss::CImportVariantDefaultsReq request;
+    Qel::ServerApi::Iss::CImportVariantDefaultsResp response;
+    ThrowIfFailed(GetDefaultStream()->SendAndWait(request, response));
+    switch (response.GetField1()) {
+    case kImported:
+        return S_OK;
+    case kImportFailed:
+        CopyImportLog();
+        return ReportExchangeError(*this, ImportFailed, request, response);
+    case kImportRefused:
+        return ReportExchangeError(*this, ImportRefused, request, response);
+    default:
+        return ReportExchangeError(*this, OtherStatus, request, response);
+    }
+}
+
+void CISSVariantActivator::CopyImportLog() noexcept
+{
+    try {
+        const auto service = GetHostService<IPhoneFileSystemService2>(GetSubsystemAccess(), SID_PhoneFileSystemService);
+        CComPtr<IPhoneFileSystem> fileSystem;
+        ThrowIfFailed(service->GetFileSystem(&fileSystem));
+        CComPtr<IPhoneFileData> data;
+        if (NotNull(fileSystem.p)->ReadFile(CComBSTR(kImportLog), &data) != S_OK) {
+            WriteText(GetLog(), kLogLevelError, kLogNotFound);
+            return;
+        }
+        LONG size = 0;
+        ThrowIfFailed(NotNull(data.p)->GetSize(&size));
+        std::vector<BYTE> bytes(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+        LONG count = static_cast<LONG>(bytes.size());
+        ThrowIfFailed(data->GetContents(bytes.data(), &count));
+        // At most the bytes given, up to the first zero.
+        bytes.resize(static_cast<std::size_t>(std::clamp<LONG>(count, 0, static_cast<LONG>(bytes.size()))));
+        bytes.erase(std::find(bytes.begin(), bytes.end(), BYTE{0}), bytes.end());
+        const std::u16string text = platform::to_wide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        WriteText(GetLog(), kLogLevelError, kLogStart);
+        GetLog()->Write(kLogLevelError, CLogRecord(platform::to_narrow(text, CP_THREAD_ACP)));
+        WriteText(GetLog(), kLogLevelError, kLogEnd);
+    } catch (...) {
+        // The copy only helps to read the failure that is reported anyway.
+    }
+}

@@ -1,0 +1,11 @@
+// Stored certificate records from outside, restored through the module as installed into a
+// fresh demo phone's WIM server: the input's first byte is taken for the row (Certificates
+// has one), the rest is its stream in the backup.
+#include "fuzz/restore_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static auto* host = new fuzz::RestoreHost(CLSID_Certificates);  // lives to the end, as the module does
+    host->Restore(data, size);
+    return 0;
+}
