@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kxapi/registry.h"
+#include "phone/servers/name_service.h"
 #include "phone/servers/wap.h"
 #include "support/item_test.h"
 
@@ -180,6 +181,20 @@ TEST_F(Bookmarks, APairNotServedSendsNothing)
     EXPECT_EQ(Backup(Item("2.0"), storage), static_cast<HRESULT>(0x841F0005));
     EXPECT_EQ(Restore(Item("2.0"), storage), static_cast<HRESULT>(0x841F0005));
     EXPECT_EQ(Frames().size(), before);
+}
+
+// A phone whose name service does not list the WAP connection server.
+TEST_F(Bookmarks, WithoutTheServerNothingIsAskedOfIt)
+{
+    const auto stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    phone::Profile profile = phone::Profile::Demo();
+    profile.Section<phone::NameServiceSection>().names = std::vector<phone::NameEntry>{{0x1B, 0, 0}};
+    ConnectPhone(profile);
+    EXPECT_EQ(Backup(Item(), test_support::MemoryStorage()), static_cast<HRESULT>(0x841F0002));
+    EXPECT_EQ(RestoreDocument(Item(), *stored), static_cast<HRESULT>(0x841F0002));
+    for (const std::string& frame : Frames())
+        EXPECT_NE(frame.substr(0, 13), "> 00 00 10 3F") << frame;
 }
 
 TEST_F(Bookmarks, APhoneWithoutBookmarksAndAStorageWithoutTheStream)
