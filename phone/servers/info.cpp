@@ -9,8 +9,11 @@
 #include "phone/phone.h"
 #include "phone/profile_xml.h"
 #include "phone/section.h"
+#include "phone/servers/info_wire.h"
 
 namespace phone {
+
+using namespace info_wire;
 
 namespace {
 
@@ -29,89 +32,9 @@ constexpr BYTE kRatBandReadReq = 0x2E;
 constexpr BYTE kRatBandReadResp = 0x2F;
 }  // namespace message
 
-constexpr std::size_t kFirstField = offset::kMessageId + 1;  // the first byte after the message id
-
+constexpr DWORD kRatBandBlockSize = 8 + 4 * 32;
 constexpr BYTE kProfileBlock = 0x74;
 constexpr WORD kRatBandBlock = 0xF000;
-constexpr DWORD kRatBandBlockSize = 8 + 4 * 32;
-constexpr std::size_t kMaxBlocks = 0xFF;  // the 8-bit block count of every Info message
-
-std::span<const BYTE> AsBytes(const std::string& text) { return {reinterpret_cast<const BYTE*>(text.data()), text.size()}; }
-
-bool AtLeast(IsiVersion version, IsiVersion since)
-{
-    return version.major != since.major ? version.major > since.major : version.minor >= since.minor;
-}
-
-// Bytes written big-endian, with the fields known only later (lengths, counts) patched.
-class Writer {
-public:
-    std::size_t Size() const { return m_bytes.size(); }
-    Frame& Bytes() { return m_bytes; }
-
-    void Put8(DWORD value) { m_bytes.push_back(static_cast<BYTE>(value)); }
-    void Put16(DWORD value)
-    {
-        Put8(value >> 8);
-        Put8(value);
-    }
-    void Put32(DWORD value)
-    {
-        Put16(value >> 16);
-        Put16(value);
-    }
-    void Zeros(std::size_t count) { m_bytes.insert(m_bytes.end(), count, 0x00); }
-    // Zeros up to a multiple of 4 from the first byte written, the block's.
-    void PadTo4() { Zeros((4 - Size() % 4) % 4); }
-    void Append(std::span<const BYTE> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
-
-    void Patch8(std::size_t at, DWORD value) { m_bytes[at] = static_cast<BYTE>(value); }
-    void Patch16(std::size_t at, DWORD value)
-    {
-        m_bytes[at] = static_cast<BYTE>(value >> 8);
-        m_bytes[at + 1] = static_cast<BYTE>(value);
-    }
-
-private:
-    Frame m_bytes;
-};
-
-// Reads a request big-endian; a read past its end leaves the reader failed.
-class Reader {
-public:
-    Reader(std::span<const BYTE> bytes, std::size_t at) : m_bytes(bytes), m_at(at) {}
-
-    bool Ok() const { return m_ok; }
-    std::size_t At() const { return m_at; }
-    std::size_t Left() const { return m_at < m_bytes.size() ? m_bytes.size() - m_at : 0; }
-
-    DWORD Get8() { return Get(1); }
-    DWORD Get16() { return Get(2); }
-    DWORD Get32() { return Get(4); }
-    void Skip(std::size_t count)
-    {
-        if (Left() < count)
-            m_ok = false;
-        m_at += count;
-    }
-
-private:
-    DWORD Get(std::size_t width)
-    {
-        if (!m_ok || Left() < width) {
-            m_ok = false;
-            return 0;
-        }
-        DWORD value = 0;
-        for (std::size_t i = 0; i < width; ++i)
-            value = value << 8 | m_bytes[m_at++];
-        return value;
-    }
-
-    std::span<const BYTE> m_bytes;
-    std::size_t m_at;
-    bool m_ok = true;
-};
 
 // One kind of version block: its id, the mask bit that asks for it, the server version
 // that has it first, and its layout, one character per part:
@@ -264,24 +187,6 @@ bool AppendVersionBlock(Writer& out, const VersionKind& kind, const InfoState::V
     return true;
 }
 
-// A reply of a status (byte 10) and no blocks (count 0 in byte 11).
-Frame StatusReply(const Frame& request, BYTE messageId, BYTE status)
-{
-    const BYTE body[] = {status, 0};
-    return Reply(request, messageId, body);
-}
-
-// A reply of status, block count and blocks. One that would hold more blocks than the count
-// can tell, or more bytes than a frame, is the failure status alone.
-Frame BlocksReply(const Frame& request, BYTE messageId, std::size_t blocks, Writer& body)
-{
-    if (blocks > kMaxBlocks || kFirstField + 2 + body.Size() > kMaxFrameSize)
-        return StatusReply(request, messageId, info_status::kFail);
-    Frame payload{info_status::kOk, static_cast<BYTE>(blocks)};
-    payload.insert(payload.end(), body.Bytes().begin(), body.Bytes().end());
-    return Reply(request, messageId, payload);
-}
-
 // Product-information items: 1 to 10 texts, 11 to 17 byte identifiers; the server version
 // that has each first.
 constexpr IsiVersion kProductInfoSince[] = {
@@ -363,19 +268,6 @@ std::optional<std::vector<ProfileBlock>> ParseProfileBlocks(const Frame& request
     return blocks;
 }
 
-// Writes each element over the customer's feature of the same index (upper 16 bits), or
-// adds it after the others.
-void WriteFeatures(std::vector<DWORD>& profile, const std::vector<DWORD>& features)
-{
-    for (DWORD feature : features) {
-        auto same = std::find_if(profile.begin(), profile.end(), [&](DWORD held) { return held >> 16 == feature >> 16; });
-        if (same != profile.end())
-            *same = feature;
-        else
-            profile.push_back(feature);
-    }
-}
-
 }  // namespace
 
 std::vector<Frame> InfoServer::Handle(const Frame& request)
@@ -402,6 +294,22 @@ std::vector<Frame> InfoServer::Handle(const Frame& request)
     case message::kRatBandReadReq:
         if (since({5, 1}))
             return {ReadRatBands(request)};
+        break;
+    case trav::kSerialNumberReadReq:
+        return {ReadSerialNumber(request)};
+    case trav::kCustomerProfileReadReq:
+        return {ReadCustomerProfiles(request)};
+    case trav::kCustomerProfileWriteReq:
+        return {WriteCustomerProfiles(request)};
+    case trav::kVersionWriteReq:
+        return {WriteVersions(request)};
+    case trav::kProductCodesReadReq:
+        return {ReadProductCodes(request)};
+    case trav::kProductCodesWriteReq:
+        return {WriteProductCodes(request)};
+    case kCommonMessage:
+        if (IsCommonMessage(request, trav::kServerInformationReq))
+            return {ServerInformationReply(request)};
         break;
     }
     return {ServiceNotIdentified(request)};
@@ -546,6 +454,18 @@ Frame InfoServer::ReadRatBands(const Frame& request) const
     return BlocksReply(request, message::kRatBandReadResp, m_state.ratBands.size(), body);
 }
 
+namespace {
+
+// Each decimal digit as the byte of its value, as the serial-number form 0x80 holds them.
+std::string DigitValues(std::string digits)
+{
+    for (char& digit : digits)
+        digit = static_cast<char>(digit - '0');
+    return digits;
+}
+
+}  // namespace
+
 InfoState DemoInfoState()
 {
     InfoState state;
@@ -600,6 +520,20 @@ InfoState DemoInfoState()
     state.ratBands = {bands};
     state.customerDefaults[1] = {0x00010001, 0x00020000, 0x00050003, 0x00100001};
     state.profile[1] = {0x00010001, 0x00020001, 0x00050003, 0x00100001, 0x00200007};
+    state.serverInformation = {{3, 0, 12}, {0x01, 0x00, 0x00}, "PN_INFO"};
+    state.productCodes.texts = {
+        {'M', "A1B2C3D4E"}, {'N', "0521544"}, {'P', "0204387"}, {'O', "0630157"},
+        {'Q', "F0450"},     {'R', "1234567"}, {'Y', "RM424X000123456"}, {'\\', "Velmora 6720 RM-424"},
+    };
+    state.productCodes.caret = 2;
+    state.productCodes.specific = InfoState::ProductSpecific{{0x01, 0x03, 0x00, 0x01}, 0x00000002};
+    state.serialNumbers = {
+        {1, {'A', "354869010123458"}},
+        {2, {'b', "0123456789ABCDE"}},
+        {3, {'a', "\x12\x34\x56\x78\x9A\xBC\xDE"}},
+        {4, {0x80, DigitValues("35486901012345800007")}},
+        {5, {'^', "SN-0042"}},
+    };
     return state;
 }
 
@@ -608,14 +542,42 @@ InfoState DemoInfoState()
 namespace {
 
 // The families by the names the profile gives their statuses.
-const std::array<std::pair<const char*, BYTE InfoState::Statuses::*>, 6> kStatusFamilies = {{
+const std::array<std::pair<const char*, BYTE InfoState::Statuses::*>, 9> kStatusFamilies = {{
     {"VersionRead", &InfoState::Statuses::versionRead},
     {"ProductInfo", &InfoState::Statuses::productInfo},
     {"ProfileRead", &InfoState::Statuses::profileRead},
     {"ProfileWrite", &InfoState::Statuses::profileWrite},
     {"CustomerDefaults", &InfoState::Statuses::customerDefaults},
     {"RatBands", &InfoState::Statuses::ratBands},
+    {"SerialNumbers", &InfoState::Statuses::serialNumbers},
+    {"ProductCodes", &InfoState::Statuses::productCodes},
+    {"VersionWrite", &InfoState::Statuses::versionWrite},
 }};
+
+constexpr BYTE kCaretBlock = '^';
+
+// "3.0.12": the three bytes of the server's version.
+std::array<BYTE, 3> ServerVersion(const std::string& text, const std::string& what)
+{
+    std::array<BYTE, 3> version{};
+    std::size_t at = 0;
+    for (std::size_t part = 0; part < version.size(); ++part) {
+        const std::size_t dot = part + 1 < version.size() ? text.find('.', at) : text.size();
+        if (dot == std::string::npos)
+            xml::Fail(what + ": '" + text + "' is no version of three numbers");
+        version[part] = xml::Number<BYTE>(text.substr(at, dot - at), what);
+        at = dot + 1;
+    }
+    return version;
+}
+
+std::string ServerVersionText(const std::array<BYTE, 3>& version)
+{
+    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
+}
+
+// The serial number's content: a byte list for the forms of bytes, else its 8-bit text.
+bool SerialNumberOfBytes(BYTE block) { return block == 'a' || block == 0x80; }
 
 constexpr std::size_t kRatBandEntries = std::tuple_size_v<decltype(InfoState::RatBands::bands)>;
 
@@ -703,6 +665,46 @@ class InfoProfileSection final : public SectionOf<InfoSection> {
             } else if (name == "Profile" || name == "CustomerDefaults") {
                 const BYTE customer = KeyOnce<BYTE>(seen, element, "Customer");
                 (name == "Profile" ? info.profile : info.customerDefaults)[customer] = NumberList<DWORD>(TextOf(element), what);
+            } else if (name == "ServerInformation") {
+                TakeOnce(seen, element);
+                InfoState::ServerInformation& server = info.serverInformation;
+                server.version = ServerVersion(Attribute(element, "Version").value_or(""), what + " Version");
+                const auto details = NumberList<BYTE>(Attribute(element, "Details").value_or(""), what + " Details");
+                if (details.size() > server.details.size())
+                    Fail(what + ": more than three further bytes");
+                std::ranges::copy(details, server.details.begin());
+                server.name = EightBitText(element);
+                if (server.name.size() > kMaxServerNameSize)
+                    Fail(what + ": a name longer than " + std::to_string(kMaxServerNameSize) + " bytes");
+            } else if (name == "ProductCode") {
+                const BYTE block = KeyOnce<BYTE>(seen, element, "Block");
+                if (block == kCaretBlock)
+                    info.productCodes.caret = Number<BYTE>(TextOf(element), what);
+                else
+                    info.productCodes.texts[block] = EightBitText(element);
+            } else if (name == "ProductSpecific") {
+                TakeOnce(seen, element);
+                Elements(element);  // nothing but its attributes
+                InfoState::ProductSpecific specific;
+                const auto bytes = NumberList<BYTE>(Attribute(element, "Bytes").value_or(""), what + " Bytes");
+                if (bytes.size() > specific.bytes.size())
+                    Fail(what + ": more than four bytes");
+                std::ranges::copy(bytes, specific.bytes.begin());
+                specific.value = NumberAttribute<DWORD>(element, "Value");
+                info.productCodes.specific = specific;
+            } else if (name == "SerialNumber") {
+                const BYTE type = KeyOnce<BYTE>(seen, element, "Type");
+                const BYTE block = NumberAttribute<BYTE>(element, "Block");
+                std::string content;
+                if (SerialNumberOfBytes(block)) {
+                    const auto bytes = NumberList<BYTE>(TextOf(element), what);
+                    content.assign(bytes.begin(), bytes.end());
+                } else {
+                    content = EightBitText(element);
+                }
+                if (!IsSerialNumberForm(block, content))
+                    Fail(what + ": no serial number of the form of block " + Hex(block));
+                info.serialNumbers[type] = {block, content};
             } else if (name == "Status") {
                 const std::string family = Attribute(element, "Of").value_or("");
                 const auto found = std::ranges::find_if(kStatusFamilies, [&](const auto& f) { return family == f.first; });
@@ -749,6 +751,29 @@ class InfoProfileSection final : public SectionOf<InfoSection> {
         for (const auto& [customer, elements] : info.customerDefaults)
             xml::Writer::Attribute(out.TextElement(section, "CustomerDefaults", HexList(elements)), "Customer",
                                    std::to_string(customer));
+        const InfoState::ServerInformation& server = info.serverInformation;
+        if (server != InfoState::ServerInformation{}) {
+            xmlNode* element = out.TextElement(section, "ServerInformation", Utf8Text(server.name));
+            xml::Writer::Attribute(element, "Version", ServerVersionText(server.version));
+            xml::Writer::Attribute(element, "Details", HexList(std::vector<BYTE>(server.details.begin(), server.details.end())));
+        }
+        for (const auto& [block, text] : info.productCodes.texts)
+            xml::Writer::Attribute(out.TextElement(section, "ProductCode", Utf8Text(text)), "Block", Hex(block));
+        if (const auto caret = info.productCodes.caret)
+            xml::Writer::Attribute(out.TextElement(section, "ProductCode", std::to_string(*caret)), "Block", Hex(kCaretBlock));
+        if (const auto& specific = info.productCodes.specific) {
+            xmlNode* element = out.Element(section, "ProductSpecific");
+            xml::Writer::Attribute(element, "Bytes", HexList(std::vector<BYTE>(specific->bytes.begin(), specific->bytes.end())));
+            xml::Writer::Attribute(element, "Value", Hex(specific->value));
+        }
+        for (const auto& [type, number] : info.serialNumbers) {
+            const std::string content = SerialNumberOfBytes(number.block)
+                                            ? HexList(std::vector<BYTE>(number.content.begin(), number.content.end()))
+                                            : Utf8Text(number.content);
+            xmlNode* element = out.TextElement(section, "SerialNumber", content);
+            xml::Writer::Attribute(element, "Type", std::to_string(type));
+            xml::Writer::Attribute(element, "Block", Hex(number.block));
+        }
         for (const auto& [family, member] : kStatusFamilies)
             if (const BYTE status = info.statuses.*member; status != info_status::kOk)
                 xml::Writer::Attribute(out.TextElement(section, "Status", Hex(status)), "Of", family);

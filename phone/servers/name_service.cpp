@@ -76,7 +76,7 @@ class NameServiceProfileSection final : public SectionOf<NameServiceSection> {
         if (state.names) {
             names = *state.names;
         } else {
-            // The servers of the sections built before this one, by resource.
+            // The servers of every other section, built before this one, by resource.
             for (DWORD resource = 0; resource <= 0xFF; ++resource)
                 if (const Server* server = parts.phone.FindServer(static_cast<BYTE>(resource)))
                     names.push_back({resource, 0x00, server->ObjectId()});
@@ -89,7 +89,7 @@ class NameServiceProfileSection final : public SectionOf<NameServiceSection> {
     void ReadState(PhoneParts&, NameServiceSection&) const override {}
 };
 
-[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<NameServiceProfileSection>(), 78);
+[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<NameServiceProfileSection>(), 99);
 
 }  // namespace
 

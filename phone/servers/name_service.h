@@ -43,9 +43,9 @@ private:
     std::vector<NameEntry> m_names;
 };
 
-// The section of the phone profile. Without one (the demo and the blank phone) the service
-// lists the servers of the phone's sections ranked before it, and itself; with one, the
-// names it lists:
+// The section of the phone profile, ranked last (99) so that every other section's servers
+// are built before it. Without one (the demo and the blank phone) the service lists the
+// phone's servers and itself; with one, the names it lists:
 //
 //     <NameService>
 //       <Name Device="0x0" Object="0x0">0x1B</Name>

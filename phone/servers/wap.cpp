@@ -1397,7 +1397,7 @@ class WapProfileSection final : public SectionOf<WapConnectionSection> {
     }
 };
 
-[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<WapProfileSection>(), 76);
+[[maybe_unused]] const bool kRegistered = RegisterSection(std::make_unique<WapProfileSection>(), 88);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "base/errorcodes.h"
 #include "base/errortext.h"
 #include "base/exceptions.h"
+#include "framework/phoneserverpresence.h"
 #include "framework/productapifeature.h"
 #include "framework/progressevents.h"
 #include "framework/serverisiversion.h"
@@ -70,6 +71,14 @@ public:
     // True unless the abort event of the running call is held and not signalled; outside a
     // call no event is held, and the answer is true.
     BOOL IsAborted() override { return WaitForSingleObject(m_hAbortEvent, 0) != WAIT_TIMEOUT ? TRUE : FALSE; }
+
+    // Whether the phone's name service lists the server `name` (its resource), asked on the
+    // default stream (framework/phoneserverpresence.h); failures as HRESULTs.
+    HRESULT IsPhoneServerPresent(DWORD name, bool& present)
+    {
+        present = false;
+        return this->Guarded([&] { return AskNameService(this->GetConnection(), this->GetDefaultStream(), name, present, this->GetLog()); });
+    }
 
     // The stored name and version as the hooks receive them.
     CItemIdentity Identity() const

@@ -10,7 +10,6 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(ProductProfile)          \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
     X(MyPresence)              \

@@ -257,8 +257,8 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
     EXPECT_EQ(names, (std::vector<std::string>{"Info", "Settings", "SettingsServer", "FileSystem", "Calendar", "Perm", "Upf",
                                                "OldPhonebook", "Phonebook", "Radio",
                                                "ContactService", "Panel", "Monitor", "Sms", "BackupServer",
-                                               "VariantSettings", "Clock", "WapConnection", "NameService", "Call", "ModemCall", "CallTest",
-                                               "Wim", "Wtls"}));
+                                               "VariantSettings", "Clock", "Call", "ModemCall", "CallTest", "Wim",
+                                               "Wtls", "WapConnection", "NameService"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character

@@ -5,7 +5,6 @@
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "trav/travstatus.h"
-#include "vorn/vorn_certificates/vornphonet.h"
 #include "wap/vornwapset.h"
 
 namespace {
@@ -18,36 +17,19 @@ constexpr DWORD kWapConnectionServer = 0x3F;
 
 }  // namespace
 
-// --- The presence query (seam) ---------------------------------------------------------------
-// The items' base is to ask the phone's name service itself (CDataItemBase::IsPhoneServerPresent:
-// the raw name query on the default stream). Until it has that, the name query of the message
-// layer stands for it here, the one place to point at the shared query:
-//     return IsPhoneServerPresent(kWapConnectionServer, present);
-HRESULT CWapBookmarks::AskWapServerPresent(IUnknown* link, bool& present)
-{
-    present = false;
-    CVornPhoNet names(GetLog());
-    WORD matches = 0;
-    if (!link || names.SetIKvtConnection(link) != 0 || names.VornQueryName(kWapConnectionServer, 0xFFFFFFFF, &matches) != 0)
-        return E_FAIL;
-    present = matches == 1;
-    return S_OK;
-}
-
 HRESULT CWapBookmarks::Prepare(const CItemIdentity& item, CVornWapset& engine)
 {
     if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
         return hr;
-    const CComPtr<IUnknown> link = GetConnection();
-    CComPtr<IKvtConnection> kvt;
-    if (link)
-        link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt));
     bool present = false;
-    if (FAILED(AskWapServerPresent(kvt, present)) || !present)
+    if (FAILED(IsPhoneServerPresent(kWapConnectionServer, present)) || !present)
         return ReportItemError(*this, DataItemError::ServerMissing, CStringW(engine.GetErrorText()).view(),
                                item.version.view(), item.name.view());
     // A link the engine cannot take fails its first exchange.
-    engine.SetIKvtConnection(kvt);
+    const CComPtr<IUnknown> link = GetConnection();
+    CComPtr<IKvtConnection> kvt;
+    if (link && SUCCEEDED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))))
+        engine.SetIKvtConnection(kvt);
     return S_OK;
 }
 

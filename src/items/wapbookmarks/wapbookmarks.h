@@ -20,5 +20,4 @@ public:
 private:
     // The served pair, the server's presence, and the link handed to the engine.
     HRESULT Prepare(const CItemIdentity& item, CVornWapset& engine);
-    HRESULT AskWapServerPresent(IUnknown* link, bool& present);
 };
