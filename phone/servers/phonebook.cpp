@@ -44,6 +44,7 @@ constexpr BYTE kFieldFormat = 0x1D;
 constexpr BYTE kReservationBlock = 0x30;
 constexpr BYTE kNumberTypes = 0x32;
 constexpr BYTE kNumberFieldType = 0x0B;
+constexpr BYTE kExtendedAddress = 0x4A;
 
 constexpr BYTE kByLocation = 1;
 constexpr BYTE kFirstEntry = 2;
@@ -110,34 +111,58 @@ void AppendField(Frame& body, const PhonebookField& field)
     body.insert(body.end(), field.content.begin(), field.content.end());
 }
 
+// The subfields that follow an extended address's head (0x4A, its byte 7): the head and
+// they count as one field of the entry.
+std::size_t SubfieldsOf(const PhonebookField& field)
+{
+    return field.type == kExtendedAddress && field.content.size() > 2 ? field.content[2] : 0;
+}
+
+// The entry's fields as its location header counts them.
+std::size_t CountedFields(const std::vector<PhonebookField>& fields)
+{
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < fields.size(); i += 1 + SubfieldsOf(fields[i]))
+        ++counted;
+    return counted;
+}
+
 Frame EntryReply(const Frame& request, BYTE memory, WORD location, const PhonebookEntry& entry)
 {
     Frame body = {0x00, 0x01};
     AppendSubBlock(body, kLocationHeader, {entry.kind, memory, static_cast<BYTE>(location >> 8),
                                            static_cast<BYTE>(location), 0, 0, 0, 0, 0, 0, 0,
-                                           static_cast<BYTE>(entry.fields.size())});
+                                           static_cast<BYTE>(CountedFields(entry.fields))});
     for (const PhonebookField& field : entry.fields)
         AppendField(body, field);
     return Reply(request, OldPhonebookServer::kReadReply, body);
 }
 
-// The field sub-blocks of a write from data byte 20; none when they break the layout.
+// The `count` fields of a write from data byte 20 (an extended address with its subfields
+// one of them); none when they break the layout.
 std::optional<std::vector<PhonebookField>> ParseFields(std::span<const BYTE> data, std::size_t count)
 {
     std::vector<PhonebookField> fields;
     std::size_t at = at::kFirstField;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t subfieldsLeft = 0;
+    for (std::size_t counted = 0; counted < count || subfieldsLeft > 0;) {
         const auto length = wire::ReadBig(data, at + 2, 2);
         if (!length || *length < kFieldHeader || at + kFieldHeader > data.size())
             return std::nullopt;
         const std::size_t arrived = std::min<std::size_t>(*length, data.size() - at);
-        const bool last = i + 1 == count;
-        if (arrived < *length && (!last || *length - arrived > kShortLastField))
-            return std::nullopt;
         PhonebookField field{data[at], data[at + 1], data[at + 4], {}};
         field.content.assign(data.begin() + static_cast<std::ptrdiff_t>(at + kFieldHeader),
                              data.begin() + static_cast<std::ptrdiff_t>(at + arrived));
         field.content.resize(*length - kFieldHeader, 0);
+        if (subfieldsLeft > 0) {
+            --subfieldsLeft;
+        } else {
+            ++counted;
+            subfieldsLeft = SubfieldsOf(field);
+        }
+        const bool last = counted == count && subfieldsLeft == 0;
+        if (arrived < *length && (!last || *length - arrived > kShortLastField))
+            return std::nullopt;
         fields.push_back(std::move(field));
         at += *length;
     }
@@ -458,8 +483,8 @@ PhonebookField PresenceField(BYTE presence, BYTE level, DWORD instance, DWORD ca
     return field;
 }
 
-// The demo phone's phonebook: contacts with several numbers, a SIM contact, speed dials to
-// both, push-to-talk groups and presence records.
+// The demo phone's phonebook: contacts with several numbers, SIM contacts, speed dials 2 to 9
+// to both, push-to-talk groups and presence records.
 PhonebookMemories DemoMemories()
 {
     PhonebookMemories memories = ModelMemories();
@@ -471,12 +496,23 @@ PhonebookMemories DemoMemories()
                           NumberField(3, 4, u"+41441234568"), TextField(0x0A, 4, u"Tennis on Fridays"),
                           {0x57, 0, 5, {0, 0x07, 0xBC, 5, 17, 0, 0}}};
     contacts[4].fields = {TextField(0x07, 1, u"Chen Li"), NumberField(2, 3, u"+8613912345678")};
-    memories[PhonebookServer::kSimContacts].entries[1].fields = {TextField(0x07, 1, u"Dora"),
-                                                                 NumberField(2, 1, u"+358400000001")};
+    auto& sim = memories[PhonebookServer::kSimContacts].entries;
+    sim[1].fields = {TextField(0x07, 1, u"Dora"), NumberField(2, 1, u"+358400000001")};
+    sim[2].fields = {TextField(0x07, 1, u"Emil"), NumberField(2, 1, u"+358400000002")};
+    sim[3].fields = {TextField(0x07, 1, u"Fanny"), NumberField(0x0B, 1, u"+358400000003")};
+    // Every key 2 to 9 is bound, to numbers of the contacts and of the SIM.
     auto& speedDials = memories[PhonebookServer::kSpeedDials].entries;
-    speedDials[2] = {PhonebookEntry::kGroup, {SpeedDialField(PhonebookServer::kContacts, 1, 2)}};
-    speedDials[3] = {PhonebookEntry::kGroup, {SpeedDialField(PhonebookServer::kContacts, 2, 3)}};
-    speedDials[5] = {PhonebookEntry::kGroup, {SpeedDialField(PhonebookServer::kSimContacts, 1, 2)}};
+    const auto bind = [&](WORD key, BYTE memory, WORD location, BYTE numberIndex) {
+        speedDials[key] = {PhonebookEntry::kGroup, {SpeedDialField(memory, location, numberIndex)}};
+    };
+    bind(2, PhonebookServer::kContacts, 1, 2);
+    bind(3, PhonebookServer::kContacts, 2, 3);
+    bind(4, PhonebookServer::kContacts, 4, 2);
+    bind(5, PhonebookServer::kSimContacts, 1, 2);
+    bind(6, PhonebookServer::kSimContacts, 2, 2);
+    bind(7, PhonebookServer::kSimContacts, 3, 0x0B);
+    bind(8, PhonebookServer::kContacts, 1, 3);
+    bind(9, PhonebookServer::kContacts, 2, 2);
     auto& groups = memories[PhonebookServer::kPushToTalkGroups].entries;
     groups[1] = {PhonebookEntry::kGroup,
                  {TextField(0x07, 1, u"Hiking club"), TextField(0x34, 2, u"anna"), {0x40, 0, 3, {1, 0, 0}},

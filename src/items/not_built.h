@@ -8,9 +8,22 @@
 // (framework/dataitemclass.h) and a CMakeLists.txt that declares it with kx_add_item.
 #pragma once
 
+#include <string>
+
+#include "platform/hresult.h"
+
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
     X(PushToTalkGroups)        \
     X(MessagingSettings)       \
-    X(MyPresence)              \
-    X(Phonebook)
+    X(MyPresence)
+
+struct IDLogInterface;
+
+namespace items::notbuilt {
+
+// Sets "<what>: not available in this build" as the error information, logs it and answers
+// E_NOTIMPL: the answer of an item, or of a row of one, whose behaviour is not built yet.
+HRESULT ReportNotBuilt(const std::string& what, IDLogInterface* log) noexcept;
+
+}  // namespace items::notbuilt

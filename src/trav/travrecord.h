@@ -49,8 +49,8 @@ public:
         : m_data(record.abyData, capacity), m_position(start)
     {
     }
-    // Writes into a buffer of the caller's from `start` on.
-    explicit CTravWriter(std::span<BYTE> area, std::size_t start = 0) : m_data(area), m_position(start) {}
+    // Writes into a buffer of its own from `start`.
+    explicit CTravWriter(std::span<BYTE> data, std::size_t start = 0) : m_data(data), m_position(start) {}
 
     // Whether `count` more bytes fit.
     bool Fits(std::size_t count) const { return m_ok && count <= m_data.size() - m_position; }

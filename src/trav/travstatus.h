@@ -38,6 +38,7 @@ constexpr LONG OutOfMemory = hr(0x80041003);
 constexpr LONG NotFound = hr(0x80041004);  // item not found or invalid data
 constexpr LONG NoValidAnswer = hr(0x80041005);
 constexpr LONG WrongFileState = hr(0x80041007);  // settings file not open, or already open
+constexpr LONG ListFull = hr(0x80041007);        // a full list (an entry's text items)
 constexpr LONG FileError = hr(0x80041008);
 constexpr LONG TravFailed = hr(0x80041009);  // the TRAV message exchange failed
 constexpr LONG NotSupported = hr(0x8004100A);
@@ -45,5 +46,8 @@ constexpr LONG InvalidParameter = hr(0x8004100C);
 constexpr LONG SecurityCodeAsked = hr(0x80041028);
 constexpr LONG LabelNotFound = hr(0x80041029);
 constexpr LONG XmlReadException = hr(0x8004102A);
+constexpr LONG XmlNotRead = hr(0x8004102B);       // a document read into a service fails
+constexpr LONG XmlNotLoaded = hr(0x8004102D);     // a document cannot be loaded
+constexpr LONG XmlWriteException = hr(0x8004102E);  // a DOM call failed while a document was written
 constexpr LONG XmlDocumentNotCreated = hr(0x8004102F);
 }  // namespace VornStatus

@@ -151,6 +151,25 @@ TEST_F(PhoneBookOnThePhone, TheContactsReadBackAsTheyWereWrittenEntryByEntry)
     EXPECT_EQ(status, 0x30);
 }
 
+// An extended address's head and the subfields it announces count as one field.
+TEST_F(PhoneBookOnThePhone, AnAddressWithItsSubfieldsCountsOnce)
+{
+    const Bytes address = Cat({Hex("4A 00 00 08 80 01 00 02"), Hex("4C 00 00 0C 81 06 00 53 00 74 00 00"),
+                               Hex("50 00 00 0C 82 06 00 46 00 49 00 00")});
+    const Bytes entry = Cat({Header(0xFF, 5, 3, 2), address, kBoName});
+    Write(entry);
+    EXPECT_EQ(Memory(5).entries.at(3).fields.size(), 4u);
+    const auto read = ReadAll(5);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(Prefix(read[0].second, entry.size()), entry);
+
+    // Counted as four, the subfields are fields of their own: the write breaks its layout.
+    Bytes wrong = Cat({Header(0xFF, 5, 4, 4), address, kBoName});
+    BYTE status = 0xEE;
+    EXPECT_EQ(messages.MsgPhoneBookWriteEntry(0x0B, wrong.data(), 0, static_cast<SHORT>(wrong.size()), &status), kNoMessage);
+    EXPECT_FALSE(Memory(5).entries.contains(4));
+}
+
 // A profile holds what the messages wrote, and a phone made from it holds it again.
 TEST_F(PhoneBookOnThePhone, WhatWasWrittenSurvivesTheProfile)
 {
@@ -371,7 +390,8 @@ TEST_F(DemoPhoneBook, TheDemoPhoneHasContactsSpeedDialsGroupsAndPresence)
     for (std::size_t at = 16, i = 0; i < first[15]; ++i, at += first[at + 2] << 8 | first[at + 3])
         numbers += first[at] == 0x0B;
     EXPECT_EQ(numbers, 3);
-    EXPECT_EQ(ReadAll(6).size(), 1u);
+    EXPECT_EQ(ReadAll(6).size(), 3u);
+    EXPECT_EQ(ReadAll(0x0E).size(), 8u);  // the keys 2 to 9
 
     Bytes buffer = ReplyBuffer();
     BYTE status = 0xEE;

@@ -1,0 +1,279 @@
+// The phonebook service: the contacts of one phonebook memory as a list of entry records
+// (phonebookstruct.h), what the phone's phonebook can hold, the entries' form on the wire,
+// and the passes that read a memory into a list and write a list into a memory, with the
+// speed dials, over the phonebook-server messages (trav/msgphonebook_new.h). The contacts
+// item owns one and the push-to-talk groups item another.
+//
+// Every operation returns 0 or a failure: E_POINTER a null argument, E_INVALIDARG a value out
+// of range, 0x80041003 no memory, 0x80041004 a missing or unusable item, 0x80041007 a full
+// list, 0x8004100C no entry at a location or a bad number or key, 0x80041009 a failed
+// exchange, 0x80041028 a phone that wants its security code; the messages' and the file
+// services' own statuses pass through. A failure leaves "<operation>;VORN=<code>" pieces in
+// the error text. No operation throws.
+//
+// Bounds of the wire: a text sub-block carries its byte length in one byte and an entry its
+// sub-block count in one byte, so the writer cuts every text to kMaxSubBlockCharacters
+// whatever the limits allow, and refuses an entry of more than 255 counted sub-blocks or
+// more bytes than one request holds.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "kxapi/phonefilesystem.h"
+#include "platform/comptr.h"
+#include "trav/msgphonebook_new.h"
+#include "trav/msgpm.h"
+#include "vorn/uisettingsbase.h"
+#include "vorn/vorn_phonebook/phonebookstruct.h"
+#include "vorn/vornminfile2.h"
+#include "vorn/vornminimalfilemanager.h"
+
+// What the phone's phonebook can hold: set from the capability file through the setters, or
+// from the phone by VornPhoneBookGetFieldNumber. Members in the order of their table.
+struct PhoneBookCapabilities {
+    DWORD maxEntries = 200;
+    LONG maxTextItems = 1;
+    DWORD maxTextLength = 30;
+    DWORD maxNumberLength = 32;
+    LONG callerGroups = -1;  // 1 or more: supported
+    LONG maxNumbers = 5;
+    DWORD maxNameLength = 30;
+    LONG maxRingTones = 0;
+    DWORD firstNameLength = 30;
+    DWORD lastNameLength = 30;
+    DWORD formattedNameLength = 30;
+    BYTE imagesSupported = 0;
+    BYTE videosSupported = 0;
+    BYTE ringTonesSupported = 0;
+    // m_lContactsLevel: above 2 the e-mail sub-type is read and the document's newer parts
+    // are written and read.
+    LONG contactsLevel = 2;
+    LONG forceVoiceDialDataWrite = 0;
+    LONG skipVoiceDialDataWrite = 1;
+    LONG skipVoiceDialDataRead = 1;
+    BYTE postalAddressText = 0;  // the write pass sets these from the field list
+    BYTE extendedAddress = 0;
+    BYTE separateNames = 0;  // first and last name instead of the whole name
+    BYTE lastNamePronunciation = 0;
+    BYTE firstNamePronunciation = 0;
+    BYTE formattedName = 0;
+    BYTE nickname = 0;
+    BYTE company = 0;
+    BYTE title = 0;
+    BYTE birthday = 0;
+    BYTE sipAddress = 0;
+    BYTE favourites = 0;
+};
+
+// The values the phone reports of its contacts' fields, in the order of the field-number
+// query. A value the phone does not report keeps what the caller put in it.
+struct PhoneBookFieldNumbers {
+    SHORT nameLength = 0;    // 0x07
+    SHORT callerGroups = 0;  // 0x1E, its count; set to 0 by the query
+    SHORT numbers = 0;       // 0x0B
+    SHORT numberLength = 0;
+    SHORT emailCount = 0;  // 0x08
+    SHORT emailLength = 0;
+    SHORT addressCount = 0;  // 0x09
+    SHORT addressLength = 0;
+    SHORT noteCount = 0;  // 0x0A
+    SHORT noteLength = 0;
+    SHORT urlCount = 0;  // 0x2C
+    SHORT urlLength = 0;
+    DWORD numberTypes = 0;  // bit c - 1 for the number type c
+    DWORD entries = 0;      // the memory's locations
+    SHORT ringTones = 0;    // 0x0C
+    BYTE images = 0;        // 0x33
+    SHORT wvIdCount = 0;    // 0x38
+    SHORT wvIdLength = 0;
+    SHORT sipAddressCount = 0;  // 0x3F
+    SHORT sipAddressLength = 0;
+    SHORT firstNameLength = 0;      // 0x46
+    SHORT lastNameLength = 0;       // 0x47
+    SHORT formattedNameLength = 0;  // 0x52
+    BYTE videos = 0;                // 0x45
+    std::array<BYTE, 6> furtherFlags{};  // carried, not written
+};
+
+class CVornPhoneBook : public virtual CMsgPhoneBook,
+                       public virtual CMsgVoice,
+                       public virtual CVornMinimalFileManager,
+                       public virtual CVornUiSettingsBase {
+public:
+    static constexpr std::size_t kMaxSubBlockCharacters = 126;
+    // The payload of one entry-write request.
+    static constexpr std::size_t kPayloadSize = kTravMaxRequestData - 4;
+    static constexpr DWORD kLargestMaxEntries = 65534;
+    static constexpr LONG kLargestNumberLength = 120;
+    static constexpr LONG kLargestTextLength = 65534;
+    // Pauses that give the phone time to store what it was sent.
+    static constexpr DWORD kWritePauseMs = 5000;
+    static constexpr DWORD kSpeedDialPauseMs = 2000;
+    static constexpr int kEntriesBetweenPauses = 50;
+    static constexpr WORD kWriteTimeoutExtra = 5;
+
+    explicit CVornPhoneBook(IDLogInterface* log);
+    ~CVornPhoneBook() override;
+
+    // Records and lists. A list head owns its list.
+    LONG VornInitPhoneBookStruct(PhoneBookStruct* record, WORD location, BYTE memory);
+    // A new list of `count` empty records (one for a count of 0) for locations 1, 2, ... of
+    // `memory` into `*head`, which must hold no list; a failure leaves it unchanged.
+    LONG VornAllocateMemory(PhoneBookStruct** head, LONG count, BYTE memory);
+    // A location from 1 to the maximum entries empties that record, which stays in the list
+    // as new (E_INVALIDARG when none has it); any other releases the whole list.
+    LONG VornFreePhoneBookStruct(SHORT location, PhoneBookStruct** head);
+    void FreeAllEntries();
+
+    // Text items: an empty text adds nothing; a text is cut to the maximum text length. On a
+    // full list, replace 1 removes the first item of the type (else the last) to make room,
+    // any other gives 0x80041007.
+    LONG AllocateTextItems(PhoneBookStruct* record);
+    LONG AddTextItem(PhoneBookStruct* record, std::u16string_view text, DWORD type, BYTE replace);
+    LONG AddTextItem(PhoneBookStruct* record, std::u16string_view text, DWORD type, DWORD subType, BYTE replace);
+    LONG RemoveTextItem(PhoneBookStruct* record, LONG index);
+    LONG FreeTextItems(PhoneBookStruct* record);
+    // Into the first free number slot; the first slot makes it the preferred number.
+    LONG AddPhoneNumber(PhoneBookStruct* record, const char* number, BYTE type, BYTE subBlockId);
+    // Path, category and checksum (and file id) of the contact's files; an empty path E_INVALIDARG.
+    LONG AddImagePath(PhoneBookStruct* record, std::u16string_view path, DWORD category, DWORD checksum);
+    LONG AddVideoPath(PhoneBookStruct* record, std::u16string_view path, DWORD fileId, DWORD category, DWORD checksum);
+    LONG AddRingToneSourcePathAndCategory(PhoneBookStruct* record, std::u16string_view path, DWORD fileId,
+                                          DWORD category, DWORD checksum);
+    // A new extended address at the end of the record's list, counted; null when `record` is.
+    ExtendedAddressStruct* AppendExtendedAddress(PhoneBookStruct* record, BYTE subfieldCount, BYTE kind);
+
+    // Numbers of the entry at `location` of the first list, by slot `index` 1 to 5. Setting
+    // checks the digits ('0'-'9', '#', '*', '+', 'w', 'p') and the length; a key 2 to 9 is
+    // first cleared from every other number, -1 sets none. An empty number removes the slot's.
+    LONG SetNumberAndType(WORD location, int index, const char* number, const WORD* type, SHORT speedKey);
+    LONG VornChangeNumber(PhoneBookStruct** head, int index, WORD location, const char* number, const WORD* type,
+                          SHORT speedKey);
+    LONG VornGetNumberAndType(WORD location, int index, std::optional<std::string>& number, WORD* type, WORD* speedKey);
+    LONG DoesPhoneExists(const PhoneBookStruct* record, int index);
+    // The entry and slot that a speed dial names by the entry's name and the number.
+    LONG VornCheckSpeedDialNumber(PhoneBookStruct* first, const char16_t* name, const char* number,
+                                  std::string* foundNumber, WORD* type, WORD* location, WORD* index);
+    LONG VornReSetSpeedDialNumber(PhoneBookStruct** head, SHORT speedKey);
+    LONG VornCheckDigitOfNumber(const char* number, const char* message);
+
+    // Type names and codes (an unknown code: the first name; an unknown name: code 1).
+    static const char* GetNumberTypeName(int code);
+    static const char* GetEmailTypeName(int code);
+    static int GetNumberTypeCode(std::string_view name);
+    static int GetEmailTypeCode(std::string_view name);
+    LONG VornFindCallerGroupString(std::string* text, SHORT group);
+
+    // Deletes every entry of `memory` on the phone; an empty memory is no failure.
+    LONG VornDeleteAllFromPhone(BYTE memory);
+    // Hands the connection to the File2 service the object holds.
+    LONG SetConnection(IUnknown* connection);
+
+    // Capabilities.
+    LONG VornPhoneBookGetFieldNumber(PhoneBookFieldNumbers& values, bool* answered = nullptr);
+    LONG VornPhoneBookGetAddressType(BYTE* postalText, BYTE* extendedAddress);
+    LONG VornPhoneBookGetNameType(BYTE* separateNames);
+    LONG SetMaxEntries(DWORD count);
+    LONG SetMaxTextItems(LONG value);
+    LONG SetMaxTextLength(LONG value);
+    LONG SetMaxNumbers(LONG value);
+    LONG SetMaxNumberLength(LONG value);
+    LONG SetMaxNameLength(LONG value);
+    LONG SetFieldLengthLimitA(LONG value);
+    LONG SetFieldLengthLimitB(LONG value);
+    LONG SetFieldLengthLimitC(LONG value);
+    LONG SetMaxRingTones(LONG value);
+    LONG SetImagesSupported(BYTE value);
+    LONG SetFieldFlagA(BYTE value);
+    LONG SetCallerGroupSupport(LONG value);
+    void SetForceVoiceDialDataWrite(LONG yes);
+    void SetSkipVoiceDialDataWrite(LONG yes);
+    void SetSkipVoiceDialDataRead(LONG yes);
+
+    // The number of sub-blocks an entry-write request of the record counts (exactly those
+    // ConvertStructToMsg writes); refreshes the file ids of its photograph, video and ring
+    // tone first. The result is the status of the last file lookup.
+    LONG FindNumberOfSubBlock(PhoneBookStruct* record, WORD* count);
+    // Sub-block 0x2F; nothing (0 bytes) when voice-dial data is skipped.
+    std::size_t PackVoiceDialSubBlock(CTravWriter& out, WORD voiceDialId, BYTE index, BYTE numberIndex) const;
+
+    // Entries on the wire. The payload of an entry write, head and sub-blocks, of the record
+    // at `location` (its texts cut to the limits in place).
+    LONG ConvertStructToMsg(std::span<BYTE> payload, PhoneBookStruct* entry, SHORT* length, WORD location);
+    // Fills `entry` from reply data (byte 19 the sub-block count, the first at 20); the
+    // phone's index of each number goes into `indexes` (at most five).
+    LONG ConvertMsgToStruct(std::span<const BYTE> reply, PhoneBookStruct* entry, WORD entryNumber,
+                            std::array<WORD, kPhoneBookNumbers>* indexes);
+    // The passes: the non-empty records of a list into `memory`, inside a reservation that
+    // is released on every road; every location of a memory into a new list.
+    LONG WritePhone(PhoneBookStruct* first, BYTE memory);
+    LONG VornWritePhone();
+    LONG ReadPhoneFast(PhoneBookStruct** first, LONG locations, BYTE memory, LONG* locationCount);
+    LONG VornReadPhone(IPhoneFileSystem* fileSystem);
+    // Speed dials: memory 0x0E, one location per key 2 to 9, each naming a number of an entry.
+    LONG VornSetSpeedDialNumber(const char16_t* name, const char* number, WORD speedKey);
+    LONG VornWriteAllSpeedNumbersToPhone();
+    LONG VornReadAllSpeedNumberFromPhone();
+
+    const PhoneBookCapabilities& Capabilities() const { return m_capabilities; }
+    // The values as they stand, for a caller that knows the phone's flags (the write pass
+    // refreshes the address and name flags from the phone itself).
+    PhoneBookCapabilities& Capabilities() { return m_capabilities; }
+    PhoneBookStruct* FirstEntry() const { return m_entryLists[0].pFirstEntry; }
+    // The head of the object's list, for the operations that take a list's head.
+    PhoneBookStruct** FirstEntryHead() { return &m_entryLists[0].pFirstEntry; }
+    LONG LocationCount() const { return m_entryLists[0].lLocationCount; }
+    // Makes `first` (a list it takes over) the object's list of `locationCount` locations.
+    void ReplaceEntries(PhoneBookStruct* first, LONG locationCount);
+    void SetContactsLevel(LONG level) { m_capabilities.contactsLevel = level; }
+    IPhoneFileSystem* FileSystem() const { return m_fileSystem; }
+
+private:
+    struct FieldFormat {
+        BYTE type;
+        SHORT length;
+        BYTE count;
+    };
+    struct FieldList {
+        std::vector<FieldFormat> fields;
+        std::optional<DWORD> numberTypes;
+    };
+    // The phone's field list of the contacts.
+    LONG ReadFieldList(FieldList& list);
+
+    // Appends `piece` (a format with one VORN code) and answers the code.
+    LONG Appended(const char* piece, LONG code);
+    // Sets `piece` as the error text and code, and answers the code.
+    LONG Set(const char* piece, LONG code);
+
+    LONG AddContactFile(PhoneBookStruct* record, ContactFile& (*select)(PhoneBookStruct&), std::u16string_view path,
+                        std::optional<DWORD> fileId, DWORD category, DWORD checksum, const char* text);
+    LONG SetNumber(int index, WORD location, const char* number, const WORD* type, SHORT speedKey);
+    LONG RefreshFileIds(PhoneBookStruct& record);
+    LONG RefreshFileWithCrc(ContactFile& file);
+    // The File2 id of a drive-letter path, else the FMAN id in the phonebook's folder.
+    LONG LookUpFileId(const std::u16string& path, DWORD* fileId);
+    // Packs the record's sub-blocks (none when `out` has no room: it only counts) and answers
+    // their count, an extended address with its subfields counting once. `cut` shortens the
+    // record's texts that are packed to their limits first.
+    struct PackedCount {
+        int counted = 0;   // what byte 15 of the head says
+        int physical = 0;  // the sub-blocks, each with its running index
+    };
+    PackedCount PackEntry(CTravWriter& out, PhoneBookStruct& entry, bool cut);
+    // The photograph, video or ring tone of a read entry, with its path and CRC from the phone.
+    void ReadContactFile(PhoneBookStruct& entry, BYTE type, BYTE kind, DWORD fileId, DWORD category);
+    // The speed-dial bind of `speedKey` to number slot `slot` of `record`, by the index under
+    // which the phone holds that number.
+    LONG BindSpeedKey(const PhoneBookStruct& record, int slot, WORD speedKey);
+    // Releases the reservation of `memory` with `code` and pauses `pauseMs`.
+    void ReleaseMemory(BYTE memory, WORD code, DWORD pauseMs);
+
+    PhoneBookCapabilities m_capabilities;
+    CComPtr<IPhoneFileSystem> m_fileSystem;
+    CVornMinFile2 m_file2;
+    IDLogInterface* m_log;
+};
