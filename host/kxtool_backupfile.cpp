@@ -86,7 +86,7 @@ std::string FormatIndex(const std::vector<IndexEntry>& entries)
 {
     std::string text = std::string(kIndexHeader) + "\n";
     for (const IndexEntry& e : entries)
-        text += e.name + "\t" + e.version + "\t" + e.storage + "\t" + e.stream + "\n";
+        text += e.name + "\t" + e.version + "\t" + e.storage + "\t" + e.stream + (e.className.empty() ? "" : "\t" + e.className) + "\n";
     return text;
 }
 
@@ -111,15 +111,15 @@ bool ParseIndex(std::string_view text, std::vector<IndexEntry>& entries, std::st
     for (int number = 2; nextLine(line); ++number) {
         const std::string where = "index line " + std::to_string(number);
         const std::vector<std::string> fields = SplitFields(line);
-        if (fields.size() != 4) {
-            error = where + ": " + std::to_string(fields.size()) + " fields, not 4";
+        if (fields.size() != 4 && fields.size() != 5) {
+            error = where + ": " + std::to_string(fields.size()) + " fields, not 4 or 5";
             return false;
         }
         if (std::ranges::any_of(fields, [](const std::string& f) { return f.empty() || HasControlCharacter(f); })) {
             error = where + ": an empty field or a control character";
             return false;
         }
-        IndexEntry entry{fields[0], fields[1], fields[2], fields[3]};
+        IndexEntry entry{fields[0], fields[1], fields[2], fields[3], fields.size() == 5 ? fields[4] : ""};
         if (!IsElementName(Wide(entry.storage)) || !IsElementName(Wide(entry.stream))) {
             error = where + ": an element name against the compound-file rules";
             return false;

@@ -3,8 +3,10 @@
 //
 // The index is the stream "KxBackupIndex" at the root: UTF-8 text, lines ending in a line
 // feed, the first line "kxtool backup 1", then one line per item with four fields separated
-// by tabs: data-item name, version, sub-storage name, stream name. The item writes into
-// its own sub-storage, under the stream (or storage) name that Backup was given.
+// by tabs: data-item name, version, sub-storage name, stream name; and a fifth, the class that
+// made it, for an item made by its class rather than by a row of the component table
+// (--class). The item writes into its own sub-storage, under the stream (or storage) name
+// that Backup was given.
 #pragma once
 
 #include <string>
@@ -25,6 +27,7 @@ struct IndexEntry {
     std::string version;
     std::string storage;  // the item's sub-storage at the root
     std::string stream;   // the stream or storage name handed to the item
+    std::string className;  // the class that made the item ("CConnectivitySettings"); empty for a row
     bool operator==(const IndexEntry&) const = default;
 };
 

@@ -117,6 +117,33 @@ std::vector<const Component*> SelectComponents(const std::vector<Component>& com
     return selected;
 }
 
+const ModuleClass* FindModuleClass(const std::string& name)
+{
+    for (const ModuleClass& moduleClass : kModuleClasses) {
+        const std::string registered = ClassName(moduleClass);
+        if (name == registered || "C" + name == registered)
+            return &moduleClass;
+    }
+    return nullptr;
+}
+
+std::string ClassName(const ModuleClass& moduleClass) { return platform::wide_to_utf8(moduleClass.className); }
+
+HRESULT CreateClassItem(const ModuleClass& moduleClass, IUnknown* access, const std::string& name,
+                        const std::string& version, CComPtr<IDataItemComponent>& item)
+{
+    HRESULT hr = CoCreateInstance(*moduleClass.clsid, &item);
+    if (SUCCEEDED(hr)) {
+        CComQIPtr<ISetSubsystemAccess> taker(item);
+        hr = taker ? taker->SetSubsystemAccess(access) : E_NOINTERFACE;
+    }
+    if (SUCCEEDED(hr))
+        hr = item->put_Name(CComBSTR(platform::utf8_to_wide(name)));
+    if (SUCCEEDED(hr))
+        hr = item->put_Version(CComBSTR(platform::utf8_to_wide(version)));
+    return hr;
+}
+
 const Component* FindComponent(const std::vector<Component>& components, const std::string& name,
                                const std::string& version)
 {

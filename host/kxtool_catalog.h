@@ -44,6 +44,15 @@ std::vector<const Component*> SelectComponents(const std::vector<Component>& com
                                                const std::vector<ItemSelector>& selectors,
                                                std::vector<std::string>& unmatched);
 
+// The class of the module that `name` names, with or without its leading C
+// ("ConnectivitySettings"); null for none.
+const ModuleClass* FindModuleClass(const std::string& name);
+// The class's name as the module registers it ("CConnectivitySettings").
+std::string ClassName(const ModuleClass& moduleClass);
+// A new item of the class holding `access`, given the name and version (as a row gives them).
+HRESULT CreateClassItem(const ModuleClass& moduleClass, IUnknown* access, const std::string& name,
+                        const std::string& version, CComPtr<IDataItemComponent>& item);
+
 // The row of that name and version, or null.
 const Component* FindComponent(const std::vector<Component>& components, const std::string& name,
                                const std::string& version);

@@ -113,14 +113,38 @@ int Summary(const std::string& operation, const std::vector<ItemResult>& results
     return bad == 0 && done > 0 ? kExitSuccess : done > 0 ? kExitPartial : kExitFailure;
 }
 
-// Creates the item through its row, shows its progress events while `call` runs on it, and
-// answers what failed, if anything.
-std::optional<Failure> RunItem(const Component& component, ProgressLine& progress,
+// One item of a run: made through its row of the component table, or by its class
+// (--class, `className` set).
+struct ItemJob {
+    std::string name;
+    std::string version;
+    std::string className;
+    std::function<HRESULT(CComPtr<IDataItemComponent>&)> create;
+
+    std::string Label() const { return name + " " + version; }
+};
+
+ItemJob RowJob(const Component& component)
+{
+    return {component.name, component.version, "",
+            [&component](CComPtr<IDataItemComponent>& item) { return component.information->CreateInstance(&item); }};
+}
+
+ItemJob ClassJob(const ModuleClass& moduleClass, IUnknown* access, const std::string& name, const std::string& version)
+{
+    return {name, version, ClassName(moduleClass), [&moduleClass, access, name, version](CComPtr<IDataItemComponent>& item) {
+                return CreateClassItem(moduleClass, access, name, version, item);
+            }};
+}
+
+// Makes the item, shows its progress events while `call` runs on it, and answers what
+// failed, if anything.
+std::optional<Failure> RunItem(const ItemJob& job, ProgressLine& progress,
                                const std::function<HRESULT(IDataItemComponent*)>& call)
 {
     SetErrorInfo(0, nullptr);
     CComPtr<IDataItemComponent> item;
-    HRESULT hr = component.information->CreateInstance(&item);
+    HRESULT hr = job.create(item);
     if (FAILED(hr))
         return TakeFailure(hr);
     ProgressSink sink(progress);
@@ -222,10 +246,21 @@ int Backup(const ToolOptions& options, const RunContext& context)
     std::vector<Component> catalog;
     if (!LoadItems(phone.access->GetUnknown(), catalog, error))
         return Failed(error);
-    std::vector<std::string> unmatched;
-    const auto selected = SelectComponents(catalog, options.items, unmatched);
-    if (!unmatched.empty())
-        return UsageError("no data item " + Joined(unmatched) + " (kxtool list shows them)");
+    // The rows --items selects (all of them unless only --class is given), then the class items.
+    std::vector<ItemJob> selected;
+    if (!options.items.empty() || options.classItems.empty()) {
+        std::vector<std::string> unmatched;
+        for (const Component* component : SelectComponents(catalog, options.items, unmatched))
+            selected.push_back(RowJob(*component));
+        if (!unmatched.empty())
+            return UsageError("no data item " + Joined(unmatched) + " (kxtool list shows them)");
+    }
+    for (const ClassItem& classItem : options.classItems) {
+        const ModuleClass* moduleClass = FindModuleClass(classItem.className);
+        if (!moduleClass)
+            return UsageError("the module has no class " + classItem.className);
+        selected.push_back(ClassJob(*moduleClass, phone.access->GetUnknown(), classItem.name, classItem.version));
+    }
     CComPtr<IStorage> root;
     if (HRESULT hr = StgCreateMemoryStorage(&root); FAILED(hr))
         return RunError("cannot create the backup", SystemFailure(hr).Describe());
@@ -234,15 +269,16 @@ int Backup(const ToolOptions& options, const RunContext& context)
     std::vector<IndexEntry> index;
     std::vector<ItemResult> results;
     for (std::size_t i = 0; i < selected.size(); ++i) {
-        const Component& component = *selected[i];
+        const ItemJob& job = selected[i];
         if (abort.Interrupted()) {
-            results.push_back({component.name, component.version, ItemResult::NotRun});
+            results.push_back({job.name, job.version, ItemResult::NotRun});
             continue;
         }
-        progress.Start(component.Label(), i + 1, selected.size());
-        const IndexEntry entry = NewIndexEntry(component.name, component.version, index);
+        progress.Start(job.Label(), i + 1, selected.size());
+        IndexEntry entry = NewIndexEntry(job.name, job.version, index);
+        entry.className = job.className;
         const std::u16string storageName = Wide(entry.storage);
-        auto outcome = RunItem(component, progress, [&](IDataItemComponent* item) {
+        auto outcome = RunItem(job, progress, [&](IDataItemComponent* item) {
             CComPtr<IStorage> storage;
             HRESULT hr = root->CreateStorage(storageName.c_str(), STGM_CREATE | kChildMode, 0, 0, &storage);
             return SUCCEEDED(hr) ? item->Backup(storage, CComBSTR(Wide(entry.stream)), 0, abort.Event()) : hr;
@@ -252,7 +288,7 @@ int Backup(const ToolOptions& options, const RunContext& context)
             root->DestroyElement(storageName.c_str());  // what a failed item left is not kept
         else
             index.push_back(entry);
-        Record(results, "backup", component.name, component.version, outcome);
+        Record(results, "backup", job.name, job.version, outcome);
     }
     PrintReport(results);
     const bool traced = FinishTrace(phone, error);
@@ -285,13 +321,25 @@ int Restore(const ToolOptions& options, const RunContext& context)
     std::vector<IndexEntry> index;
     if (FAILED(ReadIndex(root, index, error)))
         return RunError(options.file, error);
+    // --items names the rows' entries, --class those made by a class.
+    const auto byRow = [&](const ItemSelector& selector, const IndexEntry& e) {
+        return e.className.empty() && Selects(selector, e.name, e.version);
+    };
+    const auto byClass = [&](const ClassItem& item, const IndexEntry& e) {
+        const ModuleClass* moduleClass = FindModuleClass(item.className);
+        return moduleClass && e.className == ClassName(*moduleClass) && e.name == item.name && e.version == item.version;
+    };
     for (const ItemSelector& selector : options.items)
-        if (std::ranges::none_of(index, [&](const IndexEntry& e) { return Selects(selector, e.name, e.version); }))
+        if (std::ranges::none_of(index, [&](const IndexEntry& e) { return byRow(selector, e); }))
             return RunError(options.file, "holds no item " + SelectorText(selector));
+    for (const ClassItem& item : options.classItems)
+        if (std::ranges::none_of(index, [&](const IndexEntry& e) { return byClass(item, e); }))
+            return RunError(options.file, "holds no item " + item.className + ":" + item.name + ":" + item.version);
     std::vector<IndexEntry> chosen;
     std::ranges::copy_if(index, std::back_inserter(chosen), [&](const IndexEntry& e) {
-        return options.items.empty() ||
-               std::ranges::any_of(options.items, [&](const ItemSelector& s) { return Selects(s, e.name, e.version); });
+        return (options.items.empty() && options.classItems.empty()) ||
+               std::ranges::any_of(options.items, [&](const ItemSelector& s) { return byRow(s, e); }) ||
+               std::ranges::any_of(options.classItems, [&](const ClassItem& c) { return byClass(c, e); });
     });
     ConnectedPhone phone;
     if (!ConnectPhone({options.phone, options.trace, true, context.log}, phone, error))
@@ -308,13 +356,19 @@ int Restore(const ToolOptions& options, const RunContext& context)
             results.push_back({entry.name, entry.version, ItemResult::NotRun});
             continue;
         }
-        const Component* component = FindComponent(catalog, entry.name, entry.version);
-        if (!component) {
+        std::optional<ItemJob> job;
+        if (entry.className.empty()) {
+            if (const Component* component = FindComponent(catalog, entry.name, entry.version))
+                job = RowJob(*component);
+        } else if (const ModuleClass* moduleClass = FindModuleClass(entry.className)) {
+            job = ClassJob(*moduleClass, phone.access->GetUnknown(), entry.name, entry.version);
+        }
+        if (!job) {
             Record(results, "restore", entry.name, entry.version, Failure{E_FAIL, "this module serves no such data item"});
             continue;
         }
-        progress.Start(component->Label(), i + 1, chosen.size());
-        auto outcome = RunItem(*component, progress, [&](IDataItemComponent* item) {
+        progress.Start(job->Label(), i + 1, chosen.size());
+        auto outcome = RunItem(*job, progress, [&](IDataItemComponent* item) {
             CComPtr<IStorage> storage;
             HRESULT hr = root->OpenStorage(Wide(entry.storage).c_str(), nullptr, kChildMode, nullptr, 0, &storage);
             return SUCCEEDED(hr) ? item->Restore(storage, CComBSTR(Wide(entry.stream)), 0, abort.Event()) : hr;
@@ -457,7 +511,8 @@ int Show(const ToolOptions& options)
     std::printf("%s: %zu item%s\n", options.file.c_str(), index.size(), index.size() == 1 ? "" : "s");
     std::size_t damaged = 0;
     for (const IndexEntry& entry : index) {
-        std::printf("%s %s (storage \"%s\", stream \"%s\")\n", entry.name.c_str(), entry.version.c_str(),
+        const std::string made = entry.className.empty() ? "" : "class " + entry.className + ", ";
+        std::printf("%s %s (%sstorage \"%s\", stream \"%s\")\n", entry.name.c_str(), entry.version.c_str(), made.c_str(),
                     entry.storage.c_str(), entry.stream.c_str());
         CComPtr<IStorage> storage;
         if (HRESULT hr = root->OpenStorage(Wide(entry.storage).c_str(), nullptr, kReadMode, nullptr, 0, &storage);

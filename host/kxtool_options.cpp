@@ -11,10 +11,12 @@ const char kHelpText[] =
     "\n"
     "Commands:\n"
     "  list                     the data items: one line each, name TAB version\n"
-    "  backup  --phone PHONE --out FILE [--items LIST] [--trace FILE]\n"
-    "                           back up the items (all without --items) into the compound file FILE\n"
-    "  restore --phone PHONE --in FILE [--items LIST] [--trace FILE]\n"
-    "                           restore the items (all that FILE holds without --items) into the phone\n"
+    "  backup  --phone PHONE --out FILE [--items LIST] [--class CLASSLIST] [--trace FILE]\n"
+    "                           back up the items (all rows without --items and --class) into the\n"
+    "                           compound file FILE\n"
+    "  restore --phone PHONE --in FILE [--items LIST] [--class CLASSLIST] [--trace FILE]\n"
+    "                           restore the items (all that FILE holds without --items and --class)\n"
+    "                           into the phone\n"
     "  show FILE                the items a backup holds, their streams and documents\n"
     "  install [--dir DIR] [--registry FILE]\n"
     "                           write the registry file of the installation in DIR (default: the\n"
@@ -27,6 +29,9 @@ const char kHelpText[] =
     "file of the phone's state, which a simulated phone is made from; a restore writes the phone's\n"
     "state back into it.\n"
     "LIST is NAME[:VERSION],...; a NAME alone selects every version of it.\n"
+    "CLASSLIST is CLASS:NAME[:VERSION],...: data items that a class of the module serves without a row\n"
+    "of the list, made by the class (its name, with or without the leading C) and given the name and\n"
+    "version (1.0 when none is given), for example \"ConnectivitySettings:Wap Settings\".\n"
     "--trace FILE writes the PhoNet frames of the run to FILE, one line per frame.\n"
     "\n"
     "A backup holds the items that succeeded; it is written whole when the run ends, and not at\n"
@@ -64,8 +69,8 @@ const std::map<std::string, CommandSpec>& CommandSpecs()
 {
     static const std::map<std::string, CommandSpec> specs = {
         {"list", {Command::List, {}, {}}},
-        {"backup", {Command::Backup, {"phone", "out", "items", "trace"}, {"phone", "out"}}},
-        {"restore", {Command::Restore, {"phone", "in", "items", "trace"}, {"phone", "in"}}},
+        {"backup", {Command::Backup, {"phone", "out", "items", "class", "trace"}, {"phone", "out"}}},
+        {"restore", {Command::Restore, {"phone", "in", "items", "class", "trace"}, {"phone", "in"}}},
         {"show", {Command::Show, {}, {}, true}},
         {"install", {Command::Install, {"dir", "registry"}, {}}},
         {"phone init", {Command::PhoneInit, {}, {}, true}},
@@ -84,6 +89,8 @@ bool Store(ToolOptions& options, const std::string& name, const std::string& val
     }
     if (name == "items")
         return ParseItemSelectors(value, options.items, error);
+    if (name == "class")
+        return ParseClassItems(value, options.classItems, error);
     std::string& target = name == "phone"      ? options.phone
                           : name == "trace"    ? options.trace
                           : name == "dir"      ? options.folder
@@ -93,25 +100,60 @@ bool Store(ToolOptions& options, const std::string& name, const std::string& val
     return true;
 }
 
+// The entries of a list "A:B,C", each split at its colons: {{"A", "B"}, {"C"}}.
+std::vector<std::vector<std::string>> ListEntries(const std::string& list)
+{
+    std::vector<std::vector<std::string>> entries;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        std::vector<std::string> fields;
+        for (std::size_t at = start; at <= end;) {
+            const std::size_t colon = std::min(list.find(':', at), end);
+            fields.push_back(list.substr(at, colon - at));
+            at = colon + 1;
+        }
+        entries.push_back(std::move(fields));
+        start = end + 1;
+    }
+    return entries;
+}
+
+std::string Joined(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        text += (i ? ":" : "") + fields[i];
+    return text;
+}
+
 }  // namespace
 
 bool ParseItemSelectors(const std::string& list, std::vector<ItemSelector>& selectors, std::string& error)
 {
     selectors.clear();
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find(',', start), list.size());
-        const std::string entry = list.substr(start, end - start);
-        const std::size_t colon = entry.find(':');
-        ItemSelector selector{entry.substr(0, colon), std::nullopt};
-        if (colon != std::string::npos)
-            selector.version = entry.substr(colon + 1);
+    for (const std::vector<std::string>& fields : ListEntries(list)) {
+        ItemSelector selector{fields[0], std::nullopt};
+        if (fields.size() > 1)
+            selector.version = Joined({fields.begin() + 1, fields.end()});
         if (selector.name.empty() || (selector.version && selector.version->empty())) {
-            error = "bad entry '" + entry + "' in --items (NAME or NAME:VERSION)";
+            error = "bad entry '" + Joined(fields) + "' in --items (NAME or NAME:VERSION)";
             return false;
         }
         selectors.push_back(std::move(selector));
-        start = end + 1;
+    }
+    return true;
+}
+
+bool ParseClassItems(const std::string& list, std::vector<ClassItem>& items, std::string& error)
+{
+    items.clear();
+    for (const std::vector<std::string>& fields : ListEntries(list)) {
+        ClassItem item{fields[0], fields.size() > 1 ? fields[1] : "", fields.size() > 2 ? fields[2] : "1.0"};
+        if (item.className.empty() || item.name.empty() || item.version.empty() || fields.size() > 3) {
+            error = "bad entry '" + Joined(fields) + "' in --class (CLASS:NAME or CLASS:NAME:VERSION)";
+            return false;
+        }
+        items.push_back(std::move(item));
     }
     return true;
 }

@@ -23,11 +23,22 @@ struct ItemSelector {
     bool operator==(const ItemSelector&) const = default;
 };
 
+// CLASS:NAME[:VERSION] of --class: a data item that a class of the module serves without a row
+// of the component table, made by that class. CLASS is the class's name with or without its
+// leading C ("ConnectivitySettings"); without a version the item's is "1.0".
+struct ClassItem {
+    std::string className;
+    std::string name;
+    std::string version;
+    bool operator==(const ClassItem&) const = default;
+};
+
 struct ToolOptions {
     Command command = Command::Help;
     std::string phone;                // backup, restore: "demo" or a phone-profile file
     std::string file;                 // backup: --out; restore: --in; show: the backup; phone init: the profile
-    std::vector<ItemSelector> items;  // backup, restore: empty for all
+    std::vector<ItemSelector> items;  // backup, restore: empty for all (unless classItems are given)
+    std::vector<ClassItem> classItems;  // backup, restore: --class
     std::string trace;                // backup, restore: the PhoNet trace file, if any
     std::string folder;               // install: --dir
     std::string registry;             // install: --registry
@@ -39,6 +50,8 @@ bool ParseArguments(std::span<const std::string> args, ToolOptions& options, std
 
 // "NAME[:VERSION],..."; false with the reason in `error`.
 bool ParseItemSelectors(const std::string& list, std::vector<ItemSelector>& selectors, std::string& error);
+// "CLASS:NAME[:VERSION],..."; false with the reason in `error`.
+bool ParseClassItems(const std::string& list, std::vector<ClassItem>& items, std::string& error);
 
 // The full help text, and the one line that follows a usage error.
 extern const char kHelpText[];

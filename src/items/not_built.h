@@ -14,8 +14,6 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(ConnectivitySettings)    \
-    X(WapBookmarks)            \
     X(PushToTalkGroups)
 
 struct IDLogInterface;

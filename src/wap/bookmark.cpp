@@ -28,9 +28,7 @@ bool CWAPBookmark::SetUrl(const char16_t* url)
 
 bool CWAPBookmark::SetLocked(bool locked)
 {
-    if (locked)
-        return false;
-    m_locked = 0;
+    m_locked = locked ? 1 : 0;
     return true;
 }
 

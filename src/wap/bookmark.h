@@ -18,7 +18,7 @@ public:
     // A longer text is refused and the old one kept. A null text is empty.
     bool SetName(const char16_t* name);
     bool SetUrl(const char16_t* url);
-    // Only false is taken: no bookmark is locked through the system.
+    // A bookmark the phone keeps locked stays locked in the text and through a restore.
     bool SetLocked(bool locked);
     void SetGoToMenu(BYTE goToMenu) { m_goToMenu = goToMenu; }
 

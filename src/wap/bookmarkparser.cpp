@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "framework/stream.h"
+#include "wap/storedlines.h"
 #include "wap/webtext.h"
 
 namespace {
@@ -151,19 +152,10 @@ int CBookmarkParser::Load(CStream* stream, CWAPBookmarkList& list)
     if (!stream)
         return 3;
     list.Clear();
-    std::string text;
-    try {
-        // Line by line, as the stored text is read; a last line without its line feed is not taken.
-        CStringA line;
-        bool end = false;
-        while (SUCCEEDED(stream->ReadLine(line, &end)) && !end) {
-            text += line.GetString();
-            text += "\n\r";
-        }
-    } catch (const std::bad_alloc&) {
+    std::optional<std::string> text = StoredLines(*stream, "\n\r");
+    if (!text)
         return 3;
-    }
-    std::istringstream input(std::move(text));
+    std::istringstream input(std::move(*text));
     m_list = &list;
     int value = 0;
     try {

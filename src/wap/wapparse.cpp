@@ -117,7 +117,8 @@ const std::vector<CWapParse::Rule>& CWapParse::Rules()
     static const std::vector<Rule> rules = [] {
         using P = CPTLPart;
         std::vector<Rule> list = {
-            {"WAPSettingsFile", Rule::Sequence, {P::Of(kHeader), P::Of(kSets)}},
+            // A header alone is the text of a phone without sets, as the writer writes it.
+            {"WAPSettingsFile", Rule::Sequence, {P::Of(kHeader), P::Maybe(kSets)}},
             {"header", Rule::Sequence, {P::Terminal(kFileHeaderToken), P::Maybe(kHeaderOptions)}, &CWapParse::HeaderRead},
             {"headeroptions", Rule::Repeat, {P::Of(kHeaderData)}},
             {"headerdata", Rule::Sequence, {P::Of(kHeaderIdentifier), P::Terminal("eq"), P::Terminal("str")}, &CWapParse::StoreHeaderValue},

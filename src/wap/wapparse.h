@@ -1,7 +1,7 @@
 // The settings text's reader: a grammar on the parser runtime that fills a CWapData. Each
 // parser serves one Load; callers give it a fresh CWapData.
 //
-//     WAPSettingsFile := header sets <eof>
+//     WAPSettingsFile := header [sets] <eof>
 //     header          := WAPSettingsheader [headeroptions]      (VISIBLE / ACTIVESET = "...")
 //     sets            := set [sets]
 //     set             := setupset wapsetoptions                 (WAPSetHeader, then its lines)

@@ -66,9 +66,11 @@ TEST(BackupIndex, EveryRowOfTheComponentTableGetsItsOwnSubStorage)
 TEST(BackupIndex, TheIndexTextReadsBackAsWritten)
 {
     const std::vector<IndexEntry> entries = {{"AutoSMS", "1.0", "AutoSMS 1.0", "AutoSMS"},
-                                             {"Contacts", "Rv20_FMAN", "Contacts Rv20_FMAN", "Contacts"}};
+                                             {"Contacts", "Rv20_FMAN", "Contacts Rv20_FMAN", "Contacts"},
+                                             {"Wap Settings", "1.0", "Wap Settings 1.0", "Wap Settings", "CConnectivitySettings"}};
     const std::string text = FormatIndex(entries);
-    EXPECT_EQ(text, "kxtool backup 1\nAutoSMS\t1.0\tAutoSMS 1.0\tAutoSMS\nContacts\tRv20_FMAN\tContacts Rv20_FMAN\tContacts\n");
+    EXPECT_EQ(text, "kxtool backup 1\nAutoSMS\t1.0\tAutoSMS 1.0\tAutoSMS\nContacts\tRv20_FMAN\tContacts Rv20_FMAN\tContacts\n"
+                    "Wap Settings\t1.0\tWap Settings 1.0\tWap Settings\tCConnectivitySettings\n");
     std::vector<IndexEntry> read;
     std::string error;
     ASSERT_TRUE(ParseIndex(text, read, error)) << error;
@@ -85,9 +87,9 @@ TEST(BackupIndex, AMangledIndexIsRefusedWithTheReason)
     } cases[] = {
         {"", "the index does not begin with \"kxtool backup 1\""},
         {"kxtool backup 2\n", "the index does not begin with \"kxtool backup 1\""},
-        {"kxtool backup 1\nA\t1.0\tA 1.0\n", "index line 2: 3 fields, not 4"},
-        {"kxtool backup 1\nA\t1.0\tA 1.0\tA\tX\n", "index line 2: 5 fields, not 4"},
-        {"kxtool backup 1\n\n", "index line 2: 1 fields, not 4"},
+        {"kxtool backup 1\nA\t1.0\tA 1.0\n", "index line 2: 3 fields, not 4 or 5"},
+        {"kxtool backup 1\nA\t1.0\tA 1.0\tA\tX\tY\n", "index line 2: 6 fields, not 4 or 5"},
+        {"kxtool backup 1\n\n", "index line 2: 1 fields, not 4 or 5"},
         {"kxtool backup 1\nA\t\tA 1.0\tA\n", "index line 2: an empty field or a control character"},
         {"kxtool backup 1\nA\t1.0\tA\r1.0\tA\n", "index line 2: an empty field or a control character"},
         {"kxtool backup 1\nA\t1.0\tA/1.0\tA\n", "index line 2: an element name against the compound-file rules"},
@@ -191,7 +193,7 @@ TEST_F(BackupFileTest, FilesThatAreNoBackupAreRefused)
     stream->Write("kxtool backup 1\nA\t1.0\n", 22, nullptr);
     stream.Release();
     EXPECT_EQ(ReadIndex(empty, index, error), STG_E_DOCFILECORRUPT);
-    EXPECT_EQ(error, "index line 2: 2 fields, not 4");
+    EXPECT_EQ(error, "index line 2: 2 fields, not 4 or 5");
 }
 
 // A long index reads in time linear in its lines (it was quadratic in the names compared).

@@ -142,7 +142,7 @@ TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
     WriteBackup(out);
     const std::string before = ReadFile(out);
     const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items",
-                                  "Contacts:Rv20_FMAN,PushToTalkGroups,WapBookmarks"});
+                                  "Contacts:Rv20_FMAN,PushToTalkGroups,Contacts:Rv20_FILE2"});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(Lines(again.out).size(), 3u);  // three items not built
     EXPECT_EQ(ReadFile(out), before);

@@ -53,8 +53,10 @@ TEST_F(ServerPresence, TheDemoPhoneNamesTheServersItHas)
     bool present = false;
     ASSERT_EQ(item->IsPhoneServerPresent(0x1B, present), S_OK);
     EXPECT_TRUE(present);
-    ASSERT_EQ(item->IsPhoneServerPresent(0x3F, present), S_OK);  // no WAP connection server in the demo phone
+    ASSERT_EQ(item->IsPhoneServerPresent(0x99, present), S_OK);  // no server 0x99 in the demo phone
     EXPECT_FALSE(present);
+    ASSERT_EQ(item->IsPhoneServerPresent(0x3F, present), S_OK);  // the WAP connection server
+    EXPECT_TRUE(present);
     const std::vector<std::string> frames = Frames();
     ASSERT_GE(frames.size(), 2u);
     // The query: resource 0xDB, message 0x01, two zeros, the name, the whole mask.

@@ -84,6 +84,21 @@ TEST(BookmarkText, EveryFieldReadsBackAlsoWhenAllOfItIsEscaped)
     EXPECT_EQ(read.GetCount(), 0);
 }
 
+// A bookmark the phone keeps locked is stored with its lock and read back locked.
+TEST(BookmarkText, ALockedBookmarkKeepsItsLock)
+{
+    CWAPBookmarkList list;
+    Add(list, u"a", u"b", 0);
+    list.GetAt(0).SetLocked(true);
+    const std::string text = Saved(list);
+    EXPECT_EQ(text, "WAP-BOOKMARKS-VERSION-1.00\nBookmark\nName = \"a\"\nUrl = \"b\"\nLocked = TRUE\nGoToMenu = FALSE\n"
+                    "END-OF-BOOKMARKS\n");
+    CWAPBookmarkList read;
+    const Loaded loaded = Load(text, read);
+    ASSERT_EQ(loaded.result, 0) << loaded.errors;
+    EXPECT_EQ(read.GetAt(0).GetLocked(), 1);
+}
+
 TEST(BookmarkText, PropertiesInAnyOrderAndSpelling)
 {
     CWAPBookmarkList list;
@@ -144,8 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Empty", "", "<Line/Pos: 0/0 to Line/Pos: 0/0> EOF expected in the end of input.\n"},
         Refusal{"BlockWithoutProperties", kStart + "END-OF-BOOKMARKS\n",
                 "<Line/Pos: 3/0 to Line/Pos: 4/0> Token not in choice list, current token: endmark"},
-        Refusal{"LockedBookmark", kStart + "Locked = TRUE\nEND-OF-BOOKMARKS\n",
-                "<Line/Pos: 4/0 to Line/Pos: 5/0> \nUnable to set the bookmark lock setting\n"},
         Refusal{"TwoNames", kStart + "Name = \"a\"\nName = \"b\"\nEND-OF-BOOKMARKS\n",
                 "<Line/Pos: 5/0 to Line/Pos: 6/0> Bookmark name is already given"},
         Refusal{"TwoUrls", kStart + "Url = \"a\" Url = \"b\"\nEND-OF-BOOKMARKS\n",
@@ -198,8 +211,10 @@ TEST(BookmarkList, IndexesOutsideTheListThrow)
     EXPECT_TRUE(bookmark.SetName(u"old"));
     EXPECT_FALSE(bookmark.SetName(U16(std::string(51, 'x')).c_str()));
     EXPECT_EQ(bookmark.GetName(), u"old");
-    EXPECT_FALSE(bookmark.SetLocked(true));
+    EXPECT_TRUE(bookmark.SetLocked(true));
+    EXPECT_EQ(bookmark.GetLocked(), 1);
     EXPECT_TRUE(bookmark.SetLocked(false));
+    EXPECT_EQ(bookmark.GetLocked(), 0);
 }
 
 }  // namespace

@@ -252,15 +252,22 @@ TEST(SettingsText, VersionsAndKindsChooseTheLinesWritten)
     EXPECT_TRUE(has(v2, "SYNCMLUSERNAME") && has(v2, "WIRELESSVILLAGEUSERID") && has(v2, "POCDOMAIN"));
 }
 
-TEST(SettingsText, DataWithoutSetsIsWrittenButNotAccepted)
+// The text of a phone without sets is read back as no sets, so that its backup restores.
+TEST(SettingsText, DataWithoutSetsIsWrittenAndReadBack)
 {
     CWapData data;
+    ASSERT_TRUE(data.SetHeaderValue("VISIBLE", u"NO"));
+    ASSERT_TRUE(data.SetHeaderValue("ACTIVESET", u"2"));
     const std::string text = Written(data, 0);
-    EXPECT_EQ(text, kHeader);
     CWapData read;
     const Parsed parsed = Load(text, read);
-    EXPECT_EQ(parsed.result, 1);
-    EXPECT_EQ(parsed.errors, "<Line/Pos: 5/0 to Line/Pos: 5/0> EOF expected in the end of input.\n");
+    ASSERT_EQ(parsed.result, 0) << parsed.errors;
+    EXPECT_EQ(read.GetSetCount(), 0u);
+    EXPECT_FALSE(read.IsVisible());
+    EXPECT_EQ(read.GetActiveSet(), 2);
+    EXPECT_EQ(Written(read, 0), text);
+    // A set header still needs its lines.
+    EXPECT_EQ(Load(text + "\nWAP_SETTINGS_SET\n", read).result, 1);
 }
 
 TEST(SettingsText, EmptySetNameAndCommentsAndAnyHeaderWords)

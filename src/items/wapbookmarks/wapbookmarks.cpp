@@ -1,0 +1,70 @@
+#include "items/wapbookmarks/wapbookmarks.h"
+
+#include "framework/stream.h"
+#include "framework/wholedocument.h"
+#include "kxapi/link.h"
+#include "messages/kx_productdata_dataitems_lib.h"
+#include "trav/travstatus.h"
+#include "wap/vornwapset.h"
+
+namespace {
+
+constexpr char16_t kItemName[] = u"WapBookmarks";
+constexpr char16_t kServedVersion[] = u"1.0";
+constexpr char16_t kClassInsert[] = u"CWapBookmarks";
+// The name of the WAP connection server in the phone's name service: its resource.
+constexpr DWORD kWapConnectionServer = 0x3F;
+
+}  // namespace
+
+HRESULT CWapBookmarks::Prepare(const CItemIdentity& item, CVornWapset& engine)
+{
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
+        return hr;
+    bool present = false;
+    if (FAILED(IsPhoneServerPresent(kWapConnectionServer, present)) || !present)
+        return ReportItemError(*this, DataItemError::ServerMissing, CStringW(engine.GetErrorText()).view(),
+                               item.version.view(), item.name.view());
+    // A link the engine cannot take fails its first exchange.
+    const CComPtr<IUnknown> link = GetConnection();
+    CComPtr<IKvtConnection> kvt;
+    if (link && SUCCEEDED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))))
+        engine.SetIKvtConnection(kvt);
+    return S_OK;
+}
+
+HRESULT CWapBookmarks::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CWapBookmarks::BackupDataItem", GetLog());
+    CStreamEx stream;
+    CVornWapset engine(GetLog());
+    if (HRESULT hr = Prepare(item, engine); FAILED(hr))
+        return hr;
+    stream.SetNameAndVersion(item.name, item.version);
+    stream.Create(streamName, storage);
+    const LONG result = engine.VornSaveToStream(&stream, CVornWapset::kBookmarksKindCode);
+    if (result != 0)
+        return ReportItemError(*this, result == VornStatus::General ? items::wapbookmarks::PhoneReadFailed
+                                                                    : DataItemError::PhoneServiceFailed,
+                               CStringW(engine.GetErrorText()).view());
+    // A text that could not be stored is no backup.
+    if (!stream.Close())
+        return ReportItemError(*this, items::wapbookmarks::TextNotStored);
+    return S_OK;
+}
+
+HRESULT CWapBookmarks::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CWapBookmarks::RestoreDataItem", GetLog());
+    CStreamEx stream;
+    CVornWapset engine(GetLog());
+    if (HRESULT hr = Prepare(item, engine); FAILED(hr))
+        return hr;
+    stream.SetNameAndVersion(item.name, item.version);
+    stream.Open(streamName, storage);  // a missing stream leaves no text, which the reader refuses
+    if (engine.VornBookmarkLoadFromFile(&stream) != 0)
+        return ReportItemError(*this, items::wapbookmarks::TextNotRead, CStringW(engine.GetErrorText()).view());
+    if (engine.VornBookmarkWriteToPhone() != 0)
+        return ReportItemError(*this, DataItemError::PhoneServiceFailed, CStringW(engine.GetErrorText()).view());
+    return S_OK;
+}

@@ -1,0 +1,23 @@
+// The WapBookmarks item ("WapBookmarks" 1.0): the phone's WAP bookmarks as the bookmark text,
+// once the phone's name service lists the WAP connection server. The connection-settings
+// engine reads and writes them (overwritten in place, new ones appended, the phone's surplus
+// deleted, locks kept where the server can lock).
+//
+// The stream: <SettingsData><WapBookmarks Version="1.0"><![CDATA[WAP-BOOKMARKS-VERSION-1.00
+// ... END-OF-BOOKMARKS]]></WapBookmarks></SettingsData>.
+#pragma once
+
+#include "framework/dataitemclass.h"
+#include "kxapi/registry.h"
+
+class CVornWapset;
+
+class CWapBookmarks : public CDataItemClass<CWapBookmarks, &CLSID_WapBookmarks> {
+public:
+    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+
+private:
+    // The served pair, the server's presence, and the link handed to the engine.
+    HRESULT Prepare(const CItemIdentity& item, CVornWapset& engine);
+};
