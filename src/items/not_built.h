@@ -14,9 +14,7 @@
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
 #define KX_NOT_BUILT_ITEMS(X)  \
-    X(PushToTalkGroups)        \
-    X(MessagingSettings)       \
-    X(MyPresence)
+    X(PushToTalkGroups)
 
 struct IDLogInterface;
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/componentregistry.h"
@@ -54,8 +55,10 @@ public:
             std::abort();
         item->put_Name(CComBSTR(row.name));
         item->put_Version(CComBSTR(row.version));
-        CComPtr<IStorage> backup = BackupWith(row.name, data + 1, size - 1);
-        item->Restore(backup, CComBSTR(row.name), 0, m_abortEvent);
+        // The stream is named after the row, cut to the 31 characters an element name holds.
+        const std::u16string stream = std::u16string(row.name).substr(0, 31);
+        CComPtr<IStorage> backup = BackupWith(stream.c_str(), data + 1, size - 1);
+        item->Restore(backup, CComBSTR(stream.c_str()), 0, m_abortEvent);
         CComPtr<IErrorInfo> error;
         GetErrorInfo(0, &error);
     }

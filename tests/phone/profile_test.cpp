@@ -258,7 +258,7 @@ TEST(ProfileSections, EveryServerRegistersItsSectionInTheOrderOfTheFile)
                                                "OldPhonebook", "Phonebook", "Radio",
                                                "ContactService", "Panel", "Monitor", "Sms", "BackupServer",
                                                "VariantSettings", "Clock", "Call", "ModemCall", "CallTest", "Wim",
-                                               "Wtls", "WapConnection", "NameService"}));
+                                               "Wtls", "WapConnection", "Messaging", "NameService"}));
 }
 
 // Kept sections are read back as they were written, whatever the file declared: a character

@@ -1,0 +1,76 @@
+#include "items/messagingsettings/messagingsettings.h"
+
+#include "framework/wholedocument.h"
+#include "kxapi/link.h"
+#include "messages/kx_productdata_dataitems_lib.h"
+#include "vorn/vorn_messagingsettings/vornmessaging.h"
+
+namespace {
+
+namespace codes = items::messagingsettings;
+
+constexpr char16_t kShortcutsRow[] = u"PreprogrammedMMSDestinationAddresses";
+constexpr char16_t kPostcardsRow[] = u"PostcardServiceAddresses";
+constexpr char16_t kServedVersion[] = u"1.0";
+constexpr char16_t kClassInsert[] = u"CMessagingSettings";
+
+}  // namespace
+
+HRESULT CMessagingSettings::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CMessagingSettings::BackupDataItem", GetLog());
+    return Run(Direction::Backup, item, storage, streamName);
+}
+
+HRESULT CMessagingSettings::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CMessagingSettings::RestoreDataItem", GetLog());
+    return Run(Direction::Restore, item, storage, streamName);
+}
+
+HRESULT CMessagingSettings::Run(Direction direction, const CItemIdentity& item, IStorage* storage, const CStringW& streamName)
+{
+    // A row this class does not serve is refused, never taken for the postcard list.
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kShortcutsRow, kServedVersion}, {kPostcardsRow, kServedVersion}});
+        FAILED(hr))
+        return hr;
+    CVornMessaging service(GetLog());
+    // The service speaks on the default stream; its message base takes the link all the same.
+    const CComPtr<IUnknown> link = GetConnection();
+    CComPtr<IKvtConnection> kvt;
+    if (link)
+        link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt));
+    if (const LONG attached = service.SetIKvtConnection(kvt); attached != 0)
+        return ReportItemError(*this, attached);
+
+    const bool shortcuts = item.name == CStringW(kShortcutsRow);
+    Qel::Communication::CStream* phone = GetDefaultStream();
+    LONG status = 0;
+    if (direction == Direction::Backup) {
+        const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+        status = shortcuts ? service.SavePreprogrammedDestinationAddresses(stream, phone)
+                           : service.SavePreprogrammedDestinationAddressesForMMSPostcards(stream, phone);
+    } else {
+        const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
+        status = shortcuts ? service.RestorePreprogrammedDestinationAddresses(stream, phone)
+                           : service.RestorePreprogrammedDestinationAddressesForMMSPostcards(stream, phone);
+    }
+    return status >= 0 ? S_OK : ReportStatus(direction, status, service);
+}
+
+HRESULT CMessagingSettings::ReportStatus(Direction direction, LONG status, CVornMessaging& service)
+{
+    HRESULT code = status;
+    switch (status) {
+    case E_POINTER: code = codes::NoStream; break;
+    case VornStatus::TravFailed: code = codes::ExchangeFailed; break;
+    case VornStatus::General: code = codes::PhoneFailed; break;
+    case VornStatus::FileError: code = codes::DocumentUnreadable; break;
+    case VornStatus::NotFound:
+        if (direction == Direction::Restore)
+            code = codes::DocumentRefused;
+        break;
+    default: break;
+    }
+    return ReportItemError(*this, code, service.GetErrorText());
+}

@@ -1,0 +1,82 @@
+#include "items/mypresence/mypresence.h"
+
+#include "framework/inistream.h"
+#include "framework/wholedocument.h"
+#include "kxapi/link.h"
+#include "messages/kx_productdata_dataitems_lib.h"
+#include "vorn/vorn_mypresence/vornmypresence.h"
+
+namespace {
+
+namespace codes = items::mypresence;
+
+constexpr char16_t kItemName[] = u"MyPresence";
+constexpr char16_t kServedVersion[] = u"1.0";
+constexpr char16_t kClassInsert[] = u"CMyPresence";
+
+}  // namespace
+
+HRESULT CMyPresence::ConnectService(const CItemIdentity& item, CVornMyPresence& service)
+{
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
+        return hr;
+    const CComPtr<IUnknown> link = GetConnection();
+    CComPtr<IKvtConnection> kvt;
+    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
+        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (const LONG attached = service.SetIKvtConnection(kvt); attached < 0)
+        return ReportItemError(*this, attached);
+    return S_OK;
+}
+
+HRESULT CMyPresence::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CMyPresence::BackupDataItem", GetLog());
+    CVornMyPresence service(GetLog());
+    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+        return hr;
+    HRESULT result = S_OK;
+    {
+        CFeature feature(GetSubsystemAccess(), item.name, item.version);
+        feature.SetStorage(storage);
+        CINIStream stream;
+        if (FAILED(feature.CreateStream(streamName, &stream)))
+            return ReportItemError(*this, codes::NotCreated);
+        if (const LONG status = service.VornMyPresenceBackupToStream(&stream); status < 0)
+            result = ReportStatus(status, service);
+        else if (!stream.Close())
+            result = ReportItemError(*this, codes::NotStored);
+        feature.ReleaseStorage();
+    }
+    // A failed backup leaves no stream behind: one without its records would restore as a
+    // phone without presence.
+    if (FAILED(result))
+        storage->DestroyElement(streamName.GetString());
+    return result;
+}
+
+HRESULT CMyPresence::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CMyPresence::RestoreDataItem", GetLog());
+    CVornMyPresence service(GetLog());
+    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+        return hr;
+    CFeature feature(GetSubsystemAccess(), item.name, item.version);
+    feature.SetStorage(storage);
+    CINIStream stream;
+    if (FAILED(feature.OpenStream(streamName, &stream)))
+        return ReportItemError(*this, codes::NotOpened);
+    const LONG status = service.VornMyPresenceRestoreFromStream(&stream);
+    stream.Close();
+    feature.ReleaseStorage();
+    return status < 0 ? ReportStatus(status, service) : S_OK;
+}
+
+HRESULT CMyPresence::ReportStatus(LONG status, CVornMyPresence& service)
+{
+    const HRESULT code = status == E_POINTER                 ? codes::NullPointer
+                         : status == VornStatus::OutOfMemory ? codes::OutOfMemory
+                         : status == E_INVALIDARG            ? codes::InvalidArgument
+                                                             : codes::ServiceFailed;
+    return ReportItemError(*this, code, service.GetErrorText());
+}

@@ -1,0 +1,23 @@
+// The MyPresence item (row MyPresence 1.0): the user's presence records of the phone's
+// phonebook, through the presence service on a message stream of its own, stored as the INI
+// section "MyPresence" in the item stream's SettingsData envelope (vorn/vorn_mypresence gives
+// the form). The service's statuses become the item's codes 0x84102602 to 0x84102608.
+#pragma once
+
+#include "framework/dataitemclass.h"
+#include "kxapi/registry.h"
+
+class CVornMyPresence;
+
+class CMyPresence : public CDataItemClass<CMyPresence, &CLSID_MyPresence> {
+public:
+    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+
+private:
+    // Checks the served pair and hands the service the link's IKvtConnection (0x841F0006
+    // reported when it offers none).
+    HRESULT ConnectService(const CItemIdentity& item, CVornMyPresence& service);
+    // The service's failure as the item's code, reported with the service's text.
+    HRESULT ReportStatus(LONG status, CVornMyPresence& service);
+};

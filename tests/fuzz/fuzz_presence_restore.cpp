@@ -1,0 +1,11 @@
+// Stored presence texts from outside, restored through the module as installed into a
+// fresh demo phone: the first byte is passed over (the item has one row), the rest is its
+// stream in the backup.
+#include "fuzz/restore_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static auto* host = new fuzz::RestoreHost(CLSID_MyPresence);  // lives to the end, as the module does
+    host->Restore(data, size);
+    return 0;
+}
