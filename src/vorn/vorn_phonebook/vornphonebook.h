@@ -68,6 +68,11 @@ struct PhoneBookCapabilities {
     BYTE favourites = 0;
 };
 
+// The contacts level that backs up every field the phone holds: 3 when the phone has any
+// of the newer fields (nickname, birthday, title, company, SIP address, favourites, ring
+// tones), else 2.
+LONG ContactsLevelFor(const PhoneBookCapabilities& capabilities);
+
 // The values the phone reports of its contacts' fields, in the order of the field-number
 // query. A value the phone does not report keeps what the caller put in it.
 struct PhoneBookFieldNumbers {
@@ -217,6 +222,25 @@ public:
     LONG VornSetSpeedDialNumber(const char16_t* name, const char* number, WORD speedKey);
     LONG VornWriteAllSpeedNumbersToPhone();
     LONG VornReadAllSpeedNumberFromPhone();
+
+    // The contacts document: the entry list as a "SettingsData" document with the contact
+    // files inside it as Base64 text, and the document read back into a new list. The level
+    // decides which fields are written and read: 2 the older document, above 2 also the
+    // nickname, birthday, ring tone, title, company and the extensions.
+    LONG VornSaveItemsToStream(IXMLDOMDocument2* document, LONG level);
+    LONG SaveFile(IXMLDOMDocument2* document, PhoneBookStruct* first);
+    // A new child `name` of `parent`, with `text` when it is not empty; null on any failure.
+    CComPtr<IXMLDOMElement> CreateXmlElment(IXMLDOMNode* parent, const char16_t* name, std::u16string_view text = {});
+    // Reads the whole document into a new list and converts it before anything is written:
+    // only then the contact files go to the phone and the list replaces the object's.
+    LONG VornLoadItemsFromStream(IXMLDOMDocument2* document, IPhoneFileSystem* fileSystem, LONG fileSystemKind);
+    LONG VornReadFile(IXMLDOMDocument2* document);
+    // One contact file: the phone file at `path` as Base64 text in a new child `valueName`
+    // of `parent`; the text of child `valueName` of `fileElement` stored as the phone file
+    // at `path`, with the stored file's checksum out.
+    LONG SaveFileDataToXML(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* parent);
+    LONG LoadFileElementDataToTerminal(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* fileElement,
+                                       DWORD* checksum);
 
     const PhoneBookCapabilities& Capabilities() const { return m_capabilities; }
     // The values as they stand, for a caller that knows the phone's flags (the write pass
