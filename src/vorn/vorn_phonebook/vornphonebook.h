@@ -226,7 +226,9 @@ public:
     // The contacts document: the entry list as a "SettingsData" document with the contact
     // files inside it as Base64 text, and the document read back into a new list. The level
     // decides which fields are written and read: 2 the older document, above 2 also the
-    // nickname, birthday, ring tone, title, company and the extensions.
+    // nickname, birthday, ring tone, title, company and the extensions. An SMS distribution
+    // list travels as one hex digit per byte, at most kMaxGroupIdCharacters of them.
+    static constexpr std::size_t kMaxGroupIdCharacters = 99;
     LONG VornSaveItemsToStream(IXMLDOMDocument2* document, LONG level);
     LONG SaveFile(IXMLDOMDocument2* document, PhoneBookStruct* first);
     // A new child `name` of `parent`, with `text` when it is not empty; null on any failure.
@@ -298,6 +300,7 @@ private:
 
     PhoneBookCapabilities m_capabilities;
     CComPtr<IPhoneFileSystem> m_fileSystem;
+    LONG m_fileSystemKind = 0;  // 1 File2, 2 FMAN: as the restore was told
     CVornMinFile2 m_file2;
     IDLogInterface* m_log;
 };
