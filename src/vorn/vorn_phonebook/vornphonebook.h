@@ -243,6 +243,8 @@ public:
     LONG SaveFileDataToXML(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* parent);
     LONG LoadFileElementDataToTerminal(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* fileElement,
                                        DWORD* checksum);
+    // The file-system object of the contact files, as VornReadPhone and the restore keep it.
+    void SetFileSystem(IPhoneFileSystem* fileSystem) { m_fileSystem = fileSystem; }
 
     const PhoneBookCapabilities& Capabilities() const { return m_capabilities; }
     // The values as they stand, for a caller that knows the phone's flags (the write pass
