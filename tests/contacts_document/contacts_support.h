@@ -166,3 +166,60 @@ inline std::string RootXml(IXMLDOMDocument2* document)
 }
 
 }  // namespace contacts_test
+
+namespace contacts_test {
+
+// A contact with every field the document carries, its text items in the order the reader
+// gives them back (e-mails, notes, postal addresses, URLs).
+inline void FillEveryField(CVornPhoneBook& book, PhoneBookStruct& r)
+{
+    r.lastName = u"Virtanen";
+    r.firstName = u"Aino";
+    r.nickname = u"Ainoska";
+    r.formattedName = u"Dr. Aino Virtanen";
+    r.callerGroup = 3;
+    r.lastNamePronunciation = u"VIR-ta-nen";
+    r.firstNamePronunciation = u"AI-no";
+    r.title = u"Engineer";
+    r.company = u"Velmora & Co";
+    r.sipAddress = u"sip:aino@example.com";
+    r.birthdayYear = 1984;
+    r.birthdayMonth = 7;
+    r.birthdayDay = 9;
+    r.numbers[0] = "+358401234567";
+    r.numberTypes[0] = 3;  // CELL
+    r.speedKeys[0] = 2;
+    r.numbers[1] = "0912345";
+    r.numberTypes[1] = 5;  // CAR
+    r.numbers[3] = "p*12#w";
+    r.numberTypes[3] = 4;  // FAX
+    r.speedKeys[3] = 9;
+    r.preferredNumber = 2;
+    book.AllocateTextItems(&r);
+    r.textItems = {{u"aino@example.com", PhoneBookTextType::Email, 1},
+                   {u"work@example.com", PhoneBookTextType::Email, 2},
+                   {u"Call <after> 5", PhoneBookTextType::Note, 0},
+                   {u"Main Street 1, Espoo", PhoneBookTextType::PostalAddress, 0},
+                   {u"http://example.com/aino", PhoneBookTextType::Url, 0}};
+    r.textItemCapacity = 8;
+    ExtendedAddressStruct* home = book.AppendExtendedAddress(&r, 6, 0);
+    home->fields = {u"Flat 3", u"Side Street 2", u"Espoo", u"Uusimaa", u"02100", u"Finland"};
+    r.photograph = {u"C:\\Images\\aino.gif", 0, 4, 0};
+    r.video = {u"C:\\Videos\\aino.3gp", 0, 5, 0};
+    r.ringTone.path = u"C:\\Sounds\\aino.mid";
+    r.ringTone.category = 6;
+    r.ringTone.kind = 2;
+    r.favourites[2] = 1;  // CELL
+    r.favourites[4] = 1;  // CAR
+    r.distributionList = {7, Bytes{1, 2, 0x0A, 0x0F}};
+}
+
+// The contact files of FillEveryField on a file system.
+inline void AddEveryFile(std::map<std::u16string, Bytes, std::less<>>& files)
+{
+    files[u"C:\\Images\\aino.gif"] = {'G', 'I', 'F'};
+    files[u"C:\\Videos\\aino.3gp"] = {1, 2};
+    files[u"C:\\Sounds\\aino.mid"] = {'M'};
+}
+
+}  // namespace contacts_test
