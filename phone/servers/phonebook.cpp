@@ -514,7 +514,8 @@ PhonebookMemories DemoMemories()
     bind(8, PhonebookServer::kContacts, 1, 3);
     bind(9, PhonebookServer::kContacts, 2, 2);
     // Push-to-talk groups as the phone keeps what it is sent (name, nickname, status, SIP
-    // address, picture), so that a restore gives them back alike. The pictures are demo files
+    // address, picture), so that a restore gives them back alike: the group write carries no
+    // flags, so they have none (0). The pictures are demo files
     // (file.cpp): Holiday.jpg by its File2 id, Camera\IMG_0001.jpg by its FMAN id.
     auto& groups = memories[PhonebookServer::kPushToTalkGroups].entries;
     const auto picture = [](BYTE index, DWORD id) {
