@@ -1,6 +1,6 @@
 // The push-to-talk groups of memory 0x18 and their document:
 //
-//     <?xml version='1.0' standalone='yes'?>
+//     <?xml version="1.0" standalone="yes"?>
 //     <SettingsData><ItemName Version="1.0">
 //       <Group><GroupName>..</GroupName><SIPAddress>..</SIPAddress><NickInGroup>..</NickInGroup>
 //              <Flags>-1</Flags><Status>1</Status><GroupGraphic>0043003A..</GroupGraphic></Group> ...
@@ -41,9 +41,9 @@ struct StoredGroup {
     DWORD graphicId = 0;
 };
 
-std::u16string Narrowed(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Widened(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-std::u16string SignedDecimal(DWORD value) { return Narrowed(std::to_string(static_cast<LONG>(value))); }
+std::u16string SignedDecimal(DWORD value) { return Widened(std::to_string(static_cast<LONG>(value))); }
 
 std::u16string HexPath(std::u16string_view path)
 {
