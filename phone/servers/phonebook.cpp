@@ -513,13 +513,25 @@ PhonebookMemories DemoMemories()
     bind(7, PhonebookServer::kSimContacts, 3, 0x0B);
     bind(8, PhonebookServer::kContacts, 1, 3);
     bind(9, PhonebookServer::kContacts, 2, 2);
+    // Push-to-talk groups as the phone keeps what it is sent (name, nickname, status, SIP
+    // address, picture), so that a restore gives them back alike: the group write carries no
+    // flags, so they have none (0). The pictures are demo files
+    // (file.cpp): Holiday.jpg by its File2 id, Camera\IMG_0001.jpg by its FMAN id.
     auto& groups = memories[PhonebookServer::kPushToTalkGroups].entries;
+    const auto picture = [](BYTE index, DWORD id) {
+        return PhonebookField{0x33, 0, index, {0, 0, 0, BYTE(id >> 24), BYTE(id >> 16), BYTE(id >> 8), BYTE(id), 0, 0, 0, 1}};
+    };
+    constexpr DWORD kHolidayFile2Id = 0x10000008;
+    constexpr DWORD kCameraImageFmanId = 0x0001000A;
     groups[1] = {PhonebookEntry::kGroup,
                  {TextField(0x07, 1, u"Hiking club"), TextField(0x34, 2, u"anna"), {0x40, 0, 3, {1, 0, 0}},
-                  TextField(0x3F, 4, u"sip:hiking@poc.example.com"), {0x41, 0, 5, {0, 0, 0, 0, 0, 0, 0x01}}}};
+                  TextField(0x3F, 4, u"sip:hiking@poc.example.com"), picture(5, kHolidayFile2Id)}};
     groups[2] = {PhonebookEntry::kGroup,
                  {TextField(0x07, 1, u"Project Orion"), TextField(0x34, 2, u"ab"),
                   TextField(0x3F, 3, u"sip:orion@poc.example.com")}};
+    groups[3] = {PhonebookEntry::kGroup,
+                 {TextField(0x07, 1, u"Camera club"), TextField(0x34, 2, u"anna"), {0x40, 0, 3, {0, 0, 0}},
+                  TextField(0x3F, 4, u"sip:camera@poc.example.com"), picture(5, kCameraImageFmanId)}};
     auto& presence = memories[PhonebookServer::kPresence].entries;
     presence[1].fields = {PresenceField(1, 2, 1, 0, u"Hi")};
     presence[2].fields = {PresenceField(3, 1, 2, 7, u"In a meeting")};

@@ -13,8 +13,7 @@
 #include "platform/hresult.h"
 
 // X(name): the class C<name> with the identifier CLSID_<name>.
-#define KX_NOT_BUILT_ITEMS(X)  \
-    X(PushToTalkGroups)
+#define KX_NOT_BUILT_ITEMS(X)
 
 struct IDLogInterface;
 

@@ -131,9 +131,9 @@ TEST_F(KxtoolTest, BadArgumentsExitTwoWithAUsageLine)
 TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
 {
     const fs::path out = folder.path() / "b.kxb";
-    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "PushToTalkGroups"});
+    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "Contacts:Rv20_FMAN"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "PushToTalkGroups\t1.0\tnot available\t0x80004001: CPushToTalkGroups: not available in this build\n");
+    EXPECT_EQ(run.out, "Contacts\tRv20_FMAN\tnot available\t0x80004001: CPhonebook contacts: not available in this build\n");
     EXPECT_NE(run.err.find("kxtool: backup: 0 ok, 0 failed, 1 not available\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kxtool: no item was backed up: " + out.string() + " is not written\n"), std::string::npos);
     EXPECT_TRUE(FilesIn(folder.path()).empty());
@@ -142,9 +142,9 @@ TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
     WriteBackup(out);
     const std::string before = ReadFile(out);
     const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items",
-                                  "Contacts:Rv20_FMAN,PushToTalkGroups,Contacts:Rv20_FILE2"});
+                                  "Contacts:Rv20_FMAN,Contacts:Rv20_FILE2"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(Lines(again.out).size(), 3u);  // three items not built
+    EXPECT_EQ(Lines(again.out).size(), 2u);  // two items not built
     EXPECT_EQ(ReadFile(out), before);
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"b.kxb"});
 }

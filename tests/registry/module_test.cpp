@@ -138,15 +138,15 @@ TEST_F(ModuleClassTest, EveryItemClassIsCreatableAsADataItem)
 TEST_F(ModuleClassTest, AnItemNotBuiltAnswersNotImplementedAfterTheArgumentChecks)
 {
     CComPtr<IDataItemComponent> item;
-    ASSERT_EQ(CoCreateInstance(CLSID_PushToTalkGroups, &item), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_Phonebook, &item), S_OK);
     CComQIPtr<ISetSubsystemAccess>(item)->SetSubsystemAccess(access->GetUnknown());
-    item->put_Name(CComBSTR(u"PushToTalkGroups"));
-    item->put_Version(CComBSTR(u"1.0"));
+    item->put_Name(CComBSTR(u"Contacts"));
+    item->put_Version(CComBSTR(u"Rv20_FMAN"));
     CComPtr<IStorage> storage;
     ASSERT_EQ(StgCreateMemoryStorage(&storage), S_OK);
     HANDLE abortEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     const std::size_t handles = platform::test::OpenHandleCount();
-    const CComBSTR streamName(u"PushToTalkGroups");
+    const CComBSTR streamName(u"Contacts");
     for (bool backup : {true, false}) {
         SCOPED_TRACE(backup ? "Backup" : "Restore");
         auto call = [&](IStorage* s, BSTR n) {
@@ -155,11 +155,11 @@ TEST_F(ModuleClassTest, AnItemNotBuiltAnswersNotImplementedAfterTheArgumentCheck
         EXPECT_EQ(call(nullptr, streamName), hr(0x841F0001));
         log->Clear();
         EXPECT_EQ(call(storage, streamName), E_NOTIMPL);
-        EXPECT_EQ(TakeErrorDescription(), "CPushToTalkGroups: not available in this build");
+        EXPECT_EQ(TakeErrorDescription(), "CPhonebook contacts: not available in this build");
         const auto records = log->Records();
         ASSERT_FALSE(records.empty());
         EXPECT_TRUE(std::ranges::any_of(records, [](const host::LoggedRecord& r) {
-            return r.level == 1 && r.text.find("CPushToTalkGroups: not available in this build") != std::string::npos;
+            return r.level == 1 && r.text.find("CPhonebook contacts: not available in this build") != std::string::npos;
         }));
         // Nothing is written and the call's duplicate of the abort event is closed.
         CComPtr<IEnumSTATSTG> elements;

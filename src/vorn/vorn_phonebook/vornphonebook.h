@@ -246,6 +246,16 @@ public:
     // The file-system object of the contact files, as VornReadPhone and the restore keep it.
     void SetFileSystem(IPhoneFileSystem* fileSystem) { m_fileSystem = fileSystem; }
 
+    // Push-to-talk groups: memory 0x18 and its document (pushtotalkgroups.cpp gives the form),
+    // each group's graphic as its phone path. The backup keeps every group the phone lists.
+    // The restore reads and converts the whole document, and looks up every graphic, before
+    // it deletes the phone's groups: a document it cannot use leaves them as they are.
+    static constexpr std::size_t kMaxGraphicPathCharacters = 255;
+    static constexpr DWORD kGroupPauseMs = 5;
+    static constexpr DWORD kFile2IdPauseMs = 50;
+    LONG VornSaveAllpoCDatafromPhone(IStream* stream, const char16_t* itemName, const char16_t* version);
+    LONG VornSaveAllpoCDatatoPhone(IStream* stream);
+
     const PhoneBookCapabilities& Capabilities() const { return m_capabilities; }
     // The values as they stand, for a caller that knows the phone's flags (the write pass
     // refreshes the address and name flags from the phone itself).

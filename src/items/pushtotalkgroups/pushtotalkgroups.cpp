@@ -1,0 +1,89 @@
+#include "items/pushtotalkgroups/pushtotalkgroups.h"
+
+#include <string>
+
+#include "framework/wholedocument.h"
+#include "kxapi/link.h"
+#include "messages/kx_productdata_dataitems_lib.h"
+#include "vorn/vorn_phonebook/vornphonebook.h"
+
+namespace {
+
+namespace codes = items::pushtotalkgroups;
+
+constexpr char16_t kItemName[] = u"PushToTalkGroups";
+constexpr char16_t kServedVersion[] = u"1.0";
+constexpr char16_t kClassInsert[] = u"CPushToTalkGroups";
+constexpr char16_t kBackupMethod[] = u"CPushToTalkGroups::BackupDataItem";
+constexpr char16_t kRestoreMethod[] = u"CPushToTalkGroups::RestoreDataItem";
+
+}  // namespace
+
+HRESULT CPushToTalkGroups::ConnectService(const CItemIdentity& item, CVornPhoneBook& service)
+{
+    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
+        return hr;
+    const CComPtr<IUnknown> link = GetConnection();
+    CComPtr<IKvtConnection> kvt;
+    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
+        return ReportItemError(*this, DataItemError::NoMessageLink);
+    // A link that cannot be attached fails the first exchange, which reports it.
+    service.SetIKvtConnection(kvt);
+    service.SetConnection(kvt);
+    return S_OK;
+}
+
+HRESULT CPushToTalkGroups::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CPushToTalkGroups::BackupDataItem", GetLog());
+    CVornPhoneBook service(GetLog());
+    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+        return hr;
+    LONG status = 0;
+    {
+        const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+        status = service.VornSaveAllpoCDatafromPhone(stream, item.name.GetString(), item.version.GetString());
+    }
+    if (status == 0)
+        return S_OK;
+    // A failed backup leaves no stream that would look like a phone without groups.
+    storage->DestroyElement(streamName.GetString());
+    return ReportStatus(item, kBackupMethod, status, service);
+}
+
+HRESULT CPushToTalkGroups::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+{
+    CScopeTracer trace("CPushToTalkGroups::RestoreDataItem", GetLog());
+    CVornPhoneBook service(GetLog());
+    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+        return hr;
+    const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
+    const LONG status = service.VornSaveAllpoCDatatoPhone(stream);
+    return status == 0 ? S_OK : ReportStatus(item, kRestoreMethod, status, service);
+}
+
+HRESULT CPushToTalkGroups::ReportStatus(const CItemIdentity& item, const char16_t* method, LONG status,
+                                        CVornPhoneBook& service)
+{
+    const CDocumentSteps steps(item, method);
+    const std::string text = service.GetErrorText();
+    switch (status) {
+    case VornStatus::TravFailed:
+    case TravStatus::NoMessage:
+        return ReportItemError(*this, codes::ExchangeFailed, text);
+    case VornStatus::XmlDocumentNotCreated:
+        return steps.Report(DocumentError::NotCreated, status);
+    case VornStatus::LabelNotFound:  // the document cannot be saved into the stream
+        return steps.Report(DocumentError::NotSaved, status);
+    case VornStatus::XmlWriteException:
+        return steps.Report(DocumentError::NotWritten, status);
+    case E_FAIL:  // the stream holds no XML document
+        return steps.Report(DocumentError::NotLoaded, status);
+    case VornStatus::XmlNotLoaded:
+        return steps.Report(DocumentError::NotRead, status);
+    case VornStatus::XmlNotRead:
+        return ReportItemError(*this, codes::DocumentRefused, text);
+    default:
+        return ReportItemError(*this, codes::ServiceFailed, text);
+    }
+}
