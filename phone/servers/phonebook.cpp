@@ -514,8 +514,7 @@ PhonebookMemories DemoMemories()
     bind(8, PhonebookServer::kContacts, 1, 3);
     bind(9, PhonebookServer::kContacts, 2, 2);
     // Push-to-talk groups as the phone keeps what it is sent (name, nickname, status, SIP
-    // address, picture), so that a restore gives them back alike: the group write carries no
-    // flags, so they have none (0). The pictures are demo files
+    // address, picture, flags), so that a restore gives them back alike. The pictures are demo files
     // (file.cpp): Holiday.jpg by its File2 id, Camera\IMG_0001.jpg by its FMAN id.
     auto& groups = memories[PhonebookServer::kPushToTalkGroups].entries;
     const auto picture = [](BYTE index, DWORD id) {
@@ -525,7 +524,8 @@ PhonebookMemories DemoMemories()
     constexpr DWORD kCameraImageFmanId = 0x0001000A;
     groups[1] = {PhonebookEntry::kGroup,
                  {TextField(0x07, 1, u"Hiking club"), TextField(0x34, 2, u"anna"), {0x40, 0, 3, {1, 0, 0}},
-                  TextField(0x3F, 4, u"sip:hiking@poc.example.com"), picture(5, kHolidayFile2Id)}};
+                  TextField(0x3F, 4, u"sip:hiking@poc.example.com"), picture(5, kHolidayFile2Id),
+                  {0x41, 0, 6, {0, 0, 0, 0, 0, 0, 0x01}}}};
     groups[2] = {PhonebookEntry::kGroup,
                  {TextField(0x07, 1, u"Project Orion"), TextField(0x34, 2, u"ab"),
                   TextField(0x3F, 3, u"sip:orion@poc.example.com")}};

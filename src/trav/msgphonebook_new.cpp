@@ -636,7 +636,7 @@ LONG CMsgPhoneBook::MsgPhoneBookMemoryRelease(BYTE memory, WORD code, BYTE flag,
 }
 
 LONG CMsgPhoneBook::MsgSavepoCDatatoPhone(const char16_t* name, const char16_t* further1, const char16_t* further2,
-                                          const char16_t* sip, const char16_t* nickname, DWORD, DWORD groupStatus,
+                                          const char16_t* sip, const char16_t* nickname, DWORD flags, DWORD groupStatus,
                                           DWORD pictureId, WORD* location, DWORD, BYTE* status)
 {
     constexpr const char* kName = "MsgSavepoCDatatoPhone";
@@ -653,7 +653,10 @@ LONG CMsgPhoneBook::MsgSavepoCDatatoPhone(const char16_t* name, const char16_t* 
 
         const bool withStatus = groupStatus <= kLargestSentGroupStatus;
         const bool withPicture = pictureId > 0;
-        const BYTE fields = static_cast<BYTE>(3 + (withStatus ? 1 : 0) + (withPicture ? 1 : 0));
+        // The flags go back in the sub-block the phone reports them in, so that a restored
+        // group keeps them; groups without flags are sent as before.
+        const bool withFlags = flags != 0;
+        const BYTE fields = static_cast<BYTE>(3 + (withStatus ? 1 : 0) + (withPicture ? 1 : 0) + (withFlags ? 1 : 0));
         InitTravMsg(kWriteRequest, kWriteReply, 0);
         CTravWriter request(*m_pSendTravMsg);
         request.U8(0).U8(1);
@@ -667,6 +670,8 @@ LONG CMsgPhoneBook::MsgSavepoCDatatoPhone(const char16_t* name, const char16_t* 
         WriteGroupText(request, kGroupSip, index++, *sipText, true);
         if (withPicture)
             request.U8(kGroupPicture).U8(0).U16(16).U8(index++).Zeros(3).U32(pictureId).U32(1);
+        if (withFlags)
+            request.U8(kGroupFlags).U8(0).U16(12).U8(index++).Zeros(3).U32(flags);
         m_pSendTravMsg->wDataLength = static_cast<WORD>(request.Position());
         if (const LONG result = Exchange(kName); result != 0)
             return result;

@@ -112,7 +112,8 @@ public:
     // Writes one push-to-talk group at `*location` of memory 0x18. The texts end in a 0
     // character and hold at most kMaxGroupTextCharacters; `further1` and `further2` must be
     // given and are not sent. A group status of 2 or less is sent (byte 5 of sub-block 0x40),
-    // a greater one is not, nor is a picture id of 0.
+    // a greater one is not, nor is a picture id of 0. Flags other than 0 follow last, in the
+    // sub-block 0x41 the read reports them in (bytes 8-11).
     LONG MsgSavepoCDatatoPhone(const char16_t* name, const char16_t* further1, const char16_t* further2,
                                const char16_t* sip, const char16_t* nickname, DWORD flags, DWORD groupStatus,
                                DWORD pictureId, WORD* location, DWORD unused, BYTE* status);

@@ -79,7 +79,7 @@ const std::u16string kHolidayPath = u"C:\\Data\\Images\\Holiday.jpg";
 const std::u16string kCameraFmanPath = u"Data\\Images\\Camera\\IMG_0001.jpg";  // FMAN paths leave out the drive
 
 const std::string kDemoDocument =
-    Document(Group("Hiking club", "sip:hiking@poc.example.com", "anna", "0", "1", Hex(kHolidayPath)) +
+    Document(Group("Hiking club", "sip:hiking@poc.example.com", "anna", "1", "1", Hex(kHolidayPath)) +
              Group("Project Orion", "sip:orion@poc.example.com", "ab", "0", "-1", "") +
              Group("Camera club", "sip:camera@poc.example.com", "anna", "0", "0", Hex(kCameraFmanPath)));
 
@@ -141,7 +141,7 @@ TEST_F(PushToTalkGroups, AGraphicThePhoneDoesNotHoldIsLeftOut)
     ASSERT_TRUE(stored);
     ConnectPhone(phone::MakeBlankProfile());
     ASSERT_EQ(RestoreDocument(Item(), *stored), S_OK) << TakeErrorDescription();
-    EXPECT_EQ(Stored(), Document(Group("Hiking club", "sip:hiking@poc.example.com", "anna", "0", "1", "") +
+    EXPECT_EQ(Stored(), Document(Group("Hiking club", "sip:hiking@poc.example.com", "anna", "1", "1", "") +
                                  Group("Project Orion", "sip:orion@poc.example.com", "ab", "0", "-1", "") +
                                  Group("Camera club", "sip:camera@poc.example.com", "anna", "0", "0", "")));
 }
@@ -258,6 +258,8 @@ TEST_F(PushToTalkGroups, TheRestoreReadsPathsAndNumbersAsStored)
 {
     const DWORD ab = Files().AddFile(u"A:\\b", {1}).file2Id;
     const DWORD single = Files().AddFile(u"C:\\Data\\A", {1}).fmanId;
+    PhonebookEntry flagged = GroupEntry(u"H", u"m", 0, u"sip:h");
+    flagged.fields.push_back(FlagsField(5, 0xFFFFFFFF));
     const struct {
         const char* what;
         std::string groups;
@@ -270,7 +272,7 @@ TEST_F(PushToTalkGroups, TheRestoreReadsPathsAndNumbersAsStored)
         {"lower-case digits", Group("G", "sip:g", "n", "0", "1", "0041003a005c0062"),
          {{1, GroupEntry(u"G", u"n", 1, u"sip:g", ab)}}},
         {"signs, blanks and no number", Group("G", "sip:g", "n", "junk", " +2", "") + Group("H", "sip:h", "m", "-1", "x", ""),
-         {{1, GroupEntry(u"G", u"n", 2, u"sip:g")}, {2, GroupEntry(u"H", u"m", 0, u"sip:h")}}},
+         {{1, GroupEntry(u"G", u"n", 2, u"sip:g")}, {2, flagged}}},
         {"a status the phone does not take", Group("G", "sip:g", "n", "0", "-1", ""),
          {{1, GroupEntry(u"G", u"n", {}, u"sip:g")}}},
         {"no Group elements", "", {}},

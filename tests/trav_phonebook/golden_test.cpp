@@ -350,7 +350,7 @@ TEST_F(PhoneBookGolden, ReserveAndRelease)
 
 TEST_F(PhoneBookGolden, SavePushToTalkGroup)
 {
-    server->Script({kGroupWritten, kGroupWritten, kGroupWritten, Hex("00 0C 00 01 0F 00 00 08 2F 00 00 00")});
+    server->Script({kGroupWritten, kGroupWritten, kGroupWritten, kGroupWritten, Hex("00 0C 00 01 0F 00 00 08 2F 00 00 00")});
     WORD location = 1;
     ASSERT_EQ(messages.MsgSavepoCDatatoPhone(u"Hiking", u"", u"", u"sip:a", u"", 0, 5, 0, &location, 0, &status), 0)
         << Text();
@@ -372,6 +372,12 @@ TEST_F(PhoneBookGolden, SavePushToTalkGroup)
                               "34 00 00 0C 02 06 00 61 00 62 00 00 "
                               "40 00 00 08 03 02 00 00 "
                               "3F 00 00 08 04 00 00 00"));
+    // Flags go last, in the layout the read takes them from.
+    ASSERT_EQ(messages.MsgSavepoCDatatoPhone(u"Hiking", u"", u"", u"", u"", 7, 5, 0, &location, 0, &status), 0);
+    EXPECT_EQ(LastSent(), Hex("0B 00 01 01 00 00 10 02 18 00 02 00 00 00 00 00 00 00 04 " + name +
+                              "34 00 00 08 02 00 00 00 "
+                              "3F 00 00 08 03 00 00 00 "
+                              "41 00 00 0C 04 00 00 00 00 00 00 07"));
     messages.Clear();
     EXPECT_EQ(messages.MsgSavepoCDatatoPhone(u"Hiking", u"", u"", u"", u"", 0, 9, 0, &location, 0, &status), kNoMessage);
     EXPECT_EQ(status, 1);

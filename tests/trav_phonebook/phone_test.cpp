@@ -408,7 +408,7 @@ TEST_F(DemoPhoneBook, TheDemoPhoneHasContactsSpeedDialsGroupsAndPresence)
                                                &location, 1, &status),
               0);
     EXPECT_EQ(std::u16string(name.c_str()), u"Hiking club");
-    EXPECT_EQ(flags, 0u);  // the demo's groups carry no flags, which the group write cannot send
+    EXPECT_EQ(flags, 1u);
     EXPECT_EQ(groupStatus, 1u);
 
     WORD count = 0;
