@@ -18,6 +18,7 @@
 #include "framework/settingsdocument.h"
 #include "framework/wholedocument.h"
 #include "platform/bstr.h"
+#include "vorn/vorn_phonebook/phonebookxml.h"
 #include "platform/clock.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
 
@@ -118,22 +119,6 @@ HRESULT AppendGroup(IXMLDOMDocument* document, IXMLDOMElement* item, const std::
     for (int child = 0; child < kChildCount; ++child)
         if (HRESULT hr = AppendChild(document, group, kChildren[child], texts[child]); FAILED(hr))
             return hr;
-    return S_OK;
-}
-
-// The text of the first child `name` of `group`; none when it has no such child.
-HRESULT ChildText(IXMLDOMNode* group, const char16_t* name, std::optional<std::u16string>& text)
-{
-    text.reset();
-    CComPtr<IXMLDOMNode> child;
-    if (HRESULT hr = group->selectSingleNode(CComBSTR(name), &child); FAILED(hr))
-        return hr;
-    if (!child)
-        return S_OK;
-    CComBSTR value;
-    if (HRESULT hr = child->get_text(&value); FAILED(hr))
-        return hr;
-    text = std::u16string(value.view());
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include "framework/settingsdocument.h"
 #include "platform/bstr.h"
+#include "vorn/vorn_phonebook/phonebookxml.h"
 #include "platform/comptr.h"
 
 namespace {
@@ -52,22 +53,6 @@ std::optional<DWORD> DecimalValue(std::u16string_view text, DWORD largest)
     if (value > largest)
         return std::nullopt;
     return static_cast<DWORD>(value);
-}
-
-// The text of the first child `name` of `node`; none when there is no such child.
-HRESULT ChildText(IXMLDOMNode* node, const char16_t* name, std::optional<std::u16string>& text)
-{
-    text.reset();
-    CComPtr<IXMLDOMNode> child;
-    if (HRESULT hr = node->selectSingleNode(CComBSTR(name), &child); FAILED(hr))
-        return hr;
-    if (!child)
-        return S_OK;
-    CComBSTR value;
-    if (HRESULT hr = child->get_text(&value); FAILED(hr))
-        return hr;
-    text = std::u16string(value.view());
-    return S_OK;
 }
 
 HRESULT AppendTextChild(IXMLDOMDocument* document, IXMLDOMElement* parent, const char16_t* name, DWORD value)
