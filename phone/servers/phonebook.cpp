@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "phone/demo_contacts.h"
 #include "phone/phone.h"
 #include "phone/product_facts.h"
 #include "phone/profile_xml.h"
@@ -64,7 +65,8 @@ struct FieldFormat {
 constexpr FieldFormat kContactFields[] = {
     {0x07, 50, 1}, {0x46, 50, 1}, {0x47, 50, 1}, {0x0B, 48, 5}, {0x08, 60, 3}, {0x09, 100, 1},
     {0x0A, 100, 1}, {0x2C, 60, 1}, {0x1E, 0, 5}, {0x33, 0, 1}, {0x57, 0, 1}, {0x54, 32, 1},
-    {0x55, 32, 1}, {0x56, 32, 1}, {0x53, 60, 1},
+    {0x55, 32, 1}, {0x56, 32, 1}, {0x53, 60, 1}, {0x48, 32, 1}, {0x49, 32, 1}, {0x52, 60, 1}, {0x4A, 0, 1},
+    {0x45, 0, 1}, {0x37, 0, 1}, {0x65, 0, 5},
 };
 constexpr BYTE kContactNumberTypes[] = {1, 2, 3, 4, 6, 12};
 
@@ -483,8 +485,62 @@ PhonebookField PresenceField(BYTE presence, BYTE level, DWORD instance, DWORD ca
     return field;
 }
 
-// The demo phone's phonebook: contacts with several numbers, SIM contacts, speed dials 2 to 9
-// to both, push-to-talk groups and presence records.
+// A short field: byte 5 on `content`, padded to four with the head.
+PhonebookField ShortField(BYTE type, BYTE index, std::initializer_list<BYTE> content, BYTE subType = 0)
+{
+    PhonebookField field{type, subType, index, content};
+    ucs2::Align(field.content, kFieldHeader);
+    return field;
+}
+
+// A photograph, video or ring tone: the file's File2 identifier and its category.
+PhonebookField FileField(BYTE type, BYTE index, const DemoContactFile& file, BYTE category, BYTE kind = 0)
+{
+    PhonebookField field{type, kind, index, {0, 0, 0}};
+    wire::AppendBig(field.content, file.file2Id, 4);
+    wire::AppendBig(field.content, category, 4);
+    return field;
+}
+
+PhonebookField BirthdayField(BYTE index, WORD year, BYTE month, BYTE day)
+{
+    return ShortField(0x57, index, {0, static_cast<BYTE>(year >> 8), static_cast<BYTE>(year), month, day});
+}
+
+// Contacts of every field the phone keeps: separate and whole names, pronunciations, title,
+// company, nickname, SIP address, birthday, a structured and a postal address, numbers of
+// every type with favourites, e-mails of both kinds, URLs, notes, caller groups, an SMS
+// distribution list, photographs, a video and ring tones for calls and messages.
+void AddDemoContactsOfEveryField(std::map<WORD, PhonebookEntry>& contacts)
+{
+    contacts[5].fields = {
+        TextField(0x46, 1, u"Dana"), TextField(0x47, 2, u"Novak"), TextField(0x54, 3, u"Chief engineer"),
+        TextField(0x55, 4, u"Velmora Labs"), TextField(0x56, 5, u"Dee"), TextField(0x53, 6, u"sip:dana@voip.example.com"),
+        BirthdayField(7, 1985, 11, 3), TextField(0x48, 8, u"Dah-na"), TextField(0x49, 9, u"No-vak"),
+        TextField(0x52, 10, u"Dr. Dana Novak"), ShortField(0x4A, 11, {0, 0, 6}), TextField(0x4B, 12, u"Flat 4"),
+        TextField(0x4C, 13, u"Mannerheimintie 12"), TextField(0x4D, 14, u"Helsinki"), TextField(0x4E, 15, u"Uusimaa"),
+        TextField(0x4F, 16, u"00100"), TextField(0x50, 17, u"Finland"), ShortField(0x1E, 18, {2, 0, 0}),
+        NumberField(19, 3, u"+358405550101"), NumberField(20, 3, u"+358405550102"), NumberField(21, 2, u"+35895550103"),
+        NumberField(22, 6, u"+35895550104"), NumberField(23, 4, u"+35895550105"),
+        TextField(0x08, 24, u"dana@velmora.example", 1), TextField(0x08, 25, u"dana.novak@example.org", 2),
+        TextField(0x2C, 26, u"https://dana.example.org"), ShortField(0x65, 27, {19, 0, 0}), ShortField(0x65, 28, {22, 0, 0}),
+        FileField(0x45, 29, kDanaGreeting, 2), FileField(0x37, 30, kDanaCallTone, 1, 1), FileField(0x33, 31, kDanaPhoto, 1),
+        ShortField(0x2E, 32, {3, 0, 3, 1, 2, 5})};
+    contacts[6].fields = {
+        TextField(0x07, 1, u"Elias Park"), BirthdayField(2, 1990, 2, 28), ShortField(0x1E, 3, {3, 0, 0}),
+        NumberField(4, 1, u"+4930555010"), NumberField(5, 12, u"+4917655501"), NumberField(6, 3, u"+4917655502"),
+        NumberField(7, 12, u"+4917655503"), TextField(0x0A, 8, u"Met at the Berlin fair"),
+        TextField(0x09, 9, u"Torstrasse 5, 10119 Berlin"), TextField(0x2C, 10, u"https://park.example.de"),
+        ShortField(0x65, 11, {5, 0, 0}), FileField(0x37, 12, kEliasMessageTone, 4, 2), FileField(0x33, 13, kEliasPhoto, 1),
+        ShortField(0x2E, 14, {7, 0, 2, 4, 0})};
+    contacts[7].fields = {
+        TextField(0x54, 1, u"Front desk"), TextField(0x55, 2, u"Harbour Hotel"), ShortField(0x1E, 3, {4, 0, 0}),
+        NumberField(4, 2, u"+4655512345"), NumberField(5, 4, u"+4655512346"), NumberField(6, 1, u"+4655512347"),
+        TextField(0x08, 7, u"desk@harbour.example", 1), TextField(0x0A, 8, u"Late check-in until 2 a.m.")};
+}
+
+// The demo phone's phonebook: contacts with several numbers and of every field, SIM contacts,
+// speed dials 2 to 9 to both, push-to-talk groups and presence records.
 PhonebookMemories DemoMemories()
 {
     PhonebookMemories memories = ModelMemories();
@@ -496,6 +552,7 @@ PhonebookMemories DemoMemories()
                           NumberField(3, 4, u"+41441234568"), TextField(0x0A, 4, u"Tennis on Fridays"),
                           {0x57, 0, 5, {0, 0x07, 0xBC, 5, 17, 0, 0}}};
     contacts[4].fields = {TextField(0x07, 1, u"Chen Li"), NumberField(2, 3, u"+8613912345678")};
+    AddDemoContactsOfEveryField(contacts);
     auto& sim = memories[PhonebookServer::kSimContacts].entries;
     sim[1].fields = {TextField(0x07, 1, u"Dora"), NumberField(2, 1, u"+358400000001")};
     sim[2].fields = {TextField(0x07, 1, u"Emil"), NumberField(2, 1, u"+358400000002")};

@@ -119,7 +119,7 @@ TEST_F(Passes, TheDemoPhonesContactsAndTheirKeysRead)
     AskLimits();
     ASSERT_EQ(ReadAll(), 0) << service->GetErrorText();
     const std::vector<std::string> read = DescribeList(service->FirstEntry());
-    ASSERT_EQ(read.size(), 3u);
+    ASSERT_EQ(read.size(), 6u);
     EXPECT_NE(read[0].find("name=Anna Berg\nnumber1=+358401112233 type 3 key 2\nnumber2=+35891112233 type 2 key 8\n"),
               std::string::npos) << read[0];
     EXPECT_NE(read[1].find("number1=+41791234567 type 3 key 9\nnumber2=+41441234568 type 4 key 3\n"), std::string::npos)

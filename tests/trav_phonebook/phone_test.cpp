@@ -358,7 +358,8 @@ TEST_F(PhoneBookOnThePhone, TheFieldListDescribesTheContacts)
     EXPECT_EQ(fields.at(0x0B), (std::pair<WORD, BYTE>{48, 5}));
     EXPECT_EQ(fields.at(0x08), (std::pair<WORD, BYTE>{60, 3}));
     EXPECT_EQ(fields.at(0x1E).second, 5);
-    EXPECT_EQ(fields.size(), 15u);
+    EXPECT_EQ(fields.at(0x65).second, 5);  // a favourite per number
+    EXPECT_EQ(fields.size(), 22u);
 }
 
 TEST_F(PhoneBookOnThePhone, TheBlankPhoneHasNoEntries)
@@ -384,7 +385,7 @@ protected:
 TEST_F(DemoPhoneBook, TheDemoPhoneHasContactsSpeedDialsGroupsAndPresence)
 {
     const auto contacts = ReadAll(5);
-    ASSERT_EQ(contacts.size(), 3u);
+    ASSERT_EQ(contacts.size(), 6u);
     const Bytes& first = contacts[0].second;
     int numbers = 0;
     for (std::size_t at = 16, i = 0; i < first[15]; ++i, at += first[at + 2] << 8 | first[at + 3])
