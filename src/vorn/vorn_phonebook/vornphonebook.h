@@ -226,7 +226,9 @@ public:
     // The contacts document: the entry list as a "SettingsData" document with the contact
     // files inside it as Base64 text, and the document read back into a new list. The level
     // decides which fields are written and read: 2 the older document, above 2 also the
-    // nickname, birthday, ring tone, title, company and the extensions.
+    // nickname, birthday, ring tone, title, company and the extensions. An SMS distribution
+    // list travels as one hex digit per byte, at most kMaxGroupIdCharacters of them.
+    static constexpr std::size_t kMaxGroupIdCharacters = 99;
     LONG VornSaveItemsToStream(IXMLDOMDocument2* document, LONG level);
     LONG SaveFile(IXMLDOMDocument2* document, PhoneBookStruct* first);
     // A new child `name` of `parent`, with `text` when it is not empty; null on any failure.
@@ -241,6 +243,8 @@ public:
     LONG SaveFileDataToXML(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* parent);
     LONG LoadFileElementDataToTerminal(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* fileElement,
                                        DWORD* checksum);
+    // The file-system object of the contact files, as VornReadPhone and the restore keep it.
+    void SetFileSystem(IPhoneFileSystem* fileSystem) { m_fileSystem = fileSystem; }
 
     const PhoneBookCapabilities& Capabilities() const { return m_capabilities; }
     // The values as they stand, for a caller that knows the phone's flags (the write pass
@@ -298,6 +302,7 @@ private:
 
     PhoneBookCapabilities m_capabilities;
     CComPtr<IPhoneFileSystem> m_fileSystem;
+    LONG m_fileSystemKind = 0;  // 1 File2, 2 FMAN: as the restore was told
     CVornMinFile2 m_file2;
     IDLogInterface* m_log;
 };
