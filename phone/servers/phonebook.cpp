@@ -507,69 +507,73 @@ PhonebookField BirthdayField(BYTE index, WORD year, BYTE month, BYTE day)
     return ShortField(0x57, index, {0, static_cast<BYTE>(year >> 8), static_cast<BYTE>(year), month, day});
 }
 
-// Contacts of every field the phone keeps: separate and whole names, pronunciations, title,
-// company, nickname, SIP address, birthday, a structured and a postal address, numbers of
-// every type with favourites, e-mails of both kinds, URLs, notes, caller groups, an SMS
-// distribution list, photographs, a video and ring tones for calls and messages.
-void AddDemoContactsOfEveryField(std::map<WORD, PhonebookEntry>& contacts)
+// The demo phone's contacts, at locations 1 to 6: a few plain ones and some of every field the
+// phone keeps (separate names, pronunciations, title, company, nickname, SIP address, birthday,
+// formatted name, a structured and a postal address, numbers of every type with favourites,
+// e-mails of both kinds, URLs, notes, caller groups, an SMS distribution list, photographs, a
+// video and ring tones for calls and messages). Each entry holds its fields in the order and
+// under the indexes (from 0x80) in which a contacts restore writes them, so that a restore of
+// their backup gives the same entries and the speed dials' references stay right.
+void AddDemoContacts(std::map<WORD, PhonebookEntry>& contacts)
 {
+    contacts[1].fields = {TextField(0x46, 0x80, u"Anna"), TextField(0x47, 0x81, u"Berg"), ShortField(0x1E, 0x82, {1, 0, 0}),
+                          NumberField(0x83, 3, u"+358401112233"), NumberField(0x84, 2, u"+35891112233"),
+                          NumberField(0x85, 6, u"+35892223344"), TextField(0x08, 0x86, u"anna.berg@example.com", 1)};
+    contacts[2].fields = {TextField(0x46, 0x80, u"Bruno Keller"), BirthdayField(0x81, 1980, 5, 17),
+                          NumberField(0x82, 3, u"+41791234567"), NumberField(0x83, 4, u"+41441234568"),
+                          TextField(0x0A, 0x84, u"Tennis on Fridays")};
+    contacts[3].fields = {TextField(0x46, 0x80, u"Chen Li"), NumberField(0x81, 3, u"+8613912345678")};
+    contacts[4].fields = {
+        TextField(0x46, 0x80, u"Dana"), TextField(0x47, 0x81, u"Novak"), TextField(0x54, 0x82, u"Chief engineer"),
+        TextField(0x55, 0x83, u"Velmora Labs"), TextField(0x56, 0x84, u"Dee"), TextField(0x53, 0x85, u"sip:dana@voip.example.com"),
+        BirthdayField(0x86, 1985, 11, 3), TextField(0x48, 0x87, u"Dah-na"), TextField(0x49, 0x88, u"No-vak"),
+        TextField(0x52, 0x89, u"Dr. Dana Novak"), ShortField(0x4A, 0x8A, {0, 0, 6}), TextField(0x4B, 0x8B, u"Flat 4"),
+        TextField(0x4C, 0x8C, u"Mannerheimintie 12"), TextField(0x4D, 0x8D, u"Helsinki"), TextField(0x4E, 0x8E, u"Uusimaa"),
+        TextField(0x4F, 0x8F, u"00100"), TextField(0x50, 0x90, u"Finland"), ShortField(0x1E, 0x91, {2, 0, 0}),
+        NumberField(0x92, 3, u"+358405550101"), NumberField(0x93, 3, u"+358405550102"), NumberField(0x94, 2, u"+35895550103"),
+        NumberField(0x95, 6, u"+35895550104"), NumberField(0x96, 4, u"+35895550105"),
+        TextField(0x08, 0x97, u"dana@velmora.example", 1), TextField(0x08, 0x98, u"dana.novak@example.org", 2),
+        TextField(0x2C, 0x99, u"https://dana.example.org"), ShortField(0x65, 0x9A, {0x92, 0, 0}),
+        ShortField(0x65, 0x9B, {0x95, 0, 0}), FileField(0x45, 0x9C, kDanaGreeting, 2),
+        FileField(0x37, 0x9D, kDanaCallTone, 1, 1), FileField(0x33, 0x9E, kDanaPhoto, 1),
+        ShortField(0x2E, 0x9F, {3, 0, 3, 1, 2, 5})};
     contacts[5].fields = {
-        TextField(0x46, 1, u"Dana"), TextField(0x47, 2, u"Novak"), TextField(0x54, 3, u"Chief engineer"),
-        TextField(0x55, 4, u"Velmora Labs"), TextField(0x56, 5, u"Dee"), TextField(0x53, 6, u"sip:dana@voip.example.com"),
-        BirthdayField(7, 1985, 11, 3), TextField(0x48, 8, u"Dah-na"), TextField(0x49, 9, u"No-vak"),
-        TextField(0x52, 10, u"Dr. Dana Novak"), ShortField(0x4A, 11, {0, 0, 6}), TextField(0x4B, 12, u"Flat 4"),
-        TextField(0x4C, 13, u"Mannerheimintie 12"), TextField(0x4D, 14, u"Helsinki"), TextField(0x4E, 15, u"Uusimaa"),
-        TextField(0x4F, 16, u"00100"), TextField(0x50, 17, u"Finland"), ShortField(0x1E, 18, {2, 0, 0}),
-        NumberField(19, 3, u"+358405550101"), NumberField(20, 3, u"+358405550102"), NumberField(21, 2, u"+35895550103"),
-        NumberField(22, 6, u"+35895550104"), NumberField(23, 4, u"+35895550105"),
-        TextField(0x08, 24, u"dana@velmora.example", 1), TextField(0x08, 25, u"dana.novak@example.org", 2),
-        TextField(0x2C, 26, u"https://dana.example.org"), ShortField(0x65, 27, {19, 0, 0}), ShortField(0x65, 28, {22, 0, 0}),
-        FileField(0x45, 29, kDanaGreeting, 2), FileField(0x37, 30, kDanaCallTone, 1, 1), FileField(0x33, 31, kDanaPhoto, 1),
-        ShortField(0x2E, 32, {3, 0, 3, 1, 2, 5})};
+        TextField(0x46, 0x80, u"Elias Park"), BirthdayField(0x81, 1990, 2, 28), ShortField(0x1E, 0x82, {3, 0, 0}),
+        NumberField(0x83, 1, u"+4930555010"), NumberField(0x84, 12, u"+4917655501"), NumberField(0x85, 3, u"+4917655502"),
+        NumberField(0x86, 12, u"+4917655503"), TextField(0x0A, 0x87, u"Met at the Berlin fair"),
+        TextField(0x09, 0x88, u"Torstrasse 5, 10119 Berlin"), TextField(0x2C, 0x89, u"https://park.example.de"),
+        ShortField(0x65, 0x8A, {0x84, 0, 0}), FileField(0x37, 0x8B, kEliasMessageTone, 4, 2),
+        FileField(0x33, 0x8C, kEliasPhoto, 1), ShortField(0x2E, 0x8D, {7, 0, 2, 4, 0})};
     contacts[6].fields = {
-        TextField(0x07, 1, u"Elias Park"), BirthdayField(2, 1990, 2, 28), ShortField(0x1E, 3, {3, 0, 0}),
-        NumberField(4, 1, u"+4930555010"), NumberField(5, 12, u"+4917655501"), NumberField(6, 3, u"+4917655502"),
-        NumberField(7, 12, u"+4917655503"), TextField(0x0A, 8, u"Met at the Berlin fair"),
-        TextField(0x09, 9, u"Torstrasse 5, 10119 Berlin"), TextField(0x2C, 10, u"https://park.example.de"),
-        ShortField(0x65, 11, {5, 0, 0}), FileField(0x37, 12, kEliasMessageTone, 4, 2), FileField(0x33, 13, kEliasPhoto, 1),
-        ShortField(0x2E, 14, {7, 0, 2, 4, 0})};
-    contacts[7].fields = {
-        TextField(0x54, 1, u"Front desk"), TextField(0x55, 2, u"Harbour Hotel"), ShortField(0x1E, 3, {4, 0, 0}),
-        NumberField(4, 2, u"+4655512345"), NumberField(5, 4, u"+4655512346"), NumberField(6, 1, u"+4655512347"),
-        TextField(0x08, 7, u"desk@harbour.example", 1), TextField(0x0A, 8, u"Late check-in until 2 a.m.")};
+        TextField(0x54, 0x80, u"Front desk"), TextField(0x55, 0x81, u"Harbour Hotel"), ShortField(0x1E, 0x82, {4, 0, 0}),
+        NumberField(0x83, 2, u"+4655512345"), NumberField(0x84, 4, u"+4655512346"), NumberField(0x85, 1, u"+4655512347"),
+        TextField(0x08, 0x86, u"desk@harbour.example", 1), TextField(0x0A, 0x87, u"Late check-in until 2 a.m.")};
 }
 
-// The demo phone's phonebook: contacts with several numbers and of every field, SIM contacts,
-// speed dials 2 to 9 to both, push-to-talk groups and presence records.
+// The demo phone's phonebook: its contacts, SIM contacts, speed dials 2 to 9 to both,
+// push-to-talk groups and presence records.
 PhonebookMemories DemoMemories()
 {
     PhonebookMemories memories = ModelMemories();
-    auto& contacts = memories[PhonebookServer::kContacts].entries;
-    contacts[1].fields = {TextField(0x07, 1, u"Anna Berg"), NumberField(2, 3, u"+358401112233"),
-                          NumberField(3, 2, u"+35891112233"), NumberField(4, 6, u"+35892223344"),
-                          TextField(0x08, 5, u"anna.berg@example.com", 1), {0x1E, 0, 6, {1, 0, 0}}};
-    contacts[2].fields = {TextField(0x07, 1, u"Bruno Keller"), NumberField(2, 3, u"+41791234567"),
-                          NumberField(3, 4, u"+41441234568"), TextField(0x0A, 4, u"Tennis on Fridays"),
-                          {0x57, 0, 5, {0, 0x07, 0xBC, 5, 17, 0, 0}}};
-    contacts[4].fields = {TextField(0x07, 1, u"Chen Li"), NumberField(2, 3, u"+8613912345678")};
-    AddDemoContactsOfEveryField(contacts);
+    AddDemoContacts(memories[PhonebookServer::kContacts].entries);
     auto& sim = memories[PhonebookServer::kSimContacts].entries;
     sim[1].fields = {TextField(0x07, 1, u"Dora"), NumberField(2, 1, u"+358400000001")};
     sim[2].fields = {TextField(0x07, 1, u"Emil"), NumberField(2, 1, u"+358400000002")};
     sim[3].fields = {TextField(0x07, 1, u"Fanny"), NumberField(0x0B, 1, u"+358400000003")};
-    // Every key 2 to 9 is bound, to numbers of the contacts and of the SIM.
+    // Every key 2 to 9 is bound, to numbers of the contacts (by the indexes of their number
+    // fields) and of the SIM.
     auto& speedDials = memories[PhonebookServer::kSpeedDials].entries;
     const auto bind = [&](WORD key, BYTE memory, WORD location, BYTE numberIndex) {
         speedDials[key] = {PhonebookEntry::kGroup, {SpeedDialField(memory, location, numberIndex)}};
     };
-    bind(2, PhonebookServer::kContacts, 1, 2);
-    bind(3, PhonebookServer::kContacts, 2, 3);
-    bind(4, PhonebookServer::kContacts, 4, 2);
+    bind(2, PhonebookServer::kContacts, 1, 0x83);
+    bind(3, PhonebookServer::kContacts, 2, 0x83);
+    bind(4, PhonebookServer::kContacts, 3, 0x81);
     bind(5, PhonebookServer::kSimContacts, 1, 2);
     bind(6, PhonebookServer::kSimContacts, 2, 2);
     bind(7, PhonebookServer::kSimContacts, 3, 0x0B);
-    bind(8, PhonebookServer::kContacts, 1, 3);
-    bind(9, PhonebookServer::kContacts, 2, 2);
+    bind(8, PhonebookServer::kContacts, 1, 0x84);
+    bind(9, PhonebookServer::kContacts, 2, 0x82);
     auto& groups = memories[PhonebookServer::kPushToTalkGroups].entries;
     groups[1] = {PhonebookEntry::kGroup,
                  {TextField(0x07, 1, u"Hiking club"), TextField(0x34, 2, u"anna"), {0x40, 0, 3, {1, 0, 0}},

@@ -141,10 +141,9 @@ TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
     // An earlier backup under that name stays as it was.
     WriteBackup(out);
     const std::string before = ReadFile(out);
-    const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items",
-                                  "Contacts:Rv20_FMAN,PushToTalkGroups,Contacts:Rv20_FILE2"});
+    const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "PushToTalkGroups"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(Lines(again.out).size(), 3u);  // three items not built
+    EXPECT_EQ(Lines(again.out).size(), 1u);  // the item not built
     EXPECT_EQ(ReadFile(out), before);
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"b.kxb"});
 }

@@ -334,7 +334,7 @@ TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     const ToolRun all = RunKxtool({"backup", "--phone", "demo", "--out", At("all.kxb")});
     EXPECT_EQ(all.status, 3) << all.err;
-    EXPECT_TRUE(Has(all.err, "kxtool: backup: 66 ok, 1 failed, 3 not available\n")) << all.err;
+    EXPECT_TRUE(Has(all.err, "kxtool: backup: 68 ok, 1 failed, 1 not available\n")) << all.err;
     EXPECT_TRUE(Has(all.out, "ZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ")) << all.out;
 
     const ToolRun named = RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,PushToTalkGroups"});

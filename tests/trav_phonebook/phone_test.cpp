@@ -426,7 +426,7 @@ TEST_F(DemoPhoneBook, TheDemoPhoneHasContactsSpeedDialsGroupsAndPresence)
     // The demo's profile reads back as it was written.
     std::string text, error;
     ASSERT_TRUE(phone::FormatProfile(phone::Profile::Demo(), text, error)) << error;
-    EXPECT_NE(text.find("<Text Type=\"0x07\" Index=\"0x01\">Anna Berg</Text>"), std::string::npos);
+    EXPECT_NE(text.find("<Text Type=\"0x46\" Index=\"0x80\">Anna</Text>"), std::string::npos);
     phone::Profile parsed;
     ASSERT_TRUE(phone::ParseProfile(text, parsed, error)) << error;
     EXPECT_EQ(parsed.Section<phone::PhonebookSection>(), phone::Profile::Demo().Section<phone::PhonebookSection>());
