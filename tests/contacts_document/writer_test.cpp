@@ -374,4 +374,21 @@ TEST_F(ContactsWriter, ANullDocumentOrListIsRefused)
     EXPECT_EQ(book.SaveFile(NewDocument(), nullptr), E_INVALIDARG);
 }
 
+TEST(ContactsLevel, ThePhonesNewerFieldsAskForTheNewerDocument)
+{
+    EXPECT_EQ(ContactsLevelFor(PhoneBookCapabilities{}), 2);
+    BYTE PhoneBookCapabilities::*const newer[] = {
+        &PhoneBookCapabilities::nickname, &PhoneBookCapabilities::birthday,   &PhoneBookCapabilities::title,
+        &PhoneBookCapabilities::company,  &PhoneBookCapabilities::sipAddress, &PhoneBookCapabilities::favourites,
+        &PhoneBookCapabilities::ringTonesSupported};
+    for (BYTE PhoneBookCapabilities::*flag : newer) {
+        PhoneBookCapabilities capabilities;
+        capabilities.*flag = 1;
+        EXPECT_EQ(ContactsLevelFor(capabilities), 3);
+    }
+    PhoneBookCapabilities older;
+    older.imagesSupported = older.videosSupported = older.separateNames = older.extendedAddress = 1;
+    EXPECT_EQ(ContactsLevelFor(older), 2);
+}
+
 }  // namespace
