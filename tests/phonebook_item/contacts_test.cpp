@@ -462,13 +462,34 @@ TEST_F(Contacts, ADamagedDocumentLeavesThePhonesContactsAndFilesUntouched)
     std::filesystem::remove(iniPath);
 }
 
-TEST_F(Contacts, APhoneThatAsksForItsSecurityCodeLeavesAnEmptyStream)
+// A backup whose read of the phone fails stores nothing: its stream stays empty.
+TEST_F(Contacts, AFailedReadOfThePhoneLeavesAnEmptyStream)
 {
-    Server().ForceStatus(PhonebookServer::kReadRequest, PhonebookServer::kSecurityCodeMissing);
-    const CComPtr<IStorage> storage = test_support::MemoryStorage();
-    EXPECT_EQ(Backup(Item(), storage), kSecurityCodeAsked);
-    EXPECT_NE(TakeErrorDescription().find("security code"), std::string::npos);
-    EXPECT_EQ(test_support::StreamText(storage, "Item"), "");
+    struct Case {
+        const char* what;
+        std::optional<BYTE> readStatus;  // forced on every entry read
+        bool unknownField;               // the first contact holds a field of no known type
+        HRESULT code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the phone asks for its security code", PhonebookServer::kSecurityCodeMissing, false, kSecurityCodeAsked,
+         "security code"},
+        {"the phone refuses the read", 0x21, false, hr(0x841F160C), "exchange with the phone failed"},
+        {"an entry the service cannot take", std::nullopt, true, hr(0x841F160D), "refused an argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        phone::Profile profile = phone::Profile::Demo();
+        if (c.unknownField)
+            profile.Section<phone::PhonebookSection>().memories[5].entries[1].fields.push_back({0x99, 0, 0x87, {0, 0, 0}});
+        ConnectPhone(profile);
+        Server().ForceStatus(PhonebookServer::kReadRequest, c.readStatus);
+        const CComPtr<IStorage> storage = test_support::MemoryStorage();
+        EXPECT_EQ(Backup(Item(), storage), c.code);
+        EXPECT_NE(TakeErrorDescription().find(c.text), std::string::npos);
+        EXPECT_EQ(test_support::StreamText(storage, "Item"), "");
+    }
 }
 
 // A restore step that fails with a communication code answers it as it is; any other failure
