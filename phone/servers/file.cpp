@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 
+#include "phone/demo_contacts.h"
 #include "phone/demo_settings.h"
 #include "phone/phone.h"
 #include "phone/product_facts.h"
@@ -610,6 +611,12 @@ void AddDemoFiles(FileStore& store)
     file(u"C:\\Data\\notes.txt", {}, {2024, 5, 5, 5, 5, 5});
     folder(u"E:\\Music", {2022, 11, 11, 11, 0, 0});
     file(u"E:\\Music\\song.mp3", MadeBytes(16 * 1024, 9, {0x49, 0x44, 0x33}), {2022, 11, 11, 11, 11, 11});
+    // The files the demo contacts show, under the identifiers their entries name.
+    DWORD seed = 20;
+    for (const DemoContactFile* contactFile : kDemoContactFiles) {
+        FileStore::Entry& entry = store.AddFile(contactFile->path, MadeBytes(contactFile->size, seed++), {.file2 = contactFile->file2Id});
+        entry.modified = {2024, 9, 1, 10, 0, 0};
+    }
 }
 
 }  // namespace phone

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "phone/demo_contacts.h"
 #include "phone/phone.h"
 #include "phone/product_facts.h"
 #include "phone/profile_xml.h"
@@ -64,7 +65,8 @@ struct FieldFormat {
 constexpr FieldFormat kContactFields[] = {
     {0x07, 50, 1}, {0x46, 50, 1}, {0x47, 50, 1}, {0x0B, 48, 5}, {0x08, 60, 3}, {0x09, 100, 1},
     {0x0A, 100, 1}, {0x2C, 60, 1}, {0x1E, 0, 5}, {0x33, 0, 1}, {0x57, 0, 1}, {0x54, 32, 1},
-    {0x55, 32, 1}, {0x56, 32, 1}, {0x53, 60, 1},
+    {0x55, 32, 1}, {0x56, 32, 1}, {0x53, 60, 1}, {0x48, 32, 1}, {0x49, 32, 1}, {0x52, 60, 1}, {0x4A, 0, 1},
+    {0x45, 0, 1}, {0x37, 0, 1}, {0x65, 0, 5},
 };
 constexpr BYTE kContactNumberTypes[] = {1, 2, 3, 4, 6, 12};
 
@@ -483,36 +485,95 @@ PhonebookField PresenceField(BYTE presence, BYTE level, DWORD instance, DWORD ca
     return field;
 }
 
-// The demo phone's phonebook: contacts with several numbers, SIM contacts, speed dials 2 to 9
-// to both, push-to-talk groups and presence records.
+// A short field: byte 5 on `content`, padded to four with the head.
+PhonebookField ShortField(BYTE type, BYTE index, std::initializer_list<BYTE> content, BYTE subType = 0)
+{
+    PhonebookField field{type, subType, index, content};
+    ucs2::Align(field.content, kFieldHeader);
+    return field;
+}
+
+// A photograph, video or ring tone: the file's File2 identifier and its category.
+PhonebookField FileField(BYTE type, BYTE index, const DemoContactFile& file, BYTE category, BYTE kind = 0)
+{
+    PhonebookField field{type, kind, index, {0, 0, 0}};
+    wire::AppendBig(field.content, file.file2Id, 4);
+    wire::AppendBig(field.content, category, 4);
+    return field;
+}
+
+PhonebookField BirthdayField(BYTE index, WORD year, BYTE month, BYTE day)
+{
+    return ShortField(0x57, index, {0, static_cast<BYTE>(year >> 8), static_cast<BYTE>(year), month, day});
+}
+
+// The demo phone's contacts, at locations 1 to 6: a few plain ones and some of every field the
+// phone keeps (separate names, pronunciations, title, company, nickname, SIP address, birthday,
+// formatted name, a structured and a postal address, numbers of every type with favourites,
+// e-mails of both kinds, URLs, notes, caller groups, an SMS distribution list, photographs, a
+// video and ring tones for calls and messages). Each entry holds its fields in the order and
+// under the indexes (from 0x80) in which a contacts restore writes them, so that a restore of
+// their backup gives the same entries and the speed dials' references stay right.
+void AddDemoContacts(std::map<WORD, PhonebookEntry>& contacts)
+{
+    contacts[1].fields = {TextField(0x46, 0x80, u"Anna"), TextField(0x47, 0x81, u"Berg"), ShortField(0x1E, 0x82, {1, 0, 0}),
+                          NumberField(0x83, 3, u"+358401112233"), NumberField(0x84, 2, u"+35891112233"),
+                          NumberField(0x85, 6, u"+35892223344"), TextField(0x08, 0x86, u"anna.berg@example.com", 1)};
+    contacts[2].fields = {TextField(0x46, 0x80, u"Bruno Keller"), BirthdayField(0x81, 1980, 5, 17),
+                          NumberField(0x82, 3, u"+41791234567"), NumberField(0x83, 4, u"+41441234568"),
+                          TextField(0x0A, 0x84, u"Tennis on Fridays")};
+    contacts[3].fields = {TextField(0x46, 0x80, u"Chen Li"), NumberField(0x81, 3, u"+8613912345678")};
+    contacts[4].fields = {
+        TextField(0x46, 0x80, u"Dana"), TextField(0x47, 0x81, u"Novak"), TextField(0x54, 0x82, u"Chief engineer"),
+        TextField(0x55, 0x83, u"Velmora Labs"), TextField(0x56, 0x84, u"Dee"), TextField(0x53, 0x85, u"sip:dana@voip.example.com"),
+        BirthdayField(0x86, 1985, 11, 3), TextField(0x48, 0x87, u"Dah-na"), TextField(0x49, 0x88, u"No-vak"),
+        TextField(0x52, 0x89, u"Dr. Dana Novak"), ShortField(0x4A, 0x8A, {0, 0, 6}), TextField(0x4B, 0x8B, u"Flat 4"),
+        TextField(0x4C, 0x8C, u"Mannerheimintie 12"), TextField(0x4D, 0x8D, u"Helsinki"), TextField(0x4E, 0x8E, u"Uusimaa"),
+        TextField(0x4F, 0x8F, u"00100"), TextField(0x50, 0x90, u"Finland"), ShortField(0x1E, 0x91, {2, 0, 0}),
+        NumberField(0x92, 3, u"+358405550101"), NumberField(0x93, 3, u"+358405550102"), NumberField(0x94, 2, u"+35895550103"),
+        NumberField(0x95, 6, u"+35895550104"), NumberField(0x96, 4, u"+35895550105"),
+        TextField(0x08, 0x97, u"dana@velmora.example", 1), TextField(0x08, 0x98, u"dana.novak@example.org", 2),
+        TextField(0x2C, 0x99, u"https://dana.example.org"), ShortField(0x65, 0x9A, {0x92, 0, 0}),
+        ShortField(0x65, 0x9B, {0x95, 0, 0}), FileField(0x45, 0x9C, kDanaGreeting, 2),
+        FileField(0x37, 0x9D, kDanaCallTone, 1, 1), FileField(0x33, 0x9E, kDanaPhoto, 1),
+        ShortField(0x2E, 0x9F, {3, 0, 3, 1, 2, 5})};
+    contacts[5].fields = {
+        TextField(0x46, 0x80, u"Elias Park"), BirthdayField(0x81, 1990, 2, 28), ShortField(0x1E, 0x82, {3, 0, 0}),
+        NumberField(0x83, 1, u"+4930555010"), NumberField(0x84, 12, u"+4917655501"), NumberField(0x85, 3, u"+4917655502"),
+        NumberField(0x86, 12, u"+4917655503"), TextField(0x0A, 0x87, u"Met at the Berlin fair"),
+        TextField(0x09, 0x88, u"Torstrasse 5, 10119 Berlin"), TextField(0x2C, 0x89, u"https://park.example.de"),
+        ShortField(0x65, 0x8A, {0x84, 0, 0}), FileField(0x37, 0x8B, kEliasMessageTone, 4, 2),
+        FileField(0x33, 0x8C, kEliasPhoto, 1), ShortField(0x2E, 0x8D, {7, 0, 2, 4, 0})};
+    contacts[6].fields = {
+        TextField(0x54, 0x80, u"Front desk"), TextField(0x55, 0x81, u"Harbour Hotel"), ShortField(0x1E, 0x82, {4, 0, 0}),
+        NumberField(0x83, 2, u"+4655512345"), NumberField(0x84, 4, u"+4655512346"), NumberField(0x85, 1, u"+4655512347"),
+        TextField(0x08, 0x86, u"desk@harbour.example", 1), TextField(0x0A, 0x87, u"Late check-in until 2 a.m.")};
+}
+
+// The demo phone's phonebook: its contacts, SIM contacts, speed dials 2 to 9 to both,
+// push-to-talk groups and presence records.
 PhonebookMemories DemoMemories()
 {
     PhonebookMemories memories = ModelMemories();
-    auto& contacts = memories[PhonebookServer::kContacts].entries;
-    contacts[1].fields = {TextField(0x07, 1, u"Anna Berg"), NumberField(2, 3, u"+358401112233"),
-                          NumberField(3, 2, u"+35891112233"), NumberField(4, 6, u"+35892223344"),
-                          TextField(0x08, 5, u"anna.berg@example.com", 1), {0x1E, 0, 6, {1, 0, 0}}};
-    contacts[2].fields = {TextField(0x07, 1, u"Bruno Keller"), NumberField(2, 3, u"+41791234567"),
-                          NumberField(3, 4, u"+41441234568"), TextField(0x0A, 4, u"Tennis on Fridays"),
-                          {0x57, 0, 5, {0, 0x07, 0xBC, 5, 17, 0, 0}}};
-    contacts[4].fields = {TextField(0x07, 1, u"Chen Li"), NumberField(2, 3, u"+8613912345678")};
+    AddDemoContacts(memories[PhonebookServer::kContacts].entries);
     auto& sim = memories[PhonebookServer::kSimContacts].entries;
     sim[1].fields = {TextField(0x07, 1, u"Dora"), NumberField(2, 1, u"+358400000001")};
     sim[2].fields = {TextField(0x07, 1, u"Emil"), NumberField(2, 1, u"+358400000002")};
     sim[3].fields = {TextField(0x07, 1, u"Fanny"), NumberField(0x0B, 1, u"+358400000003")};
-    // Every key 2 to 9 is bound, to numbers of the contacts and of the SIM.
+    // Every key 2 to 9 is bound, to numbers of the contacts (by the indexes of their number
+    // fields) and of the SIM.
     auto& speedDials = memories[PhonebookServer::kSpeedDials].entries;
     const auto bind = [&](WORD key, BYTE memory, WORD location, BYTE numberIndex) {
         speedDials[key] = {PhonebookEntry::kGroup, {SpeedDialField(memory, location, numberIndex)}};
     };
-    bind(2, PhonebookServer::kContacts, 1, 2);
-    bind(3, PhonebookServer::kContacts, 2, 3);
-    bind(4, PhonebookServer::kContacts, 4, 2);
+    bind(2, PhonebookServer::kContacts, 1, 0x83);
+    bind(3, PhonebookServer::kContacts, 2, 0x83);
+    bind(4, PhonebookServer::kContacts, 3, 0x81);
     bind(5, PhonebookServer::kSimContacts, 1, 2);
     bind(6, PhonebookServer::kSimContacts, 2, 2);
     bind(7, PhonebookServer::kSimContacts, 3, 0x0B);
-    bind(8, PhonebookServer::kContacts, 1, 3);
-    bind(9, PhonebookServer::kContacts, 2, 2);
+    bind(8, PhonebookServer::kContacts, 1, 0x84);
+    bind(9, PhonebookServer::kContacts, 2, 0x82);
     // Push-to-talk groups as the phone keeps what it is sent (name, nickname, status, SIP
     // address, picture, flags), so that a restore gives them back alike. The pictures are demo files
     // (file.cpp): Holiday.jpg by its File2 id, Camera\IMG_0001.jpg by its FMAN id.

@@ -2,7 +2,7 @@
 // and found by the linker. The module (module.cpp) takes every class of KX_MODULE_CLASSES
 // through KX_OBJECT_ENTRY_OF, so that a class without its entry, or with two, fails the link.
 // A built item's entries come from its folder's kx_add_item declaration (the build writes
-// the source that defines them); the items not built yet define theirs in not_built.cpp.
+// the source that defines them).
 #pragma once
 
 #include "platform/atlmodule.h"

@@ -47,13 +47,13 @@ void BackUpAndRestore(const fs::path& root, const fs::path& work)
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     const ToolRun saved = RunKxtool({"backup", "--phone", "demo", "--out", backup}, installed);
     EXPECT_EQ(saved.status, 3) << saved.err;
-    EXPECT_NE(saved.err.find("kxtool: backup: 67 ok, 1 failed, 2 not available\n"), std::string::npos) << saved.err;
+    EXPECT_NE(saved.err.find("kxtool: backup: 69 ok, 1 failed, 0 not available\n"), std::string::npos) << saved.err;
 
     const ToolRun restored = RunKxtool({"restore", "--phone", profile, "--in", backup}, installed);
     // The verifiers check a phone at backup and refuse a restore, as they are meant to; AutoSMS
     // is restore-only, so a backup holds no stream of it to restore.
     EXPECT_EQ(restored.status, 3) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 63 ok, 4 failed, 0 not available\n"), std::string::npos) << restored.err;
+    EXPECT_NE(restored.err.find("kxtool: restore: 65 ok, 4 failed, 0 not available\n"), std::string::npos) << restored.err;
     for (const char* verifier : {"ContentPackageVersionVerifier", "FtdModeVerifier", "VariantVersionVerifier", "AutoSMS"})
         EXPECT_NE(restored.out.find(std::string(verifier) + "\t1.0\tfailed\t"), std::string::npos) << verifier;
 

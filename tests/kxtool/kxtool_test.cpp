@@ -128,23 +128,23 @@ TEST_F(KxtoolTest, BadArgumentsExitTwoWithAUsageLine)
     EXPECT_TRUE(FilesIn(folder.path()).empty());
 }
 
-TEST_F(KxtoolTest, ABackupOfAnItemNotBuiltReportsItsTextAndLeavesNoFile)
+// The demo's contact-service server is 3.1, which ZenqServiceAddresses 1.0 does not serve.
+TEST_F(KxtoolTest, ABackupInWhichNoItemSucceedsReportsItsTextAndLeavesNoFile)
 {
     const fs::path out = folder.path() / "b.kxb";
-    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "Contacts:Rv20_FMAN"});
+    const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "ZenqServiceAddresses:1.0"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Contacts\tRv20_FMAN\tnot available\t0x80004001: CPhonebook contacts: not available in this build\n");
-    EXPECT_NE(run.err.find("kxtool: backup: 0 ok, 0 failed, 1 not available\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.rfind("ZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ", 0), 0u) << run.out;
+    EXPECT_NE(run.err.find("kxtool: backup: 0 ok, 1 failed, 0 not available\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kxtool: no item was backed up: " + out.string() + " is not written\n"), std::string::npos);
     EXPECT_TRUE(FilesIn(folder.path()).empty());
 
     // An earlier backup under that name stays as it was.
     WriteBackup(out);
     const std::string before = ReadFile(out);
-    const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items",
-                                  "Contacts:Rv20_FMAN,Contacts:Rv20_FILE2"});
+    const auto again = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "ZenqServiceAddresses:1.0"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(Lines(again.out).size(), 2u);  // two items not built
+    EXPECT_EQ(Lines(again.out).size(), 1u);  // the item that fails
     EXPECT_EQ(ReadFile(out), before);
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"b.kxb"});
 }

@@ -334,13 +334,13 @@ TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     const ToolRun all = RunKxtool({"backup", "--phone", "demo", "--out", At("all.kxb")});
     EXPECT_EQ(all.status, 3) << all.err;
-    EXPECT_TRUE(Has(all.err, "kxtool: backup: 67 ok, 1 failed, 2 not available\n")) << all.err;
+    EXPECT_TRUE(Has(all.err, "kxtool: backup: 69 ok, 1 failed, 0 not available\n")) << all.err;
     EXPECT_TRUE(Has(all.out, "ZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ")) << all.out;
 
-    const ToolRun named = RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,Contacts:Rv20_FMAN"});
+    const ToolRun named =
+        RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,ZenqServiceAddresses:1.0"});
     EXPECT_EQ(named.status, 3);
-    EXPECT_EQ(named.out, "ScreenSaver\t1.0\tok\n"
-                         "Contacts\tRv20_FMAN\tnot available\t0x80004001: CPhonebook contacts: not available in this build\n");
+    EXPECT_EQ(named.out.rfind("ScreenSaver\t1.0\tok\nZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ", 0), 0u) << named.out;
     EXPECT_TRUE(fs::exists(Path("named.kxb")));
 
     WriteSettingsBackup(Path("half.kxb"), {{"ScreenSaver", std::nullopt}});

@@ -119,8 +119,8 @@ TEST_F(Passes, TheDemoPhonesContactsAndTheirKeysRead)
     AskLimits();
     ASSERT_EQ(ReadAll(), 0) << service->GetErrorText();
     const std::vector<std::string> read = DescribeList(service->FirstEntry());
-    ASSERT_EQ(read.size(), 3u);
-    EXPECT_NE(read[0].find("name=Anna Berg\nnumber1=+358401112233 type 3 key 2\nnumber2=+35891112233 type 2 key 8\n"),
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_NE(read[0].find("first=Anna\nlast=Berg\nnumber1=+358401112233 type 3 key 2\nnumber2=+35891112233 type 2 key 8\n"),
               std::string::npos) << read[0];
     EXPECT_NE(read[1].find("number1=+41791234567 type 3 key 9\nnumber2=+41441234568 type 4 key 3\n"), std::string::npos)
         << read[1];
@@ -245,7 +245,7 @@ TEST_F(Passes, ASpeedDialCutShortIsReadAsFarAsItsBytesGo)
     phone::Profile profile = phone::Profile::Demo();
     // Key 3's sub-block as the bind sends it: 15 of the 16 bytes its length would have.
     auto& key = profile.Section<phone::PhonebookSection>().memories[0x0E].entries[3];
-    key.fields.at(0).content = Hex("02 00 02 00 00 00 00 05 0B 03");
+    key.fields.at(0).content = Hex("02 00 02 00 00 00 00 05 0B 83");
     Reconnect(profile);
     AskLimits();
     ASSERT_EQ(ReadAll(), 0) << service->GetErrorText();

@@ -25,9 +25,9 @@ std::string SpeedDial(int key, int location, int reference, int memory)
 }
 
 const std::string kDemoDocument =
-    Document("SimSpeedDials", SpeedDial(2, 1, 2, 5) + SpeedDial(3, 2, 3, 5) + SpeedDial(4, 4, 2, 5) + SpeedDial(5, 1, 2, 6) +
-                                  SpeedDial(6, 2, 2, 6) + SpeedDial(7, 3, 11, 6) + SpeedDial(8, 1, 3, 5) +
-                                  SpeedDial(9, 2, 2, 5));
+    Document("SimSpeedDials", SpeedDial(2, 1, 0x83, 5) + SpeedDial(3, 2, 0x83, 5) + SpeedDial(4, 3, 0x81, 5) +
+                                  SpeedDial(5, 1, 2, 6) + SpeedDial(6, 2, 2, 6) + SpeedDial(7, 3, 11, 6) +
+                                  SpeedDial(8, 1, 0x84, 5) + SpeedDial(9, 2, 0x82, 5));
 
 class SimSpeedDials : public test_support::ItemTest {
 protected:
@@ -104,19 +104,16 @@ TEST_F(SimSpeedDials, AnotherVersionRestoresNothing)
     EXPECT_EQ(Keys(), demo);
 }
 
-TEST_F(SimSpeedDials, PairsOfNoRowAreRefusedAndTheContactsRowsAreNotBuilt)
+TEST_F(SimSpeedDials, PairsOfNoRowAreRefusedBeforeThePhoneIsAsked)
 {
-    for (const auto& [name, version] : {std::pair{"PushToTalkGroups", "1.0"}, {"Contacts", "1.0"}, {"SimSpeedDials", "2.0"}}) {
+    for (const auto& [name, version] : {std::pair{"PushToTalkGroups", "1.0"}, {"Contacts", "1.0"}, {"SimSpeedDials", "2.0"},
+                                        {"Contacts", "rv20_file2"}}) {
         EXPECT_EQ(Backup(Item(name, version), MemoryStorage()), hr(0x841F0005)) << name;
         EXPECT_NE(TakeErrorDescription().find(std::string("CPhonebook does not serve the data item ") + name + " " + version),
                   std::string::npos);
+        EXPECT_EQ(Restore(Item(name, version), MemoryStorage()), hr(0x841F0005)) << name;
     }
     EXPECT_TRUE(Frames().empty());
-    for (const auto& [name, version] : {std::pair{"Contacts", "Rv20_FMAN"}, {"Phonebook", "Rv20_FILE2"}}) {
-        EXPECT_EQ(Backup(Item(name, version), MemoryStorage()), E_NOTIMPL);
-        EXPECT_EQ(TakeErrorDescription(), "CPhonebook contacts: not available in this build");
-        EXPECT_EQ(Restore(Item(name, version), MemoryStorage()), E_NOTIMPL);
-    }
 }
 
 TEST_F(SimSpeedDials, APhoneThatFailsIsReportedWithTheServicesTrail)

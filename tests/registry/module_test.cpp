@@ -135,7 +135,7 @@ TEST_F(ModuleClassTest, EveryItemClassIsCreatableAsADataItem)
     }
 }
 
-TEST_F(ModuleClassTest, AnItemNotBuiltAnswersNotImplementedAfterTheArgumentChecks)
+TEST_F(ModuleClassTest, AnItemWithoutAPhoneFailsAfterTheArgumentChecksAndWritesNothing)
 {
     CComPtr<IDataItemComponent> item;
     ASSERT_EQ(CoCreateInstance(CLSID_Phonebook, &item), S_OK);
@@ -153,14 +153,9 @@ TEST_F(ModuleClassTest, AnItemNotBuiltAnswersNotImplementedAfterTheArgumentCheck
             return backup ? item->Backup(s, n, 0, abortEvent) : item->Restore(s, n, 0, abortEvent);
         };
         EXPECT_EQ(call(nullptr, streamName), hr(0x841F0001));
-        log->Clear();
-        EXPECT_EQ(call(storage, streamName), E_NOTIMPL);
-        EXPECT_EQ(TakeErrorDescription(), "CPhonebook contacts: not available in this build");
-        const auto records = log->Records();
-        ASSERT_FALSE(records.empty());
-        EXPECT_TRUE(std::ranges::any_of(records, [](const host::LoggedRecord& r) {
-            return r.level == 1 && r.text.find("CPhonebook contacts: not available in this build") != std::string::npos;
-        }));
+        // Past the checks the item finds no phone's file system: it fails with a text.
+        EXPECT_TRUE(FAILED(call(storage, streamName)));
+        EXPECT_FALSE(TakeErrorDescription().empty());
         // Nothing is written and the call's duplicate of the abort event is closed.
         CComPtr<IEnumSTATSTG> elements;
         ASSERT_EQ(storage->EnumElements(0, nullptr, 0, &elements), S_OK);

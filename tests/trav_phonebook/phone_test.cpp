@@ -358,7 +358,8 @@ TEST_F(PhoneBookOnThePhone, TheFieldListDescribesTheContacts)
     EXPECT_EQ(fields.at(0x0B), (std::pair<WORD, BYTE>{48, 5}));
     EXPECT_EQ(fields.at(0x08), (std::pair<WORD, BYTE>{60, 3}));
     EXPECT_EQ(fields.at(0x1E).second, 5);
-    EXPECT_EQ(fields.size(), 15u);
+    EXPECT_EQ(fields.at(0x65).second, 5);  // a favourite per number
+    EXPECT_EQ(fields.size(), 22u);
 }
 
 TEST_F(PhoneBookOnThePhone, TheBlankPhoneHasNoEntries)
@@ -384,7 +385,7 @@ protected:
 TEST_F(DemoPhoneBook, TheDemoPhoneHasContactsSpeedDialsGroupsAndPresence)
 {
     const auto contacts = ReadAll(5);
-    ASSERT_EQ(contacts.size(), 3u);
+    ASSERT_EQ(contacts.size(), 6u);
     const Bytes& first = contacts[0].second;
     int numbers = 0;
     for (std::size_t at = 16, i = 0; i < first[15]; ++i, at += first[at + 2] << 8 | first[at + 3])
@@ -425,7 +426,7 @@ TEST_F(DemoPhoneBook, TheDemoPhoneHasContactsSpeedDialsGroupsAndPresence)
     // The demo's profile reads back as it was written.
     std::string text, error;
     ASSERT_TRUE(phone::FormatProfile(phone::Profile::Demo(), text, error)) << error;
-    EXPECT_NE(text.find("<Text Type=\"0x07\" Index=\"0x01\">Anna Berg</Text>"), std::string::npos);
+    EXPECT_NE(text.find("<Text Type=\"0x46\" Index=\"0x80\">Anna</Text>"), std::string::npos);
     phone::Profile parsed;
     ASSERT_TRUE(phone::ParseProfile(text, parsed, error)) << error;
     EXPECT_EQ(parsed.Section<phone::PhonebookSection>(), phone::Profile::Demo().Section<phone::PhonebookSection>());

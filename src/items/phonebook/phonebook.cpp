@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "framework/hostservice.h"
+#include "framework/itemprogress.h"
 #include "framework/wholedocument.h"
-#include "items/not_built.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 
@@ -21,12 +22,25 @@ constexpr char16_t kClassInsert[] = u"CPhonebook";
 constexpr char16_t kBackupMethod[] = u"CPhonebook::BackupDataItem";
 constexpr char16_t kRestoreMethod[] = u"CPhonebook::RestoreDataItem";
 
+// The progress events of a contacts restore: ("Phonebook", 1, value).
+constexpr char kProgressText[] = "Phonebook";
+constexpr LONG kProgressNumber = 1;
+constexpr LONG kProgressConnected = 2;
+constexpr LONG kProgressCapabilities = 5;
+constexpr LONG kProgressDocumentRead = 55;
+constexpr LONG kProgressWritten = 95;
+
+// The communication-stream and transport families, which a restore step reports unchanged.
+bool IsCommunicationCode(LONG status) { return (static_cast<DWORD>(status) & 0x87FF0000u) == 0x84000000u; }
+
 }  // namespace
 
 void CPhonebook::FinalRelease()
 {
     m_simSpeedDials.reset();
     m_phonebook.reset();
+    m_fileSystem.Release();
+    m_fileSystemService.Release();
     CDataItemClass::FinalRelease();
 }
 
@@ -56,11 +70,6 @@ const CPhonebook::Row* CPhonebook::ServedRow(const CItemIdentity& item)
     return nullptr;
 }
 
-HRESULT CPhonebook::ContactsNotBuilt()
-{
-    return items::notbuilt::ReportNotBuilt("CPhonebook contacts", GetLog());
-}
-
 HRESULT CPhonebook::KvtConnection(CComPtr<IUnknown>& kvt)
 {
     const CComPtr<IUnknown> link = GetConnection();
@@ -71,11 +80,24 @@ HRESULT CPhonebook::KvtConnection(CComPtr<IUnknown>& kvt)
     return S_OK;
 }
 
-HRESULT CPhonebook::ServiceFailed(const CItemIdentity& item, LONG status)
+HRESULT CPhonebook::ServiceFailed(const CItemIdentity& item, LONG status, CErrBase& service)
 {
     ReportItemError(*this, items::phonebook::ServiceFailed, item.name.view(), item.version.view(),
-                    static_cast<DWORD>(status), std::string(SimSpeedDials().GetErrorText()));
+                    static_cast<DWORD>(status), std::string(service.GetErrorText()));
     return status;
+}
+
+HRESULT CPhonebook::ContactsFailed(const CItemIdentity& item, HRESULT code, LONG status)
+{
+    return ReportItemError(*this, code, item.name.view(), item.version.view(), static_cast<DWORD>(status),
+                           std::string(Phonebook().GetErrorText()));
+}
+
+HRESULT CPhonebook::RestoreStepFailed(const CItemIdentity& item, HRESULT code, LONG status)
+{
+    if (IsCommunicationCode(status))
+        return ServiceFailed(item, status, Phonebook());
+    return ContactsFailed(item, code, status);
 }
 
 HRESULT CPhonebook::GetProductType(std::string& text) { return GetPhonebookProductType(Phonebook(), text); }
@@ -92,7 +114,7 @@ HRESULT CPhonebook::BackupDataItem(const CItemIdentity& item, IStorage* storage,
     if (!row)
         return DataItemError::NameVersionNotServed;
     if (row->road == Road::Contacts)
-        return ContactsNotBuilt();
+        return BackupContacts(item, *row, storage, streamName);
     return BackupSimSpeedDials(item, storage, streamName);
 }
 
@@ -103,7 +125,7 @@ HRESULT CPhonebook::RestoreDataItem(const CItemIdentity& item, IStorage* storage
     if (!row)
         return DataItemError::NameVersionNotServed;
     if (row->road == Road::Contacts)
-        return ContactsNotBuilt();
+        return RestoreContacts(item, *row, storage, streamName);
     return RestoreSimSpeedDials(item, storage, streamName);
 }
 
@@ -114,7 +136,7 @@ HRESULT CPhonebook::BackupSimSpeedDials(const CItemIdentity& item, IStorage* sto
         return hr;
     CVornSimSpeedDials& service = SimSpeedDials();
     if (const LONG attached = service.SetIKvtConnection(kvt); attached < 0)
-        return ServiceFailed(item, attached);
+        return ServiceFailed(item, attached, service);
 
     const CDocumentSteps steps(item, kBackupMethod);
     CComPtr<IXMLDOMDocument2> document;
@@ -124,7 +146,7 @@ HRESULT CPhonebook::BackupSimSpeedDials(const CItemIdentity& item, IStorage* sto
     if (const LONG result = service.VornSimSpeedDialsBackupToXml(document); result == VornStatus::XmlWriteException)
         return steps.Report(DocumentError::NotWritten, result);
     else if (result < 0)
-        return ServiceFailed(item, result);
+        return ServiceFailed(item, result, service);
     return steps.Check(DocumentError::NotSaved, document->save(CComVariant(static_cast<IUnknown*>(stream))));
 }
 
@@ -140,6 +162,141 @@ HRESULT CPhonebook::RestoreSimSpeedDials(const CItemIdentity& item, IStorage* st
     if (HRESULT hr = document.Load(storage, streamName); FAILED(hr))
         return hr;
     if (const LONG result = service.VornSimSpeedDialsRestoreFromXml(document.Document()); result < 0)
-        return ServiceFailed(item, result);
+        return ServiceFailed(item, result, service);
+    return S_OK;
+}
+
+HRESULT CPhonebook::InitFileSystemService()
+{
+    return GuardedCall(GetLog(), [&] {
+        if (!m_fileSystemService)
+            m_fileSystemService = GetHostService<IPhoneFileSystemService>(GetSubsystemAccess(), SID_PhoneFileSystemService);
+        if (!m_fileSystem) {
+            ThrowIfFailed(m_fileSystemService->GetFileSystem(&m_fileSystem));
+            NotNull(m_fileSystem.p);
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CPhonebook::SetFileSystemType(LONG type) { return m_fileSystem->SetFileSystemType(type); }
+
+void CPhonebook::FireProgress(LONG value) { CItemProgress{kProgressText, kProgressNumber}.Report(*this, value); }
+
+HRESULT CPhonebook::PrepareContacts(const CItemIdentity& item, const Row& row, bool restore)
+{
+    if (HRESULT hr = InitFileSystemService(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = SetFileSystemType(row.fileSystemType); FAILED(hr))
+        return hr;
+    CComPtr<IUnknown> kvt;
+    if (HRESULT hr = KvtConnection(kvt); FAILED(hr))
+        return hr;
+    CVornPhoneBook& service = Phonebook();
+    LONG attached = service.SetIKvtConnection(kvt);
+    if (attached >= 0)
+        attached = service.SetConnection(kvt);
+    if (attached >= 0)
+        return S_OK;
+    return restore ? ContactsFailed(item, items::phonebook::ConnectionFailed, attached)
+                   : ServiceFailed(item, attached, service);
+}
+
+HRESULT CPhonebook::ReadContacts(const CItemIdentity& item)
+{
+    CVornPhoneBook& service = Phonebook();
+    LONG result = service.VornReadPhone(m_fileSystem);
+    if (result == 0)
+        result = service.VornReadAllSpeedNumberFromPhone();
+    if (result >= 0)
+        return S_OK;
+    switch (result) {
+    case VornStatus::SecurityCodeAsked:
+        return ContactsFailed(item, items::phonebook::SecurityCodeAsked, result);
+    case VornStatus::TravFailed:
+        return ContactsFailed(item, items::phonebook::ExchangeFailed, result);
+    case E_INVALIDARG:
+        return ContactsFailed(item, items::phonebook::InvalidArgument, result);
+    default:
+        return ContactsFailed(item, items::phonebook::ContactsNotRead, result);
+    }
+}
+
+HRESULT CPhonebook::BackupContacts(const CItemIdentity& item, const Row& row, IStorage* storage,
+                                   const CStringW& streamName)
+{
+    if (HRESULT hr = PrepareContacts(item, row, false); FAILED(hr))
+        return hr;
+    // Made before the phone is asked: a failure below leaves it empty.
+    const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+    std::string productType;
+    if (HRESULT hr = GetProductType(productType); FAILED(hr))
+        return ContactsFailed(item, items::phonebook::ProductTypeFailed, hr);
+    if (HRESULT hr = LoadCapabilities(); FAILED(hr))
+        return ContactsFailed(item, items::phonebook::ContactsNotRead, hr);
+    // The read takes the e-mail kinds of a phone whose document is written above level 2.
+    CVornPhoneBook& service = Phonebook();
+    const LONG level = ContactsLevelFor(service.Capabilities());
+    service.SetContactsLevel(level);
+    if (HRESULT hr = ReadContacts(item); FAILED(hr))
+        return hr;
+
+    const CDocumentSteps steps(item, kBackupMethod);
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = CreateDomDocument(document); FAILED(hr) || !document)
+        return steps.Report(DocumentError::NotCreated, FAILED(hr) ? hr : E_POINTER);
+    const LONG written = service.VornSaveItemsToStream(document, level);
+    if (written == VornStatus::XmlWriteException)
+        return steps.Report(DocumentError::NotWritten, written);
+    // What the writer made is kept, also when a part of it failed.
+    if (HRESULT hr = steps.Check(DocumentError::NotSaved, document->save(CComVariant(static_cast<IUnknown*>(stream))));
+        FAILED(hr))
+        return hr;
+    if (written < 0)
+        return ContactsFailed(item, items::phonebook::DocumentIncomplete, written);
+    return S_OK;
+}
+
+HRESULT CPhonebook::RestoreContacts(const CItemIdentity& item, const Row& row, IStorage* storage,
+                                    const CStringW& streamName)
+{
+    if (HRESULT hr = PrepareContacts(item, row, true); FAILED(hr))
+        return hr;
+    FireProgress(kProgressConnected);
+    std::string productType;
+    if (HRESULT hr = GetProductType(productType); FAILED(hr))
+        return RestoreStepFailed(item, items::phonebook::ProductTypeFailed, hr);
+    if (HRESULT hr = LoadCapabilities(); FAILED(hr))
+        return RestoreStepFailed(item, items::phonebook::ContactsNotRead, hr);
+    FireProgress(kProgressCapabilities);
+
+    CStoredDocument document(item, kRestoreMethod);
+    if (HRESULT hr = document.Load(storage, streamName); FAILED(hr))
+        return hr;
+    return WriteContacts(item, row, document.Document());
+}
+
+HRESULT CPhonebook::WriteContacts(const CItemIdentity& item, const Row& row, IXMLDOMDocument2* document)
+{
+    CVornPhoneBook& service = Phonebook();
+    // The reader takes the parts of the document that the writer adds for such a phone.
+    service.SetContactsLevel(ContactsLevelFor(service.Capabilities()));
+    const LONG read = service.VornLoadItemsFromStream(document, m_fileSystem, row.fileSystemType);
+    if (read == VornStatus::XmlNotLoaded)
+        return CDocumentSteps(item, kRestoreMethod).Report(DocumentError::NotRead, read);
+    FireProgress(kProgressDocumentRead);
+    if (read < 0)
+        return RestoreStepFailed(item, items::phonebook::StoredContactsUnusable, read);
+    if (const LONG emptied = service.VornDeleteAllFromPhone(CMsgPhoneBook::kContactsMemory); emptied < 0)
+        return RestoreStepFailed(item, items::phonebook::StoredContactsUnusable, emptied);
+
+    LONG written = service.VornWritePhone();
+    if (written == 0)
+        written = service.VornWriteAllSpeedNumbersToPhone();
+    FireProgress(kProgressWritten);
+    if (written == VornStatus::SecurityCodeAsked)
+        return ContactsFailed(item, items::phonebook::SecurityCodeAsked, written);
+    if (written < 0)
+        return RestoreStepFailed(item, items::phonebook::ContactsNotWritten, written);
     return S_OK;
 }

@@ -4,21 +4,30 @@
 // (the item's default stream is never opened).
 //
 // The rows, by name and version compared exactly:
-//   "Contacts" / "Phonebook"  "Rv20_FMAN"   contacts, file-system type 2   not in this build
-//   "Contacts" / "Phonebook"  "Rv20_FILE2"  contacts, file-system type 1   not in this build
+//   "Contacts" / "Phonebook"  "Rv20_FMAN"   contacts, file-system type 2
+//   "Contacts" / "Phonebook"  "Rv20_FILE2"  contacts, file-system type 1
 //   "SimSpeedDials"           "1.0"         the SIM speed dials (vorn_phonebook/vornsimspeeddials.h)
-// Any other pair is refused with 0x841F0005 before the phone is asked. The contacts rows answer
-// E_NOTIMPL, "CPhonebook contacts: not available in this build", until their road is built; the
-// capability step they run first (phonebookcapabilities.h) is here already.
+// Any other pair is refused with 0x841F0005 before the phone is asked.
 //
-// The SIM road stores the service's document as it stands. A failure of the service is
-// answered with its own status, the item's description naming it (0x841F1610).
+// Contacts: the stream holds the service's whole contacts document, written at the level of
+// what the phone keeps (ContactsLevelFor), so that every field it holds is backed up; the
+// contacts' photographs, videos and ring tones travel inside it. A restore first reads and
+// converts the whole stored document (and writes the contacts' files); only then does it empty
+// memory 5 and write the entries and their speed dials, so that a document that cannot be
+// taken leaves the phone's contacts as they were. It fires the progress events 2, 5, 55 and
+// 95 ("Phonebook", 1).
+//
+// A failure of a service is answered with the item's code of the step (0x841F16xx) and the
+// service's status and error text as inserts; a communication or transport code (0x8400xxxx)
+// of a restore step, and a failure of the SIM service, are answered as they are, the item's
+// description naming them (0x841F1610).
 #pragma once
 
 #include <memory>
 
 #include "framework/dataitemclass.h"
 #include "items/phonebook/phonebookcapabilities.h"
+#include "kxapi/phonefilesystem.h"
 #include "kxapi/registry.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
 #include "vorn/vorn_phonebook/vornsimspeeddials.h"
@@ -47,11 +56,31 @@ public:
 private:
     // The row of `item`; none (0x841F0005 reported) for a pair this class does not serve.
     const Row* ServedRow(const CItemIdentity& item);
-    HRESULT ContactsNotBuilt();
     // The link's IKvtConnection (0x841F0006 reported when it offers none).
     HRESULT KvtConnection(CComPtr<IUnknown>& kvt);
-    // Describes a failure of the SIM service with its trail; answers the service's status.
-    HRESULT ServiceFailed(const CItemIdentity& item, LONG status);
+    // Describes a failure of `service` with its trail; answers the service's status.
+    HRESULT ServiceFailed(const CItemIdentity& item, LONG status, CErrBase& service);
+    // Reports `code` for a failure `status` of the phonebook service; answers `code`.
+    HRESULT ContactsFailed(const CItemIdentity& item, HRESULT code, LONG status);
+    // A failure of a restore step: a communication or transport code as it is, any other as
+    // `code`.
+    HRESULT RestoreStepFailed(const CItemIdentity& item, HRESULT code, LONG status);
+
+    // The host's file-system object, fetched once (a failure translated).
+    HRESULT InitFileSystemService();
+    HRESULT SetFileSystemType(LONG type);
+    // The file system of the row, then the connection handed to the phonebook service (a
+    // failure answered with its status; in a restore, as 0x841F1606).
+    HRESULT PrepareContacts(const CItemIdentity& item, const Row& row, bool restore);
+    void FireProgress(LONG value);
+
+    HRESULT BackupContacts(const CItemIdentity& item, const Row& row, IStorage* storage, const CStringW& streamName);
+    HRESULT RestoreContacts(const CItemIdentity& item, const Row& row, IStorage* storage, const CStringW& streamName);
+    // The entries of memory 5 with their speed keys into the service's list.
+    HRESULT ReadContacts(const CItemIdentity& item);
+    // The stored document into the service's list, converted whole (the contacts' files
+    // written), before memory 5 is emptied and the list written.
+    HRESULT WriteContacts(const CItemIdentity& item, const Row& row, IXMLDOMDocument2* document);
 
     HRESULT BackupSimSpeedDials(const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
     HRESULT RestoreSimSpeedDials(const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
@@ -59,6 +88,8 @@ private:
     CVornPhoneBook& Phonebook();
     CVornSimSpeedDials& SimSpeedDials();
 
+    CComPtr<IPhoneFileSystemService> m_fileSystemService;
+    CComPtr<IPhoneFileSystem> m_fileSystem;
     std::unique_ptr<CVornPhoneBook> m_phonebook;
     std::unique_ptr<CVornSimSpeedDials> m_simSpeedDials;
     PhonebookCapabilities m_capabilities = DefaultPhonebookCapabilities();

@@ -123,8 +123,9 @@ CVornPhoneBook::PackedCount CVornPhoneBook::PackEntry(CTravWriter& out, PhoneBoo
     };
 
     // A phone of separate names takes the first and last name; a contact that has neither
-    // keeps its whole name all the same.
-    if (!c.separateNames || (!e.firstName && !e.lastName))
+    // keeps its whole name all the same. An empty whole name, which a stored contact without
+    // names is read with, is not sent: the phone would give it back as a name.
+    if ((!c.separateNames || (!e.firstName && !e.lastName)) && !(e.name && e.name->empty()))
         text(PhoneBookField::Name, e.name, c.maxNameLength);
     if (c.separateNames) {
         text(PhoneBookField::FirstName, e.firstName, c.firstNameLength);

@@ -1,0 +1,160 @@
+// Contacts backup and restore of the Phonebook item ("Contacts" "Rv20_FILE2") at N = 100 and
+// 1,000 contacts: the real item through the module, the host's services and a simulated
+// phone whose phonebook holds N contacts of a name, three numbers and an e-mail address.
+// Reports the time per contact; the cost must grow linearly, so after the runs one line per
+// operation gives the per-contact cost at 1,000 against that at 100 (at most 1.5). The
+// phone's pauses between writes run on a virtual clock, so only the work is timed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "host/simulated_phone.h"
+#include "host/subsystem_access.h"
+#include "kxapi/registry.h"
+#include "phone/profile.h"
+#include "phone/servers/phonebook.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/handles.h"
+#include "platform/registry.h"
+#include "platform/storage.h"
+#include "platform/test_support.h"
+
+namespace {
+
+constexpr char16_t kName[] = u"Contacts";
+constexpr char16_t kVersion[] = u"Rv20_FILE2";
+
+// A blank phone whose contacts memory holds `count` contacts.
+phone::Profile PhoneWithContacts(int count)
+{
+    phone::Profile profile = phone::MakeBlankProfile();
+    phone::PhonebookMemory& contacts = profile.Section<phone::PhonebookSection>().memories[5];
+    contacts.locations = static_cast<WORD>(count);
+    for (int i = 1; i <= count; ++i) {
+        const std::u16string n = platform::utf8_to_wide(std::to_string(i));
+        contacts.entries[static_cast<WORD>(i)].fields = {
+            phone::TextField(0x46, 1, u"Given " + n), phone::TextField(0x47, 2, u"Family " + n),
+            phone::NumberField(3, 3, u"+35840" + n), phone::NumberField(4, 2, u"+35890" + n),
+            phone::NumberField(5, 6, u"+35891" + n), phone::TextField(0x08, 6, u"contact" + n + u"@example.com", 1)};
+    }
+    return profile;
+}
+
+class Bench {
+public:
+    explicit Bench(int count)
+        : m_registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string()),
+          m_phone(phone::MakePhone(PhoneWithContacts(count)))
+    {
+        platform::registry::Reset();
+        m_abort = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        m_setup = host::ConnectSimulatedPhone({host::LinkKind::Plain}, m_phone);
+        host::HostOptions options;
+        options.communication = m_setup.service.p;
+        options.phoneVersion = m_setup.versions;
+        options.phoneFileSystem = m_setup.fileSystem;
+        m_access = host::BuildSubsystemAccess(options);
+        Check(CoCreateInstance(CLSID_Phonebook, &m_item), "item");
+        Check(CComQIPtr<ISetSubsystemAccess>(m_item)->SetSubsystemAccess(m_access->GetUnknown()), "access");
+        m_item->put_Name(CComBSTR(kName));
+        m_item->put_Version(CComBSTR(kVersion));
+    }
+    ~Bench()
+    {
+        m_item.Release();
+        CloseHandle(m_abort);
+        platform::registry::Reset();
+    }
+
+    CComPtr<IStorage> Backup()
+    {
+        CComPtr<IStorage> storage;
+        Check(StgCreateMemoryStorage(&storage), "storage");
+        Check(m_item->Backup(storage, CComBSTR(kName), 0, m_abort), "backup");
+        return storage;
+    }
+    void Restore(IStorage* storage) { Check(m_item->Restore(storage, CComBSTR(kName), 0, m_abort), "restore"); }
+
+private:
+    static void Check(HRESULT hr, const char* what)
+    {
+        if (FAILED(hr))
+            throw std::runtime_error(std::string(what) + " failed");
+    }
+
+    platform::ScopedVirtualClock m_clock;
+    test_support::ScopedEnv m_registry;
+    HANDLE m_abort = nullptr;
+    phone::ProfiledPhone m_phone;
+    host::SimulatedPhone m_setup;
+    CComPtr<CComObject<host::SubsystemAccess>> m_access;
+    CComPtr<IDataItemComponent> m_item;
+};
+
+// The mean per-contact time in seconds of each operation and N, for the closing ratios.
+std::map<std::string, std::map<int, double>>& PerContact()
+{
+    static std::map<std::string, std::map<int, double>> seconds;
+    return seconds;
+}
+
+template <class Run>
+void Measure(benchmark::State& state, const char* operation, Run&& run)
+{
+    const int count = static_cast<int>(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    PerContact()[operation][count] = total / static_cast<double>(state.iterations()) / count;
+    state.counters["per_contact"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ContactsBackup(benchmark::State& state)
+{
+    Bench bench(static_cast<int>(state.range(0)));
+    Measure(state, "backup", [&] { benchmark::DoNotOptimize(bench.Backup()); });
+}
+
+void BM_ContactsRestore(benchmark::State& state)
+{
+    Bench bench(static_cast<int>(state.range(0)));
+    const CComPtr<IStorage> storage = bench.Backup();
+    Measure(state, "restore", [&] { bench.Restore(storage); });
+}
+
+BENCHMARK(BM_ContactsBackup)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactsRestore)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    constexpr double kGoal = 1.5;  // the per-contact cost at 1,000 over that at 100
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [operation, byCount] : PerContact()) {
+        const auto small = byCount.find(100), large = byCount.find(1000);
+        if (small == byCount.end() || large == byCount.end() || small->second <= 0)
+            continue;
+        const double ratio = large->second / small->second;
+        // The line tools/bench.sh shows in its summary (bench/README.md).
+        std::printf("ratio: contacts %s: per-contact cost at 1000 / at 100 = %.2f (goal <= %g)%s\n", operation.c_str(),
+                    ratio, kGoal, ratio <= kGoal ? "" : "  <- over the goal");
+    }
+    return 0;
+}

@@ -1,0 +1,518 @@
+// The Contacts rows of the Phonebook item against the simulated phone: the demo phone's
+// contacts document, element by element; a restore into a blank phone that backs up the same
+// document and brings the contacts' files back byte for byte; stored documents that cannot
+// be taken, which leave the phone's contacts and files as they were; and the roads out of
+// the item (security code, communication failures, progress); the rows it does not serve are
+// the SimSpeedDials tests'.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "items/phonebook/phonebookcapabilities.h"
+#include "kxapi/olk.h"
+#include "phone/demo_contacts.h"
+#include "phone/fault.h"
+#include "phone/profile_xml.h"
+#include "phone/servers/file.h"
+#include "phone/servers/phonebook.h"
+#include "platform/codepage.h"
+#include "platform/test_support.h"
+#include "support/error_info.h"
+#include "support/item_test.h"
+#include "t9_userprofiles/item_support.h"
+
+namespace {
+
+using phone::PhonebookServer;
+using test_support::TakeErrorDescription;
+
+constexpr HRESULT kNotLoaded = hr(0x841F000D);
+constexpr HRESULT kProductTypeFailed = hr(0x841F1601);
+constexpr HRESULT kSecurityCodeAsked = hr(0x841F1603);
+constexpr HRESULT kStoredContactsUnusable = hr(0x841F1609);
+
+// The Base64 text of a contact file as the document carries it: lines of 200 characters.
+std::string Base64(const std::vector<BYTE>& bytes)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string plain;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const DWORD group = DWORD{bytes[i]} << 16 | (i + 1 < bytes.size() ? DWORD{bytes[i + 1]} << 8 : 0) |
+                            (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            plain += k <= bytes.size() - i ? kAlphabet[group >> (18 - 6 * k) & 0x3F] : '=';
+    }
+    std::string text;
+    for (std::size_t at = 0; at < plain.size(); at += 200)
+        text += (at ? "\n" : "") + plain.substr(at, 200);
+    return text;
+}
+
+std::vector<xmlNode*> ChildElements(xmlNode* parent)
+{
+    std::vector<xmlNode*> elements;
+    for (xmlNode* child = parent->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE)
+            elements.push_back(child);
+    return elements;
+}
+
+std::string TextOf(xmlNode* element)
+{
+    xmlChar* content = xmlNodeGetContent(element);
+    const std::string text = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+// The contacts of a stored document, one line per element with its text, indented by its
+// depth below "Contacts". A file's value reads "(the file)" when it is the Base64 text of the
+// file its name element names in `files`.
+std::string Outline(const std::string& document, const phone::FileStore& files)
+{
+    const phone::xml::DocPtr parsed = phone::xml::ReadDocument(document);
+    std::ostringstream out;
+    std::function<void(xmlNode*, int, const std::string&)> walk = [&](xmlNode* element, int depth, const std::string& file) {
+        const std::string name = phone::xml::Name(element);
+        const std::vector<xmlNode*> children = ChildElements(element);
+        out << std::string(2 * depth, ' ') << name;
+        if (children.empty() && !TextOf(element).empty()) {
+            const std::string text = TextOf(element);
+            const phone::FileStore::Entry* named =
+                name.ends_with("_value") && !file.empty() ? files.Find(platform::utf8_to_wide(file)) : nullptr;
+            const bool isFile = named && text == Base64(named->content);
+            out << '=' << (isFile ? "(the file)" : text);
+        }
+        out << '\n';
+        std::string sibling;
+        for (xmlNode* child : children) {
+            walk(child, depth + 1, sibling);
+            if (phone::xml::Name(child).ends_with("_filename"))
+                sibling = TextOf(child);
+        }
+    };
+    xmlNode* root = xmlDocGetRootElement(parsed.get());
+    EXPECT_EQ(phone::xml::Name(root), "SettingsData");
+    for (xmlNode* contacts : ChildElements(root))
+        for (xmlNode* contact : ChildElements(contacts))
+            walk(contact, 0, "");
+    return out.str();
+}
+
+// The demo phone's contacts as the document gives them, at the level of a phone that keeps
+// every field, in the order of their locations.
+const std::string kDemoOutline = R"(contact
+  telecommunications_addressing_properties
+    phone_numbers
+      phone_number
+        phone_number_type=CELL
+        phone_number_type=PREF
+        phone_number_value=+358401112233
+        speedkey=2
+      phone_number
+        phone_number_type=HOME
+        phone_number_value=+35891112233
+        speedkey=8
+      phone_number
+        phone_number_type=WORK
+        phone_number_value=+35892223344
+    electronic_mails
+      electronic_mail
+        electronic_mail_type=INTERNET
+        electronic_mail_value=anna.berg@example.com
+  identification_properties
+    names
+      family_name=Berg
+      given_name=Anna
+      caller_group=Family
+    birthday=0000-00-00
+  organizational_properties
+  extensions
+    velmora
+      favourites
+contact
+  telecommunications_addressing_properties
+    phone_numbers
+      phone_number
+        phone_number_type=CELL
+        phone_number_type=PREF
+        phone_number_value=+41791234567
+        speedkey=9
+      phone_number
+        phone_number_type=FAX
+        phone_number_value=+41441234568
+        speedkey=3
+  identification_properties
+    names
+      given_name=Bruno Keller
+    birthday=1980-05-17
+  organizational_properties
+  explanatory_properties
+    comments
+      note=Tennis on Fridays
+  extensions
+    velmora
+      favourites
+contact
+  telecommunications_addressing_properties
+    phone_numbers
+      phone_number
+        phone_number_type=CELL
+        phone_number_type=PREF
+        phone_number_value=+8613912345678
+        speedkey=4
+  identification_properties
+    names
+      given_name=Chen Li
+    birthday=0000-00-00
+  organizational_properties
+  extensions
+    velmora
+      favourites
+contact
+  telecommunications_addressing_properties
+    phone_numbers
+      phone_number
+        phone_number_type=CELL
+        phone_number_type=PREF
+        phone_number_value=+358405550101
+      phone_number
+        phone_number_type=CELL
+        phone_number_value=+358405550102
+      phone_number
+        phone_number_type=HOME
+        phone_number_value=+35895550103
+      phone_number
+        phone_number_type=WORK
+        phone_number_value=+35895550104
+      phone_number
+        phone_number_type=FAX
+        phone_number_value=+35895550105
+    electronic_mails
+      electronic_mail
+        electronic_mail_type=INTERNET
+        electronic_mail_value=dana@velmora.example
+      electronic_mail
+        electronic_mail_type=INTERNET2
+        electronic_mail_value=dana.novak@example.org
+  identification_properties
+    names
+      family_name=Novak
+      given_name=Dana
+      nickname=Dee
+      formatted_name=Dr. Dana Novak
+      caller_group=VIP
+      family_name_pronunciation=No-vak
+      given_name_pronunciation=Dah-na
+    birthday=1985-11-03
+    photograph
+      photograph_filename=C:\Contacts\Photos\dana.jpg
+      photograph_value=(the file)
+      photograph_type=GIF
+      photograph_category=1
+    photograph
+      photograph_filename=C:\Contacts\Videos\dana_hello.3gp
+      photograph_value=(the file)
+      photograph_type=MPEG
+      photograph_category=2
+  explanatory_properties
+    sound
+      sound_filename=C:\Contacts\Tones\dana_call.amr
+      sound_value=(the file)
+      sound_type=CALL
+      sound_category=1
+    urls
+      url=https://dana.example.org
+  organizational_properties
+    title=Chief engineer
+    organization_name=Velmora Labs
+  delivery_addressing_properties
+    delivery_addresses
+      delivery_address
+        delivery_address_type=HOME
+        extended=Flat 4
+        street=Mannerheimintie 12
+        locality=Helsinki
+        region=Uusimaa
+        postcode=00100
+        country=Finland
+  extensions
+    velmora
+      favourites
+        favourite=CELL
+        favourite=WORK
+      sms_distribution_list
+        reference_field_uid=3
+        group_id=125
+      sip_address=sip:dana@voip.example.com
+contact
+  telecommunications_addressing_properties
+    phone_numbers
+      phone_number
+        phone_number_type=VOICE
+        phone_number_type=PREF
+        phone_number_value=+4930555010
+      phone_number
+        phone_number_type=VIDEO
+        phone_number_value=+4917655501
+      phone_number
+        phone_number_type=CELL
+        phone_number_value=+4917655502
+      phone_number
+        phone_number_type=VIDEO
+        phone_number_value=+4917655503
+  identification_properties
+    names
+      given_name=Elias Park
+      caller_group=Friends
+    birthday=1990-02-28
+    photograph
+      photograph_filename=C:\Contacts\Photos\elias.jpg
+      photograph_value=(the file)
+      photograph_type=GIF
+      photograph_category=1
+  explanatory_properties
+    sound
+      sound_filename=C:\Contacts\Tones\elias_sms.amr
+      sound_value=(the file)
+      sound_type=MSG
+      sound_category=4
+    comments
+      note=Met at the Berlin fair
+    urls
+      url=https://park.example.de
+  organizational_properties
+  delivery_addressing_properties
+    delivery_addresses
+      delivery_address
+        fixed_address=Torstrasse 5, 10119 Berlin
+  extensions
+    velmora
+      favourites
+        favourite=VIDEO
+      sms_distribution_list
+        reference_field_uid=7
+        group_id=40
+contact
+  telecommunications_addressing_properties
+    phone_numbers
+      phone_number
+        phone_number_type=HOME
+        phone_number_type=PREF
+        phone_number_value=+4655512345
+      phone_number
+        phone_number_type=FAX
+        phone_number_value=+4655512346
+      phone_number
+        phone_number_type=VOICE
+        phone_number_value=+4655512347
+    electronic_mails
+      electronic_mail
+        electronic_mail_type=INTERNET
+        electronic_mail_value=desk@harbour.example
+  identification_properties
+    names
+      caller_group=Business
+    birthday=0000-00-00
+  organizational_properties
+    title=Front desk
+    organization_name=Harbour Hotel
+  explanatory_properties
+    comments
+      note=Late check-in until 2 a.m.
+  extensions
+    velmora
+      favourites
+)";
+
+class Contacts : public test_support::ItemTest {
+protected:
+    CComPtr<IDataItemComponent> Item(const std::string& name = "Contacts", const std::string& version = "Rv20_FILE2")
+    {
+        return CreateItem(CLSID_Phonebook, name, version);
+    }
+    PhonebookServer& Server() { return dynamic_cast<PhonebookServer&>(*router->FindServer(PhonebookServer::kResource)); }
+    phone::PhonebookMemory Memory(BYTE id) { return Server().Memories().at(id); }
+    const phone::FileStore& Files() const { return *device.facts->Files(); }
+    std::vector<phone::StoredEntry> FileEntries() const { return phone::StoredEntries(Files()); }
+    // The entries of a memory, each file field naming its file by path rather than by the
+    // identifier that the phone's store gave it.
+    std::map<WORD, std::vector<std::pair<phone::PhonebookField, std::u16string>>> Comparable(phone::PhonebookMemory memory) const
+    {
+        std::map<WORD, std::vector<std::pair<phone::PhonebookField, std::u16string>>> entries;
+        for (auto& [location, entry] : memory.entries)
+            for (phone::PhonebookField field : entry.fields) {
+                std::u16string path;
+                if (field.type == 0x33 || field.type == 0x45 || field.type == 0x37) {
+                    const DWORD id = test_support::Big(field.content, 3, 4);
+                    const phone::FileStore::Entry* file = Files().FindFile2(id);
+                    path = file ? phone::FileStore::PathOf(*file) : u"(none)";
+                    std::fill(field.content.begin() + 3, field.content.begin() + 7, 0);
+                }
+                entries[location].emplace_back(std::move(field), path);
+            }
+        return entries;
+    }
+    // The bytes of the demo contacts' files in the connected phone's store (empty: none there).
+    std::vector<std::vector<BYTE>> ContactFiles() const
+    {
+        std::vector<std::vector<BYTE>> contents;
+        for (const phone::DemoContactFile* file : phone::kDemoContactFiles) {
+            const phone::FileStore::Entry* entry = Files().Find(file->path);
+            contents.push_back(entry ? entry->content : std::vector<BYTE>{});
+        }
+        return contents;
+    }
+};
+
+TEST_F(Contacts, TheDemoPhonesDocumentHoldsEveryFieldInTheElementTree)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SettingsData><Contacts><contact>"))
+        << stored->substr(0, 200);
+    EXPECT_EQ(Outline(*stored, Files()), kDemoOutline);
+    EXPECT_TRUE(Traced("CPhonebook::BackupDataItem"));
+    // Both file systems' rows, and "Phonebook" for "Contacts", store the same document.
+    for (const auto& [name, version] : {std::pair{"Contacts", "Rv20_FMAN"}, {"Phonebook", "Rv20_FILE2"}, {"Phonebook", "Rv20_FMAN"}})
+        EXPECT_EQ(BackupDocument(Item(name, version)), stored) << name << ' ' << version;
+}
+
+TEST_F(Contacts, RestoredIntoABlankPhoneTheNextBackupIsTheSameAndTheFilesAreBack)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    const std::vector<std::vector<BYTE>> files = ContactFiles();
+    ASSERT_FALSE(files.front().empty());
+    const auto demo = Comparable(Memory(5));
+
+    ConnectPhone(phone::MakeBlankProfile());
+    const CComPtr<IDataItemComponent> item = Item();
+    test_support::ProgressRecorder progress(item);
+    ASSERT_EQ(RestoreDocument(item, *stored), S_OK) << TakeErrorDescription();
+    EXPECT_TRUE(Traced("CPhonebook::RestoreDataItem"));
+    EXPECT_EQ(progress.events, (std::vector<test_support::Progress>{
+                                   {"Phonebook", 1, 2}, {"Phonebook", 1, 5}, {"Phonebook", 1, 55}, {"Phonebook", 1, 95}}));
+    EXPECT_EQ(ContactFiles(), files);  // byte for byte
+    EXPECT_EQ(Comparable(Memory(5)), demo);
+    EXPECT_EQ(BackupDocument(Item("Phonebook", "Rv20_FMAN")), stored);
+
+    // A second blank phone given the same document holds the same entries, field by field.
+    const phone::PhonebookMemory restored = Memory(5);
+    const phone::PhonebookMemory keys = Memory(0x0E);
+    ConnectPhone(phone::MakeBlankProfile());
+    ASSERT_EQ(RestoreDocument(Item(), *stored), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(Memory(5), restored);
+    EXPECT_EQ(Memory(0x0E), keys);
+}
+
+// A document that cannot be taken leaves the phone's contacts and files as they were.
+TEST_F(Contacts, ADamagedDocumentLeavesThePhonesContactsAndFilesUntouched)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string changed = *stored;
+        const std::size_t at = changed.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? changed : changed.replace(at, from.size(), to);
+    };
+    const std::string sixth = "<phone_number><phone_number_type>CELL</phone_number_type>"
+                              "<phone_number_value>+358405550106</phone_number_value></phone_number>";
+    struct Case {
+        const char* what;
+        std::string document;
+        bool sixNumbers;  // the phone takes six numbers a contact
+        HRESULT code;
+        std::vector<LONG> progress;
+    };
+    const Case cases[] = {
+        {"not XML", "this is no contacts document", false, kNotLoaded, {2, 5}},
+        {"cut short", stored->substr(0, stored->size() / 2), false, kNotLoaded, {2, 5}},
+        {"a sixth number", replaced("</phone_number></phone_numbers><electronic_mails><electronic_mail><electronic_mail_type>"
+                                    "INTERNET</electronic_mail_type><electronic_mail_value>dana",
+                                    "</phone_number>" + sixth + "</phone_numbers><electronic_mails><electronic_mail>"
+                                    "<electronic_mail_type>INTERNET</electronic_mail_type><electronic_mail_value>dana"),
+         true, kStoredContactsUnusable, {2, 5, 55}},
+        {"a path out of its folder", replaced("C:\\Contacts\\Photos\\elias.jpg", "C:\\Contacts\\..\\..\\System\\elias.jpg"),
+         false, kStoredContactsUnusable, {2, 5, 55}},
+        {"a relative path", replaced("C:\\Contacts\\Tones\\dana_call.amr", "Tones\\dana_call.amr"), false,
+         kStoredContactsUnusable, {2, 5, 55}},
+    };
+    const std::filesystem::path iniPath =
+        std::filesystem::temp_directory_path() / ("kx_contacts_six_" + std::to_string(::getpid()) + ".ini");
+    std::ofstream(iniPath) << "[RM-424]\nNameLen=50\nNumbers=6\nNumberLen=48\nEmail=3\nEmailLen=60\nUrl=1\nUrlLen=60\nFields=500\n";
+    const phone::PhonebookMemory contacts = Memory(5);
+    const std::vector<phone::StoredEntry> files = FileEntries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::ScopedEnv capabilities(kCapabilityFileSetting,
+                                             c.sixNumbers ? std::optional(iniPath.string()) : std::nullopt);
+        const CComPtr<IDataItemComponent> item = Item();
+        test_support::ProgressRecorder progress(item);
+        EXPECT_EQ(RestoreDocument(item, c.document), c.code) << TakeErrorDescription();
+        EXPECT_EQ(progress.Values(), c.progress);
+        EXPECT_EQ(Memory(5), contacts);
+        EXPECT_TRUE(FileEntries() == files);
+    }
+    std::filesystem::remove(iniPath);
+}
+
+// A backup whose read of the phone fails stores nothing: its stream stays empty.
+TEST_F(Contacts, AFailedReadOfThePhoneLeavesAnEmptyStream)
+{
+    struct Case {
+        const char* what;
+        std::optional<BYTE> readStatus;  // forced on every entry read
+        bool unknownField;               // the first contact holds a field of no known type
+        HRESULT code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the phone asks for its security code", PhonebookServer::kSecurityCodeMissing, false, kSecurityCodeAsked,
+         "security code"},
+        {"the phone refuses the read", 0x21, false, hr(0x841F160C), "exchange with the phone failed"},
+        {"an entry the service cannot take", std::nullopt, true, hr(0x841F160D), "refused an argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        phone::Profile profile = phone::Profile::Demo();
+        if (c.unknownField)
+            profile.Section<phone::PhonebookSection>().memories[5].entries[1].fields.push_back({0x99, 0, 0x87, {0, 0, 0}});
+        ConnectPhone(profile);
+        Server().ForceStatus(PhonebookServer::kReadRequest, c.readStatus);
+        const CComPtr<IStorage> storage = test_support::MemoryStorage();
+        EXPECT_EQ(Backup(Item(), storage), c.code);
+        EXPECT_NE(TakeErrorDescription().find(c.text), std::string::npos);
+        EXPECT_EQ(test_support::StreamText(storage, "Item"), "");
+    }
+}
+
+// A restore step that fails with a communication code answers it as it is; any other failure
+// of the product-type exchange is the item's own code. Neither reaches memory 5.
+TEST_F(Contacts, ARestoreAnswersCommunicationCodesAsTheyAre)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    const phone::PhonebookMemory contacts = Memory(5);
+    const std::pair<phone::Fault, HRESULT> cases[] = {
+        {phone::Fault::Silence(), olk::kTimeout},
+        {phone::Fault::Truncated(16), kProductTypeFailed},
+    };
+    for (const auto& [fault, code] : cases) {
+        SCOPED_TRACE(code);
+        phone::Fault atProductType = fault;
+        router->InjectFault(atProductType.ForResource(0xD1));
+        const CComPtr<IDataItemComponent> item = Item();
+        test_support::ProgressRecorder progress(item);
+        EXPECT_EQ(RestoreDocument(item, *stored), code) << TakeErrorDescription();
+        EXPECT_EQ(progress.Values(), std::vector<LONG>{2});
+        EXPECT_EQ(Memory(5), contacts);
+    }
+}
+
+}  // namespace
