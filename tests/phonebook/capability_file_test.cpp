@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "items/phonebook/phonebookcapabilities.h"
 #include "items/phonebook/profiletext.h"
@@ -56,12 +57,23 @@ TEST_F(CapabilityFile, AbsentTheFileGetsTheSectionThePhoneAnswers)
     EXPECT_EQ(c.skipVoiceDialDataRead, 1);
     EXPECT_EQ(c.skipVoiceDialDataWrite, 1);
 
-    // Present with the product type: read, the phone not asked, the file unchanged.
+    const PhoneBookCapabilities asked = c;
+    ASSERT_EQ(ContactsLevelFor(asked), 3);  // the model phone keeps the newer fields
+
+    // Present with the product type: the limits read, the file unchanged; the phone is asked
+    // only which of the fields without limits it keeps, which the file does not hold, so that
+    // a transfer through the file keeps the same fields as one that asks the phone.
     service = std::make_unique<CVornPhoneBook>(nullptr);
     Reconnect(phone::MakeBlankProfile());
     ASSERT_EQ(Load(), 0);
-    EXPECT_EQ(FieldQueries(), 0u);
+    EXPECT_EQ(FieldQueries(), 1u);
     EXPECT_EQ(Text(), kAskedSection);
+    const PhoneBookCapabilities& read = service->Capabilities();
+    EXPECT_EQ(std::tuple(read.nickname, read.birthday, read.title, read.company, read.sipAddress, read.favourites,
+                         read.videosSupported, read.ringTonesSupported, read.formattedName),
+              std::tuple(asked.nickname, asked.birthday, asked.title, asked.company, asked.sipAddress, asked.favourites,
+                         asked.videosSupported, asked.ringTonesSupported, asked.formattedName));
+    EXPECT_EQ(ContactsLevelFor(read), ContactsLevelFor(asked));
     EXPECT_EQ(service->Capabilities().maxEntries, 500u);
     EXPECT_EQ(service->Capabilities().maxTextItems, 3);
     EXPECT_EQ(service->Capabilities().callerGroups, 1);
@@ -75,7 +87,7 @@ TEST_F(CapabilityFile, ASectionOfTheProductTypeSetsTheLimitsAsItSays)
     const std::string before = *Text();
     ASSERT_EQ(service->SetMaxEntries(77), 0);
     ASSERT_EQ(Load(), 0);
-    EXPECT_EQ(FieldQueries(), 0u);
+    EXPECT_EQ(FieldQueries(), 1u);  // only which fields it keeps
     EXPECT_EQ(Text(), before);
     EXPECT_EQ(record.nameLength, 4464);  // the low 16 bits of 70000
     EXPECT_EQ(record.callerGroups, 0);   // "yes" compares case-sensitively
@@ -99,7 +111,7 @@ TEST_F(CapabilityFile, ASectionOnlyOfUrlZeroReadsAsZeros)
 {
     Put("[RM-424]\r\nUrl=0\r\n");
     ASSERT_EQ(Load(), 0);
-    EXPECT_EQ(FieldQueries(), 0u);
+    EXPECT_EQ(FieldQueries(), 1u);
     EXPECT_EQ(service->Capabilities().maxEntries, 0u);  // 0 entries are taken
     EXPECT_EQ(service->Capabilities().maxTextItems, 1);  // 0 is refused
     EXPECT_EQ(service->Capabilities().maxNameLength, 30u);

@@ -172,6 +172,9 @@ HRESULT LoadPhonebookCapabilities(CVornPhoneBook& service, PhonebookCapabilities
     const std::string probe = file.Get(type, "Url").value_or(kMissing);
     if (text && probe != kMissing && !probe.empty() && probe != "yes" && probe != "no") {
         ReadSection(file, type, service, record);
+        // The file keeps limits only: which newer fields the phone keeps is asked each time,
+        // or the transfer would leave them out.
+        service.VornPhoneBookGetFieldSupport();
     } else {
         bool answered = false;
         service.VornPhoneBookGetFieldNumber(record, &answered);

@@ -9,6 +9,23 @@
 
 namespace {
 
+// The flag of a field the phone keeps that has no limit of its own; false for any other field.
+bool MarkFieldSupported(PhoneBookCapabilities& c, BYTE type)
+{
+    switch (type) {
+    case PhoneBookField::RingTone: c.ringTonesSupported = 1; return true;
+    case PhoneBookField::FirstNamePronunciation: c.firstNamePronunciation = 1; return true;
+    case PhoneBookField::LastNamePronunciation: c.lastNamePronunciation = 1; return true;
+    case PhoneBookField::SipAddress: c.sipAddress = 1; return true;
+    case PhoneBookField::Title: c.title = 1; return true;
+    case PhoneBookField::Company: c.company = 1; return true;
+    case PhoneBookField::Nickname: c.nickname = 1; return true;
+    case PhoneBookField::Birthday: c.birthday = 1; return true;
+    case PhoneBookField::Favourite: c.favourites = 1; return true;
+    default: return false;
+    }
+}
+
 constexpr std::size_t kFirstListBlock = 4;
 constexpr std::size_t kListEnd = 32767;
 constexpr std::size_t kSubBlockHead = 4;
@@ -111,24 +128,18 @@ LONG CVornPhoneBook::VornPhoneBookGetFieldNumber(PhoneBookFieldNumbers& values, 
         case PhoneBookField::ToneReference: values.ringTones = count; break;
         case PhoneBookField::CallerGroup: values.callerGroups = count; break;
         case PhoneBookField::Photograph: values.images = 1; break;
-        case PhoneBookField::RingTone: c.ringTonesSupported = 1; break;
         case PhoneBookField::Video: values.videos = 1; break;
         case PhoneBookField::FirstName: values.firstNameLength = InPlainOrder(length); break;
         case PhoneBookField::LastName: values.lastNameLength = InPlainOrder(length); break;
-        case PhoneBookField::FirstNamePronunciation: c.firstNamePronunciation = 1; break;
-        case PhoneBookField::LastNamePronunciation: c.lastNamePronunciation = 1; break;
         case PhoneBookField::ExtendedAddress: break;
         case PhoneBookField::FormattedName:
             c.formattedName = 1;
             values.formattedNameLength = InPlainOrder(length);
             break;
-        case PhoneBookField::SipAddress: c.sipAddress = 1; break;
-        case PhoneBookField::Title: c.title = 1; break;
-        case PhoneBookField::Company: c.company = 1; break;
-        case PhoneBookField::Nickname: c.nickname = 1; break;
-        case PhoneBookField::Birthday: c.birthday = 1; break;
-        case PhoneBookField::Favourite: c.favourites = 1; break;
-        default: AppendError("CVornPhoneBook::VornPhoneBookGetFieldNumber=%0x", static_cast<LONG>(field.type)); break;
+        default:
+            if (!MarkFieldSupported(c, field.type))
+                AppendError("CVornPhoneBook::VornPhoneBookGetFieldNumber=%0x", static_cast<LONG>(field.type));
+            break;
         }
     }
 
@@ -147,6 +158,23 @@ LONG CVornPhoneBook::VornPhoneBookGetFieldNumber(PhoneBookFieldNumbers& values, 
     if (answered)
         *answered = counted && result == 0;
     return result;
+}
+
+LONG CVornPhoneBook::VornPhoneBookGetFieldSupport()
+{
+    FieldList list;
+    if (const LONG result = ReadFieldList(list); result != 0)
+        return result;
+    PhoneBookCapabilities& c = m_capabilities;
+    for (const FieldFormat& field : list.fields) {
+        if (field.type == PhoneBookField::Video)
+            c.videosSupported = 1;
+        else if (field.type == PhoneBookField::FormattedName)
+            c.formattedName = 1;
+        else
+            MarkFieldSupported(c, field.type);
+    }
+    return 0;
 }
 
 LONG CVornPhoneBook::VornPhoneBookGetAddressType(BYTE* postalText, BYTE* extendedAddress)

@@ -179,6 +179,10 @@ public:
 
     // Capabilities.
     LONG VornPhoneBookGetFieldNumber(PhoneBookFieldNumbers& values, bool* answered = nullptr);
+    // Only which of the fields without limits of their own the phone keeps (the newer names,
+    // title, company, nickname, birthday, SIP address, favourites, videos, ring tones), for
+    // limits taken from elsewhere; a phone that does not answer leaves them as they were.
+    LONG VornPhoneBookGetFieldSupport();
     LONG VornPhoneBookGetAddressType(BYTE* postalText, BYTE* extendedAddress);
     LONG VornPhoneBookGetNameType(BYTE* separateNames);
     LONG SetMaxEntries(DWORD count);
