@@ -696,10 +696,11 @@ class PhonebookProfileSection final : public SectionOf<PhonebookSection> {
     static void FormatField(xml::Writer& out, xmlNode* entryElement, const PhonebookField& field)
     {
         const bool number = field.type == kNumberFieldType;
-        auto text = number || IsTextType(field.type) ? TextOfField(field) : std::nullopt;
-        if (text && !CarriesAsXml(*text))
-            text.reset();
-        xmlNode* element = text ? out.TextElement(entryElement, number ? "Number" : "Text", xml::Utf8(*text))
+        std::optional<std::u16string> read;
+        if (number || IsTextType(field.type))
+            read = TextOfField(field);
+        const bool text = read && CarriesAsXml(*read);
+        xmlNode* element = text ? out.TextElement(entryElement, number ? "Number" : "Text", xml::Utf8(*read))
                                 : out.Element(entryElement, "Field");
         if (text && number)
             xml::Writer::Attribute(element, "NumberType", std::to_string(field.content[0]));
