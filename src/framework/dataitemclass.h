@@ -19,7 +19,10 @@
 
 #include <span>
 
+#include "base/errortext.h"
 #include "framework/dataitembase.h"
+#include "kxapi/link.h"
+#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/atlcom.h"
 #include "platform/atlconnection.h"
 
@@ -54,6 +57,16 @@ public:
 
     // Error information comes with the item interface only.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IID_IDataItemComponent ? S_OK : S_FALSE; }
+
+    // The message interface of the host's link, for service objects that open streams of
+    // their own on it; 0x841F0006 reported when there is no link or it offers none.
+    HRESULT MessageLink(CComPtr<IKvtConnection>& kvt)
+    {
+        const CComPtr<IUnknown> link = this->GetConnection();
+        if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
+            return ReportItemError(Self(), DataItemError::NoMessageLink);
+        return S_OK;
+    }
 
     // Releases what the bases hold while the item's log still lives: the connection client's
     // default stream and connection object. An item with its own FinalRelease calls this one.

@@ -235,10 +235,9 @@ HRESULT CCertificates::Transfer(const CItemIdentity& item, IStorage* storage, co
     CVornPhoNet names(GetLog());
     CVornWtls wtls(GetLog());
     CVornWim wim(GetLog());
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return finish(ReportItemError(*this, DataItemError::NoMessageLink));
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return finish(hr);
     for (CMsgBase* service : {static_cast<CMsgBase*>(&names), static_cast<CMsgBase*>(&wtls), static_cast<CMsgBase*>(&wim)})
         if (const LONG attached = service->SetIKvtConnection(kvt); attached != 0)
             return finish(ReportItemError(*this, attached));

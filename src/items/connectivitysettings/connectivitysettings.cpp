@@ -51,10 +51,9 @@ std::optional<int> CConnectivitySettings::KindOf(const CStringW& name)
 
 HRESULT CConnectivitySettings::Connect(const CItemIdentity& item, CVornWapset& engine)
 {
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return hr;
     if (const LONG attached = engine.SetIKvtConnection(kvt); attached != 0)
         return ItemResult(item, attached, engine);
     return S_OK;

@@ -76,10 +76,9 @@ HRESULT CDataItemDateTime::RestoreDataItem(const CItemIdentity& item, IStorage* 
 
 HRESULT CDataItemDateTime::ConnectService(CVornTime& service)
 {
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return hr;
     if (service.SetIKvtConnection(kvt) != 0)
         return ReportItemError(*this, DataItemError::PhoneServiceFailed, service.GetErrorText());
     return S_OK;

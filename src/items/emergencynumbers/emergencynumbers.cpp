@@ -27,10 +27,9 @@ constexpr bool IsStreamCode(LONG status) { return (static_cast<DWORD>(status) & 
 
 HRESULT CEmergencyNumbers::Connect(const CItemIdentity& item, CComPtr<IUnknown>& kvt)
 {
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> connection;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&connection))) || !connection)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(connection); FAILED(hr))
+        return hr;
     kvt = connection.p;
     return CheckServedPair(GetLog(), kClassInsert, item,
                            {{kItemName, kQuiroVersion}, {kItemName, kPermVersion}, {kItemName, kModemVersion}});

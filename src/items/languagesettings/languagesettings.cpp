@@ -77,10 +77,9 @@ HRESULT CLanguageSettings::InitConfiguration()
 
 HRESULT CLanguageSettings::ConnectService()
 {
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return hr;
     ThrowIfFailed(m_service.SetIKvtConnection(kvt));
     return S_OK;
 }

@@ -20,10 +20,9 @@ HRESULT CMyPresence::ConnectService(const CItemIdentity& item, CVornMyPresence& 
 {
     if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
         return hr;
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return hr;
     if (const LONG attached = service.SetIKvtConnection(kvt); attached < 0)
         return ReportItemError(*this, attached);
     return S_OK;

@@ -72,10 +72,9 @@ const CPhonebook::Row* CPhonebook::ServedRow(const CItemIdentity& item)
 
 HRESULT CPhonebook::KvtConnection(CComPtr<IUnknown>& kvt)
 {
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> connection;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&connection))) || !connection)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(connection); FAILED(hr))
+        return hr;
     kvt = connection.p;
     return S_OK;
 }

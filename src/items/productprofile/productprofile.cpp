@@ -122,10 +122,9 @@ HRESULT CProductProfile::ReportVornError(LONG result)
 
 HRESULT CProductProfile::ConnectService()
 {
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return hr;
     if (const LONG attached = m_phoneInfo->SetIKvtConnection(kvt); attached < 0)
         return ReportItemError(*this, attached);
     return S_OK;

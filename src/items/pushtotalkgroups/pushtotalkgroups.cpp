@@ -23,10 +23,9 @@ HRESULT CPushToTalkGroups::ConnectService(const CItemIdentity& item, CVornPhoneB
 {
     if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
         return hr;
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return hr;
     // A link that cannot be attached fails the first exchange, which reports it.
     service.SetIKvtConnection(kvt);
     service.SetConnection(kvt);

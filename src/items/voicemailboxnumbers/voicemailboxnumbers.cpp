@@ -27,10 +27,9 @@ HRESULT CVoiceMailBoxNumbers::ConnectService(const CItemIdentity& item, CVornVoi
 {
     if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
         return hr;
-    const CComPtr<IUnknown> link = GetConnection();
     CComPtr<IKvtConnection> kvt;
-    if (!link || FAILED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))) || !kvt)
-        return ReportItemError(*this, DataItemError::NoMessageLink);
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+        return hr;
     attached = service.SetIKvtConnection(kvt);
     return S_OK;
 }
