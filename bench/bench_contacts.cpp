@@ -6,13 +6,11 @@
 // phone's pauses between writes run on a virtual clock, so only the work is timed.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench_per_entry.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
 #include "kxapi/registry.h"
@@ -97,41 +95,23 @@ private:
     CComPtr<IDataItemComponent> m_item;
 };
 
-// The mean per-contact time in seconds of each operation and N, for the closing ratios.
-std::map<std::string, std::map<int, double>>& PerContact()
+bench::PerEntryCost& Costs()
 {
-    static std::map<std::string, std::map<int, double>> seconds;
-    return seconds;
-}
-
-template <class Run>
-void Measure(benchmark::State& state, const char* operation, Run&& run)
-{
-    const int count = static_cast<int>(state.range(0));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    PerContact()[operation][count] = total / static_cast<double>(state.iterations()) / count;
-    state.counters["per_contact"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    static bench::PerEntryCost costs("contacts", "contact");
+    return costs;
 }
 
 void BM_ContactsBackup(benchmark::State& state)
 {
     Bench bench(static_cast<int>(state.range(0)));
-    Measure(state, "backup", [&] { benchmark::DoNotOptimize(bench.Backup()); });
+    Costs().Measure(state, "backup", [&] { benchmark::DoNotOptimize(bench.Backup()); });
 }
 
 void BM_ContactsRestore(benchmark::State& state)
 {
     Bench bench(static_cast<int>(state.range(0)));
     const CComPtr<IStorage> storage = bench.Backup();
-    Measure(state, "restore", [&] { bench.Restore(storage); });
+    Costs().Measure(state, "restore", [&] { bench.Restore(storage); });
 }
 
 BENCHMARK(BM_ContactsBackup)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -141,20 +121,6 @@ BENCHMARK(BM_ContactsRestore)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    constexpr double kGoal = 1.5;  // the per-contact cost at 1,000 over that at 100
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto& [operation, byCount] : PerContact()) {
-        const auto small = byCount.find(100), large = byCount.find(1000);
-        if (small == byCount.end() || large == byCount.end() || small->second <= 0)
-            continue;
-        const double ratio = large->second / small->second;
-        // The line tools/bench.sh shows in its summary (bench/README.md).
-        std::printf("ratio: contacts %s: per-contact cost at 1000 / at 100 = %.2f (goal <= %g)%s\n", operation.c_str(),
-                    ratio, kGoal, ratio <= kGoal ? "" : "  <- over the goal");
-    }
-    return 0;
+    // Linear: the per-contact cost at 1,000 over that at 100 is at most 1.5.
+    return Costs().Main(argc, argv, 100, 1000, 1.5);
 }

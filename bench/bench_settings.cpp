@@ -7,15 +7,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <stdexcept>
 #include <memory>
 #include <string>
 
+#include "bench_per_entry.h"
 #include "host/phone_version_service.h"
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
@@ -121,41 +119,23 @@ private:
     CComPtr<IDataItemComponent> m_item;
 };
 
-// The mean per-setting time in seconds of each operation and N, for the closing ratios.
-std::map<std::string, std::map<int, double>>& PerSetting()
+bench::PerEntryCost& Costs()
 {
-    static std::map<std::string, std::map<int, double>> seconds;
-    return seconds;
-}
-
-template <class Run>
-void Measure(benchmark::State& state, const char* operation, Run&& run)
-{
-    const int count = static_cast<int>(state.range(0));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    PerSetting()[operation][count] = total / static_cast<double>(state.iterations()) / count;
-    state.counters["per_setting"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    static bench::PerEntryCost costs("settings", "setting");
+    return costs;
 }
 
 void BM_SettingsBackup(benchmark::State& state)
 {
     Bench bench(static_cast<int>(state.range(0)));
-    Measure(state, "backup", [&] { benchmark::DoNotOptimize(bench.Backup()); });
+    Costs().Measure(state, "backup", [&] { benchmark::DoNotOptimize(bench.Backup()); });
 }
 
 void BM_SettingsRestore(benchmark::State& state)
 {
     Bench bench(static_cast<int>(state.range(0)));
     const CComPtr<IStorage> storage = bench.Backup();
-    Measure(state, "restore", [&] { bench.Restore(storage); });
+    Costs().Measure(state, "restore", [&] { bench.Restore(storage); });
 }
 
 BENCHMARK(BM_SettingsBackup)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -165,20 +145,6 @@ BENCHMARK(BM_SettingsRestore)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()-
 
 int main(int argc, char** argv)
 {
-    constexpr double kGoal = 1.5;  // the per-setting cost at 10,000 over that at 100
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto& [operation, byCount] : PerSetting()) {
-        const auto small = byCount.find(100), large = byCount.find(10000);
-        if (small == byCount.end() || large == byCount.end() || small->second <= 0)
-            continue;
-        const double ratio = large->second / small->second;
-        // The line tools/bench.sh shows in its summary (bench/README.md).
-        std::printf("ratio: settings %s: per-setting cost at 10000 / at 100 = %.2f (goal <= %g)%s\n", operation.c_str(), ratio,
-                    kGoal, ratio <= kGoal ? "" : "  <- over the goal");
-    }
-    return 0;
+    // Linear: the per-setting cost at 10,000 over that at 100 is at most 1.5.
+    return Costs().Main(argc, argv, 100, 10000, 1.5);
 }
