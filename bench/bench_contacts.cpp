@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "bench_item.h"
 #include "bench_per_entry.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
@@ -51,48 +53,30 @@ public:
           m_phone(phone::MakePhone(PhoneWithContacts(count)))
     {
         platform::registry::Reset();
-        m_abort = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         m_setup = host::ConnectSimulatedPhone({host::LinkKind::Plain}, m_phone);
         host::HostOptions options;
         options.communication = m_setup.service.p;
         options.phoneVersion = m_setup.versions;
         options.phoneFileSystem = m_setup.fileSystem;
         m_access = host::BuildSubsystemAccess(options);
-        Check(CoCreateInstance(CLSID_Phonebook, &m_item), "item");
-        Check(CComQIPtr<ISetSubsystemAccess>(m_item)->SetSubsystemAccess(m_access->GetUnknown()), "access");
-        m_item->put_Name(CComBSTR(kName));
-        m_item->put_Version(CComBSTR(kVersion));
+        m_item.emplace(CLSID_Phonebook, kName, kVersion, m_access->GetUnknown());
     }
     ~Bench()
     {
-        m_item.Release();
-        CloseHandle(m_abort);
+        m_item.reset();
         platform::registry::Reset();
     }
 
-    CComPtr<IStorage> Backup()
-    {
-        CComPtr<IStorage> storage;
-        Check(StgCreateMemoryStorage(&storage), "storage");
-        Check(m_item->Backup(storage, CComBSTR(kName), 0, m_abort), "backup");
-        return storage;
-    }
-    void Restore(IStorage* storage) { Check(m_item->Restore(storage, CComBSTR(kName), 0, m_abort), "restore"); }
+    CComPtr<IStorage> Backup() { return m_item->Backup(); }
+    void Restore(IStorage* storage) { m_item->Restore(storage); }
 
 private:
-    static void Check(HRESULT hr, const char* what)
-    {
-        if (FAILED(hr))
-            throw std::runtime_error(std::string(what) + " failed");
-    }
-
     platform::ScopedVirtualClock m_clock;
     test_support::ScopedEnv m_registry;
-    HANDLE m_abort = nullptr;
     phone::ProfiledPhone m_phone;
     host::SimulatedPhone m_setup;
     CComPtr<CComObject<host::SubsystemAccess>> m_access;
-    CComPtr<IDataItemComponent> m_item;
+    std::optional<bench::ModuleItem> m_item;
 };
 
 bench::PerEntryCost& Costs()

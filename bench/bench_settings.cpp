@@ -11,8 +11,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "bench_item.h"
 #include "bench_per_entry.h"
 #include "host/phone_version_service.h"
 #include "host/product_configuration.h"
@@ -67,7 +69,6 @@ public:
     {
         platform::registry::Reset();
         Check(host::LoadProductConfiguration(m_configurationPath.string(), &m_configuration), "configuration");
-        m_abort = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         m_phone = std::make_shared<phone::Phone>();
         phone::LoadSettings(*m_phone, Settings(count));
         m_setup = host::ConnectSimulatedPhone({host::LinkKind::Plain}, m_phone);
@@ -78,45 +79,30 @@ public:
         options.configuration = m_configuration;
         options.phoneVersion = host::PhoneVersionService::Create(m_facts);
         m_access = host::BuildSubsystemAccess(options);
-        Check(CoCreateInstance(CLSID_GeneralDataAccess, &m_item), "item");
-        Check(CComQIPtr<ISetSubsystemAccess>(m_item)->SetSubsystemAccess(m_access->GetUnknown()), "access");
-        m_item->put_Name(CComBSTR(kItemName));
-        m_item->put_Version(CComBSTR(kItemVersion));
+        m_item.emplace(CLSID_GeneralDataAccess, kItemName, kItemVersion, m_access->GetUnknown());
     }
     ~Bench()
     {
-        m_item.Release();
-        CloseHandle(m_abort);
+        m_item.reset();
         std::filesystem::remove(m_configurationPath);
         platform::registry::Reset();
     }
 
-    CComPtr<IStorage> Backup()
-    {
-        CComPtr<IStorage> storage;
-        Check(StgCreateMemoryStorage(&storage), "storage");
-        Check(m_item->Backup(storage, CComBSTR(kItemName), 0, m_abort), "backup");
-        return storage;
-    }
-    void Restore(IStorage* storage) { Check(m_item->Restore(storage, CComBSTR(kItemName), 0, m_abort), "restore"); }
+    CComPtr<IStorage> Backup() { return m_item->Backup(); }
+    void Restore(IStorage* storage) { m_item->Restore(storage); }
 
 private:
-    static void Check(HRESULT hr, const char* what)
-    {
-        if (FAILED(hr))
-            throw std::runtime_error(std::string(what) + " failed");
-    }
+    static void Check(HRESULT hr, const char* what) { bench::ModuleItem::Check(hr, what); }
 
     platform::ScopedVirtualClock m_clock;
     test_support::ScopedEnv m_registry;
     std::filesystem::path m_configurationPath;
     CComPtr<IConfigurationSet> m_configuration;
-    HANDLE m_abort = nullptr;
     std::shared_ptr<phone::Phone> m_phone;
     host::SimulatedPhone m_setup;
     std::shared_ptr<phone::ProductFacts> m_facts;
     CComPtr<CComObject<host::SubsystemAccess>> m_access;
-    CComPtr<IDataItemComponent> m_item;
+    std::optional<bench::ModuleItem> m_item;
 };
 
 bench::PerEntryCost& Costs()

@@ -1,7 +1,7 @@
 // The MyPresence item over the host, the module and the simulated phone's phonebook.
 #include <gtest/gtest.h>
 
-#include "kxtool/run_kxtool.h"
+#include "kxtool/row_round_trip.h"
 #include "phone/fault.h"
 #include "phone/servers/phonebook.h"
 #include "support/item_test.h"
@@ -127,19 +127,7 @@ TEST_F(MyPresence, AFailedBackupLeavesNoStream)
 
 TEST(MyPresenceWithKxtool, TheRowBacksUpShowsAndRestoresIntoABlankPhone)
 {
-    using kxtooltest::RunKxtool;
-    TempFolder folder;
-    const std::string backup = (folder.path() / "b.kxb").string();
-    const auto saved = RunKxtool({"backup", "--phone", "demo", "--out", backup, "--items", "MyPresence"});
-    EXPECT_EQ(saved.status, 0) << saved.err;
-    EXPECT_EQ(saved.out, "MyPresence\t1.0\tok\n");
-    const auto shown = RunKxtool({"show", backup});
-    EXPECT_NE(shown.out.find("StatusMessage_1 = 0049006E"), std::string::npos) << shown.out;
-    const std::string profile = (folder.path() / "blank.xml").string();
-    ASSERT_EQ(RunKxtool({"phone", "init", "--blank", profile}).status, 0);
-    const auto restored = RunKxtool({"restore", "--phone", profile, "--in", backup});
-    EXPECT_EQ(restored.status, 0) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 1 ok, 0 failed, 0 not available\n"), std::string::npos) << restored.err;
+    kxtooltest::BackUpShowAndRestoreIntoABlankPhone("MyPresence", "MyPresence\t1.0\tok\n", {"StatusMessage_1 = 0049006E"});
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kxtool/run_kxtool.h"
+#include "kxtool/row_round_trip.h"
 #include "phone/fault.h"
 #include "phone/filestore.h"
 #include "phone/servers/file.h"
@@ -319,19 +319,7 @@ TEST_F(PushToTalkGroups, ARestoreWithoutItsStreamLeavesThePhoneAlone)
 
 TEST(PushToTalkGroupsWithKxtool, TheRowBacksUpShowsAndRestoresIntoABlankPhone)
 {
-    using kxtooltest::RunKxtool;
-    TempFolder folder;
-    const std::string backup = (folder.path() / "b.kxb").string();
-    const auto saved = RunKxtool({"backup", "--phone", "demo", "--out", backup, "--items", "PushToTalkGroups"});
-    EXPECT_EQ(saved.status, 0) << saved.err;
-    EXPECT_EQ(saved.out, "PushToTalkGroups\t1.0\tok\n");
-    const auto shown = RunKxtool({"show", backup});
-    EXPECT_NE(shown.out.find("<GroupName>Hiking club</GroupName>"), std::string::npos) << shown.out;
-    const std::string profile = (folder.path() / "blank.xml").string();
-    ASSERT_EQ(RunKxtool({"phone", "init", "--blank", profile}).status, 0);
-    const auto restored = RunKxtool({"restore", "--phone", profile, "--in", backup});
-    EXPECT_EQ(restored.status, 0) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 1 ok, 0 failed, 0 not available\n"), std::string::npos) << restored.err;
+    kxtooltest::BackUpShowAndRestoreIntoABlankPhone("PushToTalkGroups", "PushToTalkGroups\t1.0\tok\n", {"<GroupName>Hiking club</GroupName>"});
 }
 
 }  // namespace
