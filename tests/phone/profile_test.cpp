@@ -193,15 +193,37 @@ TEST(PhoneProfile, TextsXmlCannotCarryAreRefusedOnWriting)
     }
 }
 
-TEST(PhoneProfile, EveryCutOfAProfileIsReadOrRefusedCleanly)
+// Where a profile file was cut short: at every section's first and last lines, and at a few
+// hundred places spread over the rest. The profile's fuzz target reads cuts of every length; here
+// a refused cut must say where the reading stopped, on the cut's own last line.
+std::vector<std::size_t> CutPositions(const std::string& xml)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = xml.find("\n  <"); at != std::string::npos; at = xml.find("\n  <", at + 1)) {
+        if (xml[at + 4] == ' ')
+            continue;  // deeper than a section
+        for (std::size_t cut : {at, at + 1, at + 4, at + 5})
+            cuts.push_back(cut);
+    }
+    constexpr std::size_t kSpread = 300;
+    for (std::size_t i = 0; i < kSpread; ++i)
+        cuts.push_back(xml.size() * i / kSpread);
+    return cuts;
+}
+
+TEST(PhoneProfile, ACutProfileIsRefusedWithTheLineWhereItStops)
 {
     const std::string xml = Formatted(Profile::Demo());
-    for (std::size_t size = 0; size < xml.size(); ++size) {
+    const std::vector<std::size_t> cuts = CutPositions(xml);
+    ASSERT_GT(cuts.size(), 300u + 4 * 20);  // every section boundary was found
+    for (const std::size_t size : cuts) {
+        const std::string_view cut = std::string_view(xml).substr(0, size);
         Profile profile;
         std::string error;
-        if (!phone::ParseProfile(std::string_view(xml).substr(0, size), profile, error)) {
-            EXPECT_FALSE(error.empty());
-        }
+        ASSERT_FALSE(phone::ParseProfile(cut, profile, error)) << size;
+        const std::size_t lastLine = 1 + static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n'));
+        EXPECT_NE(error.find("(line " + std::to_string(lastLine) + ")"), std::string::npos)
+            << "cut at " << size << " (line " << lastLine << "): " << error;
     }
 }
 

@@ -103,14 +103,15 @@ TEST_F(EntryPointTest, TheModuleCanUnloadOnlyWhenNothingHoldsIt)
 
 using ModuleClassTest = InstalledModuleTest;
 
-TEST_F(ModuleClassTest, TheObjectMapHasTheRegistryClassFirstAndThirtySixDistinctClasses)
+// The class id is what a host creates an item by: two classes of one id would make one of
+// them unreachable, whatever the map's size.
+TEST_F(ModuleClassTest, TheObjectMapHasTheRegistryClassFirstAndNoTwoClassesShareAnId)
 {
-    ASSERT_EQ(std::size(kModuleClasses), 36u);
+    ASSERT_GT(std::size(kModuleClasses), 1u);
     EXPECT_EQ(*kModuleClasses[0].clsid, CLSID_DataItemComponentDll);
     std::set<CLSID> distinct;
     for (const ModuleClass& moduleClass : kModuleClasses)
-        distinct.insert(*moduleClass.clsid);
-    EXPECT_EQ(distinct.size(), 36u);
+        EXPECT_TRUE(distinct.insert(*moduleClass.clsid).second) << platform::wide_to_utf8(moduleClass.className);
 }
 
 TEST_F(ModuleClassTest, EveryItemClassIsCreatableAsADataItem)

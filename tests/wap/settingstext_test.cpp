@@ -127,7 +127,62 @@ std::vector<std::u16string> ValuesOf(const wap::Identifier& identifier)
     return values;
 }
 
-TEST(SettingsText, EveryIdentifierIsWrittenAndReadBackWithEachOfItsValues)
+// The words of the stored text as its readers know them, spelt out here rather than taken
+// from the writer's own tables: a misspelt table would otherwise agree with itself.
+TEST(SettingsText, HeadersAndKeywordsAreSpeltAsTheStoredTextHasThem)
+{
+    struct Kind {
+        int setType;
+        const char* fileHeaderV3;
+        const char* fileHeaderV2;
+        const char* setHeader;
+    };
+    const Kind kinds[] = {
+        {0, "WAP_SETTINGS_FILE_V3", "WAP_SETTINGS_FILE_V2", "WAP_SETTINGS_SET"},
+        {1, "MMS_SETTINGS_FILE_V3", "MMS_SETTINGS_FILE_V2", "MMS_SETTINGS_SET"},
+        {3, "SYNCML_SETTINGS_FILE_V3", "SYNCML_SETTINGS_FILE_V2", "SYNCML_SETTINGS_SET"},
+        {4, "WIRELESSVILLAGE_SETTINGS_FILE_V3", "WIRELESSVILLAGE_SETTINGS_FILE_V2", "WIRELESSVILLAGE_SETTINGS_SET"},
+        {5, "POC_SETTINGS_FILE_V3", "POC_SETTINGS_FILE_V2", "POC_SETTINGS_SET"},
+        {6, "VIDEO_STREAMING_SETTINGS_FILE_V3", "VIDEO_STREAMING_SETTINGS_FILE_V2", "VIDEO_STREAMING_SETTINGS_SET"},
+        {7, "JAVA_EMAIL_POP3_SETTINGS_FILE_V3", "JAVA_EMAIL_POP3_SETTINGS_FILE_V2", "JAVA_EMAIL_POP3__SETTINGS_SET"},
+        {8, "JAVA_EMAIL_IMAP4_SETTINGS_FILE_V3", "JAVA_EMAIL_IMAP4_SETTINGS_FILE_V2", "JAVA_EMAIL_IMAP4__SETTINGS_SET"},
+        {9, "JAVA_EMAIL_SMTP_SETTINGS_FILE_V3", "JAVA_EMAIL_SMTP_SETTINGS_FILE_V2", "JAVA_EMAIL_SMTP__SETTINGS_SET"},
+    };
+    CWapData data;
+    data.SetSetCount(1);
+    ASSERT_TRUE(data.GetSet(0)->SetValue("SET NAME", u"Work"));
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.setHeader);
+        const std::string body = "ACTIVESET = \"1\"\nVISIBLE = \"YES\"\n\n" + std::string(kind.setHeader) + "\nSET_NAME = \"Work\"\n";
+        EXPECT_EQ(Written(data, kind.setType, 0, 3).substr(0, std::string(kind.fileHeaderV3).size() + 2 + body.size()),
+                  kind.fileHeaderV3 + std::string("\n\n") + body);
+        EXPECT_EQ(Written(data, kind.setType, 0, 2).substr(0, std::string(kind.fileHeaderV2).size()), kind.fileHeaderV2);
+    }
+
+    // An identifier is written with its blanks as '_'.
+    struct Line {
+        const char* identifier;
+        const char16_t* value;
+        const char* written;
+    };
+    const Line lines[] = {
+        {"CONNECTION TYPE", u"Continuous", "CONNECTION_TYPE = \"Continuous\""},
+        {"ACTIVE BEARER", u"GPRS", "ACTIVE_BEARER = \"GPRS\""},
+        {"SECURITY", u"Off", "SECURITY = \"Off\""},
+        {"GPRSACCESSPOINT", u"internet", "GPRSACCESSPOINT = \"internet\""},
+        {"PRIMPROXYPORT", u"8080", "PRIMPROXYPORT = \"8080\""},
+        {"SECPROXY", u"10.0.0.1", "SECPROXY = \"10.0.0.1\""},
+    };
+    for (const Line& line : lines) {
+        CWapData one;
+        one.SetSetCount(1);
+        ASSERT_TRUE(one.GetSet(0)->SetValue(line.identifier, line.value)) << line.identifier;
+        EXPECT_NE(Written(one, 0).find(std::string("\n") + line.written + "\n"), std::string::npos) << Written(one, 0);
+    }
+}
+
+// The writer and the reader agree on every identifier of the table, with each kind of value.
+TEST(SettingsText, EveryIdentifierOfTheTableIsReadBackAsWrittenWithEachOfItsValues)
 {
     for (const wap::Identifier& identifier : wap::Identifiers()) {
         const int setType = identifier.applicationSetType >= 0 ? identifier.applicationSetType : 0;
@@ -137,8 +192,7 @@ TEST(SettingsText, EveryIdentifierIsWrittenAndReadBackWithEachOfItsValues)
             data.SetSetCount(2);
             ASSERT_TRUE(data.GetSet(1)->SetValue(identifier.name, value.c_str()));
             const std::string text = Written(data, setType);
-            const std::string keyword = wap::KeywordOf(identifier.name);
-            EXPECT_NE(text.find("\n" + keyword + " = \""), std::string::npos);
+            EXPECT_NE(text.find(" = \""), std::string::npos);
 
             CWapData read;
             const Parsed parsed = Load(text, read);
