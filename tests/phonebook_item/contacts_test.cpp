@@ -52,6 +52,14 @@ std::string Base64(const std::vector<BYTE>& bytes)
     return text;
 }
 
+// `text` with its first `from` replaced by `to` (a test failure when there is none).
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 std::vector<xmlNode*> ChildElements(xmlNode* parent)
 {
     std::vector<xmlNode*> elements;
@@ -444,12 +452,7 @@ TEST_F(Contacts, ADamagedDocumentLeavesThePhonesContactsAndFilesUntouched)
 {
     const std::optional<std::string> stored = BackupDocument(Item());
     ASSERT_TRUE(stored);
-    const auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string changed = *stored;
-        const std::size_t at = changed.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? changed : changed.replace(at, from.size(), to);
-    };
+    const auto replaced = [&](const std::string& from, const std::string& to) { return Replaced(*stored, from, to); };
     const std::string sixth = "<phone_number><phone_number_type>CELL</phone_number_type>"
                               "<phone_number_value>+358405550106</phone_number_value></phone_number>";
     struct Case {
@@ -531,7 +534,7 @@ TEST_F(Contacts, ARestoreAnswersCommunicationCodesAsTheyAre)
 {
     const std::optional<std::string> stored = BackupDocument(Item());
     ASSERT_TRUE(stored);
-    const phone::PhonebookMemory contacts = Memory(5);
+    const PhoneState before = State();
     const std::pair<phone::Fault, HRESULT> cases[] = {
         {phone::Fault::Silence(), olk::kTimeout},
         {phone::Fault::Truncated(16), kProductTypeFailed},
@@ -544,7 +547,7 @@ TEST_F(Contacts, ARestoreAnswersCommunicationCodesAsTheyAre)
         test_support::ProgressRecorder progress(item);
         EXPECT_EQ(RestoreDocument(item, *stored), code) << TakeErrorDescription();
         EXPECT_EQ(progress.Values(), std::vector<LONG>{2});
-        EXPECT_EQ(Memory(5), contacts);
+        EXPECT_TRUE(State() == before);
     }
 }
 
@@ -640,12 +643,7 @@ TEST_F(Contacts, ADamagedValueIsRefusedAndACutTextIsLogged)
 {
     const std::optional<std::string> stored = BackupDocument(Item());
     ASSERT_TRUE(stored);
-    const auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string changed = *stored;
-        const std::size_t at = changed.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? changed : changed.replace(at, from.size(), to);
-    };
+    const auto replaced = [&](const std::string& from, const std::string& to) { return Replaced(*stored, from, to); };
     const std::size_t photo = stored->find("<photograph_value>") + 18;
     std::string damagedPicture = *stored;
     damagedPicture[photo + 100] = '%';

@@ -253,10 +253,12 @@ TEST_F(PushToTalkGroups, ADamagedDocumentLeavesThePhonesGroups)
         {"not XML", "no XML", hr(0x841F000D), ""},
         {"an empty stream", "", hr(0x841F000D), ""},
     };
+    const std::vector<phone::StoredEntry> files = phone::StoredEntries(Files());
     for (const auto& c : cases) {
         EXPECT_EQ(RestoreDocument(Item(), c.stream), c.code) << c.what;
         EXPECT_NE(TakeErrorDescription().find(c.text), std::string::npos) << c.what;
         EXPECT_EQ(Groups(), demo) << c.what;
+        EXPECT_TRUE(phone::StoredEntries(Files()) == files) << c.what;
     }
 }
 

@@ -13,15 +13,9 @@ HRESULT HasVersion(IXMLDOMNode* element, std::optional<std::u16string_view> vers
     if (!version)
         return S_OK;
     std::optional<std::u16string> text;
-    CComPtr<IXMLDOMNode> attribute;
-    if (HRESULT hr = element->selectSingleNode(CComBSTR(u"@Version"), &attribute); FAILED(hr))
+    if (HRESULT hr = ChildText(element, u"@Version", text); FAILED(hr))
         return hr;
-    if (!attribute)
-        return S_OK;
-    CComBSTR value;
-    if (HRESULT hr = attribute->get_text(&value); FAILED(hr))
-        return hr;
-    matches = value.view() == *version;
+    matches = text && *text == *version;
     return S_OK;
 }
 
