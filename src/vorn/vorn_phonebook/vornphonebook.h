@@ -241,7 +241,11 @@ public:
     // A new child `name` of `parent`, with `text` when it is not empty; null on any failure.
     CComPtr<IXMLDOMElement> CreateXmlElment(IXMLDOMNode* parent, const char16_t* name, std::u16string_view text = {});
     // Reads the whole document into a new list and converts it before anything is written:
-    // only then the contact files go to the phone and the list replaces the object's.
+    // only then the contact files go to the phone and the list replaces the object's. Refused
+    // first: a document without its own SettingsData/Contacts element (kNotContactsDocument),
+    // a value outside its field's form, a contact file that is damaged, lies outside the
+    // contact-file folders or would replace a protected file (0x8004102A, the contact and
+    // field named in the error text).
     LONG VornLoadItemsFromStream(IXMLDOMDocument2* document, IPhoneFileSystem* fileSystem, LONG fileSystemKind);
     LONG VornReadFile(IXMLDOMDocument2* document);
     // One contact file: the phone file at `path` as Base64 text in a new child `valueName`
