@@ -533,6 +533,7 @@ LONG CMsgPhoneBook::MsgPhoneBookMemoryStatus(BYTE memory, WORD* count)
     constexpr const char* kName = "MsgPhoneBookMemoryStatus";
     if (!count)
         return Refused(kName, "NULL pointer", TravStatus::InvalidKeyValue);
+    m_otherCountReading.reset();
     if (const LONG result = ExchangeMemoryStatus(memory); result != 0)
         return result;
 
@@ -547,8 +548,11 @@ LONG CMsgPhoneBook::MsgPhoneBookMemoryStatus(BYTE memory, WORD* count)
         const auto value = block.U16(kSubBlockHeader);
         if (!value)
             return CutShort(kName);
-        // Some phones send the count low byte first.
+        // Some phones send the count low byte first; a phone of more locations sends the same
+        // bytes, so the count as sent is kept as the other reading.
         *count = *value >= kSwappedCountFrom ? static_cast<WORD>(*value << 8 | *value >> 8) : *value;
+        if (*value >= kSwappedCountFrom)
+            m_otherCountReading = *value;
         return TRAV_OK;
     }
     return TRAV_OK;

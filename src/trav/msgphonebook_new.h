@@ -103,6 +103,9 @@ public:
     // The count of bytes 4-5 of the memory-status sub-block; 5001 or more is taken in the
     // other byte order. Without that sub-block the count stays as it was.
     LONG MsgPhoneBookMemoryStatus(BYTE memory, WORD* count);
+    // The other reading of the last count this form took in the other byte order (the count
+    // as the phone sent it); none when the count it took came as it stands.
+    std::optional<WORD> OtherCountReading() const { return m_otherCountReading; }
     // The count of bytes 6-7; the server's refusal goes to the status.
     LONG MsgPhoneBookMemoryStatus(BYTE memory, WORD* count, BYTE* status);
     // The status is the server's, from the reply's 0x0F sub-blocks (0 without one).
@@ -165,4 +168,6 @@ private:
     LONG ExchangeReservation(const char* operation, BYTE requestId, BYTE memory, WORD code, BYTE flag, BYTE* status);
     LONG ReadGroup(std::span<char16_t> name, std::span<char16_t> sip, std::span<char16_t> nickname, DWORD* flags,
                    DWORD* groupStatus, DWORD* pictureId, WORD* location);
+
+    std::optional<WORD> m_otherCountReading;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,21 +40,35 @@ TEST(Base64, ALineFeedComesOnceALineHoldsTheLineLength)
     EXPECT_EQ(Base64Encode(Bytes(300, 0), 0), std::string(400, 'A'));
 }
 
-TEST(Base64, DecodingSkipsWhiteSpaceAndEndsAtTheFirstCharacterOutsideTheAlphabet)
+// A damaged text is refused whole: a picture is never stored short of its bytes.
+TEST(Base64, DecodingSkipsWhiteSpaceAndRefusesADamagedText)
 {
     const struct {
         std::string_view text;
-        const char* bytes;
+        std::optional<std::string_view> bytes;
     } cases[] = {
         {"Zm9v\r\nYmFy", "foobar"},
         {" Z m\t9 v\nYg==", "foob"},
-        {"Zm9v*YmFy", "foo"},       // junk ends the text
-        {"Zm9vY", "foo"},           // a last single character gives nothing
-        {"Zm9=YmFy", "fo"},         // so does the fill character
-        {std::string_view("Zm\0Yg", 5), "f"},  // and a NUL
+        {"Zm8= \n", "fo"},
+        {"Zm9v*YmFy", std::nullopt},                  // a character outside the alphabet
+        {"Zm9vY", std::nullopt},                      // a last single character
+        {"Zm9=YmFy", std::nullopt},                   // text after the fill
+        {"Zg===", std::nullopt},                      // fill beyond its group
+        {"=Zg", std::nullopt},                        // fill first
+        {std::string_view("Zm\0Yg", 5), std::nullopt},  // a NUL
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Base64Decode(c.text), Of(c.bytes)) << c.text;
+    for (const auto& c : cases) {
+        const std::optional<Bytes> decoded = Base64Decode(c.text);
+        EXPECT_EQ(decoded.has_value(), c.bytes.has_value()) << c.text;
+        if (decoded && c.bytes) {
+            EXPECT_EQ(*decoded, Of(*c.bytes)) << c.text;
+        }
+    }
+    // The demo's 2,048-byte photograph with one character changed into one outside the alphabet.
+    std::string picture = Base64Encode(Bytes(2048, 0x5A), 200);
+    EXPECT_EQ(Base64Decode(picture), Bytes(2048, 0x5A));
+    picture[100] = '%';
+    EXPECT_EQ(Base64Decode(picture), std::nullopt);
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ public:
     HRESULT SetFileSystemType(LONG) override { return S_OK; }
     HRESULT GetFileSystemType(LONG* type) override { return *type = PHONE_FILE_SYSTEM_FILE2, S_OK; }
     HRESULT GetDrives(IPhoneDriveCollection**) override { return E_NOTIMPL; }
-    HRESULT ListEntries(BSTR, IPhoneFileEntryCollection**) override { return E_NOTIMPL; }
+    // It describes no entry: every contact file is a new one to it.
+    HRESULT ListEntries(BSTR, IPhoneFileEntryCollection**) override { return PHONE_FS_E_NOT_FOUND; }
     HRESULT ReadFile(BSTR path, IPhoneFileData** data) override
     {
         calls.push_back("ReadFile " + Utf8(path));

@@ -14,7 +14,12 @@ constexpr LONG kNodesNotRead = hr(0x80041008);
 
 // A restore into a blank phonebook object with its own phone files.
 struct Restored {
-    explicit Restored(LONG level) { book.SetContactsLevel(level); }
+    // The folders of the fake's contact files.
+    explicit Restored(LONG level)
+    {
+        book.SetContactsLevel(level);
+        book.SetContactFileFolders({u"C:\\Images", u"C:\\Videos\\", u"C:\\Sounds"});
+    }
     LONG Load(IXMLDOMDocument2* document) { return book.VornLoadItemsFromStream(document, fs, PHONE_FILE_SYSTEM_FILE2); }
     std::string Backup(LONG level)
     {
@@ -116,8 +121,18 @@ TEST(ContactsReader, ADamagedDocumentLeavesTheListAndThePhoneFilesAsTheyWere)
         {"a short birthday", replaced("1984-07-09", "1984-7"), 5, kReadFailed,
          "CVornPhoneBook::VornReadFile FAILED|contact 1: the 'birthday' text '1984-7' is shorter than YYYY-MM-DD|"},
         {"a path that climbs", replaced("C:\\Videos\\aino.3gp", "C:\\Videos\\..\\..\\x.3gp"), 5, kReadFailed,
-         "CVornPhoneBook::VornReadFile FAILED|contact 1: the contact file path 'C:\\Videos\\..\\..\\x.3gp' is no "
-         "phone path|"},
+         "CVornPhoneBook::VornReadFile FAILED|contact 1: the 'photograph_filename' 'C:\\Videos\\..\\..\\x.3gp' holds "
+         "the name '..'|"},
+        {"a path outside the folders", replaced("C:\\Videos\\aino.3gp", "C:\\Data\\aino.3gp"), 5, kReadFailed,
+         "CVornPhoneBook::VornReadFile FAILED|contact 1: the 'photograph_filename' 'C:\\Data\\aino.3gp' lies outside "
+         "the folders of the contacts' files|"},
+        {"a picture that is no Base64", replaced("<photograph_value>", "<photograph_value>*"), 5, kReadFailed,
+         "CVornPhoneBook::VornReadFile FAILED|contact 1: the 'photograph_value' of 'C:\\Images\\aino.gif' is no Base64 "
+         "text: the file is damaged|"},
+        {"birthday parts out of range", replaced("1984-07-09", "2O04-13-30"), 5, kReadFailed,
+         "CVornPhoneBook::VornReadFile FAILED|contact 1: the 'birthday' '2O04-13-30' is no date of the form YYYY-MM-DD|"},
+        {"a category that is no number", replaced("<photograph_category>4", "<photograph_category>x4"), 5, kReadFailed,
+         "CVornPhoneBook::VornReadFile FAILED|contact 1: the 'photograph_category' 'x4' is no number|"},
         {"a relative path", replaced("C:\\Sounds\\aino.mid", "aino.mid"), 5, kReadFailed, nullptr},
         {"a path with a control character", replaced("C:\\Sounds\\aino.mid", "C:\\Sounds\\a&#9;.mid"), 5, kReadFailed,
          nullptr},
@@ -169,9 +184,9 @@ TEST(ContactsReader, ValuesAreConvertedAsTheDocumentGivesThem)
          "</identification_properties>",
          "name=ABCDEFGHIJKLMNOPQRST abcdefgh\nfirst=abcdefghij\nlast=ABCDEFGHIJKLMNOPQRST\n"
          "preferred 65535 group 3 location 1 birthday 0-0-0 memory 5\naddresses 0 listed 0\n"},
-        {"birthday parts out of range, level-3 parts ignored at level 2", 3,
+        {"no birthday as the writer gives it", 3,
          "<identification_properties><names><nickname>n</nickname><caller_group>none</caller_group></names>"
-         "<birthday>2O04-13-30</birthday></identification_properties>",
+         "<birthday>0000-00-30</birthday></identification_properties>",
          "name=\nnickname=n\npreferred 65535 group -1 location 1 birthday 0-0-30 memory 5\naddresses 0 listed 0\n"},
         {"the newer parts at level 2", 2,
          "<identification_properties><names><nickname>n</nickname></names><birthday>x</birthday>"
@@ -226,6 +241,7 @@ TEST(ContactsReader, EmptyContactsKeepTheirLocationsAtTheEnd)
 TEST(ContactsReader, AFileThatCannotBeStoredOrHasNoTypeIsLeftOutAndTheRestoreGoesOn)
 {
     Restored phone(3);
+    phone.book.SetContactFileFolders({u"C:\\"});
     phone.fs->writeFile = E_FAIL;
     ASSERT_EQ(phone.Load(Parse(
                   "<Contacts><contact><identification_properties><names><given_name>A</given_name></names>"

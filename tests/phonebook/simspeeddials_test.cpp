@@ -97,11 +97,21 @@ TEST_F(SimSpeedDials, ADocumentIsReadWholeBeforeAKeyChanges)
     EXPECT_EQ(Keys(), demo);
 }
 
-TEST_F(SimSpeedDials, AnotherVersionRestoresNothing)
+// Only the item's own element SettingsData/SimSpeedDials of Version 1.0 is read.
+TEST_F(SimSpeedDials, ADocumentThatIsNotTheItemsOwnIsRefused)
 {
     const phone::PhonebookMemory demo = Keys();
-    ASSERT_EQ(RestoreDocument(Item(), Document("SimSpeedDials", SpeedDial(2, 9, 9, 5), "2.0")), S_OK);
-    EXPECT_EQ(Keys(), demo);
+    const std::string documents[] = {
+        Document("SimSpeedDials", SpeedDial(2, 9, 9, 5), "2.0"),
+        "<?xml version=\"1.0\"?><SettingsData/>",
+        "<Backup><SimSpeedDials Version=\"1.0\">" + SpeedDial(2, 9, 9, 5) + "</SimSpeedDials></Backup>",
+        Document("Contacts", SpeedDial(2, 9, 9, 5)),
+    };
+    for (const std::string& document : documents) {
+        EXPECT_EQ(RestoreDocument(Item(), document), VornStatus::XmlNotRead) << document;
+        EXPECT_NE(TakeErrorDescription().find("no SettingsData/SimSpeedDials element of Version 1.0"), std::string::npos);
+        EXPECT_EQ(Keys(), demo);
+    }
 }
 
 TEST_F(SimSpeedDials, PairsOfNoRowAreRefusedBeforeThePhoneIsAsked)

@@ -52,6 +52,14 @@ std::string Base64(const std::vector<BYTE>& bytes)
     return text;
 }
 
+// `text` with its first `from` replaced by `to` (a test failure when there is none).
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 std::vector<xmlNode*> ChildElements(xmlNode* parent)
 {
     std::vector<xmlNode*> elements;
@@ -357,6 +365,35 @@ protected:
             }
         return entries;
     }
+    // What a failed restore must leave as it was: every phonebook memory (the contacts, the
+    // speed dials, the push-to-talk groups ...) and every file of the phone's store.
+    struct PhoneState {
+        phone::PhonebookMemories memories;
+        std::vector<phone::StoredEntry> files;
+        bool operator==(const PhoneState&) const = default;
+    };
+    PhoneState State() { return {Server().Memories(), FileEntries()}; }
+    // The demo phone holding two contacts of its own in place of the demo's, so that a restore
+    // that empties memory 5 or writes any stored contact shows.
+    void ConnectPhoneWithOtherContacts()
+    {
+        phone::Profile profile = phone::Profile::Demo();
+        phone::PhonebookMemory& contacts = profile.Section<phone::PhonebookSection>().memories[5];
+        contacts.entries = {{1, {phone::PhonebookEntry::kContact, {phone::TextField(0x07, 1, u"Olga Other"),
+                                                                   phone::NumberField(2, 3, u"+15550001")}}},
+                            {7, {phone::PhonebookEntry::kContact, {phone::TextField(0x07, 1, u"Piet Other")}}}};
+        ConnectPhone(profile);
+    }
+    // Restores `document` into the connected phone and checks that it is refused with `code`,
+    // the error naming `text`, and that the phone is as it was.
+    void ExpectRefused(const std::string& document, HRESULT code, const std::string& text)
+    {
+        const PhoneState before = State();
+        EXPECT_EQ(RestoreDocument(Item(), document), code);
+        const std::string description = TakeErrorDescription();
+        EXPECT_NE(description.find(text), std::string::npos) << description;
+        EXPECT_TRUE(State() == before);
+    }
     // The bytes of the demo contacts' files in the connected phone's store (empty: none there).
     std::vector<std::vector<BYTE>> ContactFiles() const
     {
@@ -415,12 +452,7 @@ TEST_F(Contacts, ADamagedDocumentLeavesThePhonesContactsAndFilesUntouched)
 {
     const std::optional<std::string> stored = BackupDocument(Item());
     ASSERT_TRUE(stored);
-    const auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string changed = *stored;
-        const std::size_t at = changed.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? changed : changed.replace(at, from.size(), to);
-    };
+    const auto replaced = [&](const std::string& from, const std::string& to) { return Replaced(*stored, from, to); };
     const std::string sixth = "<phone_number><phone_number_type>CELL</phone_number_type>"
                               "<phone_number_value>+358405550106</phone_number_value></phone_number>";
     struct Case {
@@ -446,8 +478,10 @@ TEST_F(Contacts, ADamagedDocumentLeavesThePhonesContactsAndFilesUntouched)
     const std::filesystem::path iniPath =
         std::filesystem::temp_directory_path() / ("kx_contacts_six_" + std::to_string(::getpid()) + ".ini");
     std::ofstream(iniPath) << "[RM-424]\nNameLen=50\nNumbers=6\nNumberLen=48\nEmail=3\nEmailLen=60\nUrl=1\nUrlLen=60\nFields=500\n";
-    const phone::PhonebookMemory contacts = Memory(5);
-    const std::vector<phone::StoredEntry> files = FileEntries();
+    // Into a phone holding other contacts, so that an emptied memory 5 or a written contact shows.
+    ConnectPhoneWithOtherContacts();
+    const PhoneState before = State();
+    ASSERT_EQ(before.memories.at(5).entries.size(), 2u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::ScopedEnv capabilities(kCapabilityFileSetting,
@@ -456,8 +490,7 @@ TEST_F(Contacts, ADamagedDocumentLeavesThePhonesContactsAndFilesUntouched)
         test_support::ProgressRecorder progress(item);
         EXPECT_EQ(RestoreDocument(item, c.document), c.code) << TakeErrorDescription();
         EXPECT_EQ(progress.Values(), c.progress);
-        EXPECT_EQ(Memory(5), contacts);
-        EXPECT_TRUE(FileEntries() == files);
+        EXPECT_TRUE(State() == before);
     }
     std::filesystem::remove(iniPath);
 }
@@ -477,6 +510,9 @@ TEST_F(Contacts, AFailedReadOfThePhoneLeavesAnEmptyStream)
          "security code"},
         {"the phone refuses the read", 0x21, false, hr(0x841F160C), "exchange with the phone failed"},
         {"an entry the service cannot take", std::nullopt, true, hr(0x841F160D), "refused an argument"},
+        // The walk's first answer says there is no entry, the memory's count says six.
+        {"a walk that ends short of the phone's entries", 0x33, false, hr(0x841F1602),
+         "0 of the 6 contacts the phone holds were read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,7 +534,7 @@ TEST_F(Contacts, ARestoreAnswersCommunicationCodesAsTheyAre)
 {
     const std::optional<std::string> stored = BackupDocument(Item());
     ASSERT_TRUE(stored);
-    const phone::PhonebookMemory contacts = Memory(5);
+    const PhoneState before = State();
     const std::pair<phone::Fault, HRESULT> cases[] = {
         {phone::Fault::Silence(), olk::kTimeout},
         {phone::Fault::Truncated(16), kProductTypeFailed},
@@ -511,8 +547,204 @@ TEST_F(Contacts, ARestoreAnswersCommunicationCodesAsTheyAre)
         test_support::ProgressRecorder progress(item);
         EXPECT_EQ(RestoreDocument(item, *stored), code) << TakeErrorDescription();
         EXPECT_EQ(progress.Values(), std::vector<LONG>{2});
-        EXPECT_EQ(Memory(5), contacts);
+        EXPECT_TRUE(State() == before);
     }
+}
+
+// A document that is not the contacts' own is refused before memory 5 is emptied; the
+// contacts element of a blank phone's backup, empty, is taken.
+TEST_F(Contacts, ADocumentThatIsNotTheContactsOwnIsRefused)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    const std::size_t first = stored->find("<contact>");
+    const std::string contact = stored->substr(first, stored->find("</contact>") - first + 10);
+    ConnectPhoneWithOtherContacts();
+    const struct {
+        const char* what;
+        std::string document;
+    } cases[] = {
+        {"an empty SettingsData", "<?xml version=\"1.0\"?><SettingsData/>"},
+        {"the certificates' document", "<?xml version=\"1.0\"?><SettingsData><Certificates Version=\"1.0\"><Certificate/>"
+                                       "</Certificates></SettingsData>"},
+        {"contacts outside a Contacts element", "<SettingsData>" + contact + "</SettingsData>"},
+        {"another root", "<Backup><Contacts>" + contact + "</Contacts></Backup>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefused(c.document, hr(0x841F1611), "no contacts document");
+    }
+    // The element itself as the root is the contacts' form too.
+    ASSERT_EQ(RestoreDocument(Item(), "<Contacts>" + contact + "</Contacts>"), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(Memory(5).entries.size(), 1u);
+    ASSERT_EQ(RestoreDocument(Item(), "<?xml version=\"1.0\"?><SettingsData><Contacts/></SettingsData>"), S_OK)
+        << TakeErrorDescription();
+    EXPECT_TRUE(Memory(5).entries.empty());
+}
+
+// A contact file goes only below the folders the product configuration names for the
+// contacts' files, by a plain file name, and never over a file the phone protects.
+TEST_F(Contacts, AContactFileOutsideItsFoldersIsRefusedBeforeAnythingIsWritten)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    ConnectPhoneWithOtherContacts();
+    phone::FileStore& store = *device.facts->Files();
+    store.AddFile(u"C:\\Contacts\\Photos\\locked.jpg", {1, 2, 3}).flags.readOnly = true;
+    store.AddFile(u"C:\\Contacts\\Photos\\hidden.jpg", {4, 5, 6}).flags.hidden = true;
+    std::string deep = "C:\\Contacts";
+    for (int i = 0; i < 200; ++i)
+        deep += "\\d";
+    const std::string cases[][2] = {
+        {"C:\\Data\\System\\phone.cfg", "lies outside the folders"},
+        {"C:\\Data\\Private\\diary.txt", "lies outside the folders"},
+        {"C:\\Data\\Sounds\\Tones\\beep.mid", "lies outside the folders"},
+        {"E:\\Music\\song.mp3", "lies outside the folders"},
+        {"C:\\ContactsX\\elias.jpg", "lies outside the folders"},
+        {"C:\\Contacts", "lies outside the folders"},
+        {"C:\\Contacts\\..\\Data\\System\\phone.cfg", "the name '..'"},
+        {"C:\\Contacts\\.\\elias.jpg", "the name '.'"},
+        {"C:\\Contacts\\\\elias.jpg", "an empty name"},
+        {deep + "\\elias.jpg", "longer than 255 characters"},
+        {"C:\\Contacts\\a\\b\\c\\d\\e\\f\\g\\elias.jpg", "more than 8 names"},
+        {"C:\\Contacts\\" + std::string(250, 'x'), "longer than 255 characters"},
+        {"C:\\Contacts\\CON", "the device name 'CON'"},
+        {"C:\\Contacts\\Photos\\nul.jpg", "the device name 'nul.jpg'"},
+        {"C:\\Contacts\\Tones\\COM1.amr", "the device name 'COM1.amr'"},
+        {"C:\\Contacts\\Photos\\a\tb.jpg", "a control character"},
+        {"C:\\Contacts\\Photos\\a\nb.jpg", "a control character"},
+        {"C:\\Contacts\\Photos\\a?.jpg", "one of / : * ?"},
+        {"C:/Contacts/Photos/elias.jpg", "no phone path"},
+        {"C:\\Contacts\\Photos/..\\..\\Data\\x.jpg", "one of / : * ?"},
+        {"C:\\Contacts\\Photos\\elias.jpg.", "ends in a dot or a blank"},
+        {"\\\\server\\share\\elias.jpg", "no phone path"},
+        {"Photos\\elias.jpg", "no phone path"},
+        {"C:\\Contacts\\Photos\\locked.jpg", "read-only"},
+        {"C:\\Contacts\\Photos\\hidden.jpg", "hidden or a system file"},
+        {"C:\\Contacts\\Photos", "a folder stands at that path"},
+    };
+    const std::string elias = "C:\\Contacts\\Photos\\elias.jpg";
+    for (const auto& [path, why] : cases) {
+        SCOPED_TRACE(path);
+        std::string document = *stored;
+        document.replace(document.find(elias), elias.size(), path);
+        ExpectRefused(document, kStoredContactsUnusable, why);
+    }
+    // The folders are the configuration's: named elsewhere, the demo's own paths are refused too.
+    std::string moved = *stored;
+    for (std::size_t at; (at = moved.find("C:\\Contacts\\")) != std::string::npos;)
+        moved.replace(at, 12, "C:\\Kontakte\\");
+    ExpectRefused(moved, kStoredContactsUnusable, "'C:\\Kontakte\\Photos\\dana.jpg' lies outside the folders");
+}
+
+// A damaged value refuses the whole document, naming the contact and the field; a text
+// longer than the phone holds is cut to it as the phone keeps it, and the cut is logged.
+TEST_F(Contacts, ADamagedValueIsRefusedAndACutTextIsLogged)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    const auto replaced = [&](const std::string& from, const std::string& to) { return Replaced(*stored, from, to); };
+    const std::size_t photo = stored->find("<photograph_value>") + 18;
+    std::string damagedPicture = *stored;
+    damagedPicture[photo + 100] = '%';
+    ConnectPhoneWithOtherContacts();
+    const struct {
+        const char* what;
+        std::string document;
+        const char* text;
+    } cases[] = {
+        {"a character outside Base64 in a picture", damagedPicture,
+         "contact 4: the 'photograph_value' of 'C:\\Contacts\\Photos\\dana.jpg' is no Base64 text"},
+        {"a number with letters", replaced("+35895550103", "+35895abc"), "contact 4: the 'phone_number_value' '+35895abc'"},
+        {"a speed key that is no key", replaced("<speedkey>8</speedkey>", "<speedkey>12</speedkey>"),
+         "contact 1: the 'speedkey' '12' is no key from 0 to 9"},
+        {"a speed key that is no number", replaced("<speedkey>8</speedkey>", "<speedkey>-3</speedkey>"),
+         "contact 1: the 'speedkey' '-3'"},
+        {"a category that is no number", replaced("<sound_category>4</sound_category>", "<sound_category>abc</sound_category>"),
+         "contact 5: the 'sound_category' 'abc' is no number"},
+        {"a date of no form", replaced("1980-05-17", "99999999T999999"), "contact 2: the 'birthday' '99999999T999999'"},
+        {"a month 13", replaced("1980-05-17", "1980-13-17"), "contact 2: the 'birthday' '1980-13-17'"},
+        {"a reference id above 255", replaced("<reference_field_uid>7</reference_field_uid>",
+                                              "<reference_field_uid>300</reference_field_uid>"),
+         "contact 5: the 'reference_field_uid' '300' is no number from 0 to 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefused(c.document, kStoredContactsUnusable, c.text);
+    }
+
+    // A name of 3,000 characters and a number of 500 digits are cut to what the phone holds.
+    const std::string longName = replaced("<given_name>Chen Li</given_name>", "<given_name>" + std::string(3000, 'n') + "</given_name>");
+    const std::string longNumber = longName.substr(0, longName.find("+8613912345678")) + std::string(500, '7') +
+                                   longName.substr(longName.find("+8613912345678") + 14);
+    log->Clear();
+    ASSERT_EQ(RestoreDocument(Item(), longNumber), S_OK) << TakeErrorDescription();
+    const phone::PhonebookMemory restored = Memory(5);
+    const phone::PhonebookEntry& chen = restored.entries.at(3);
+    const auto text = [&](BYTE type) -> std::optional<std::u16string> {
+        const auto field = std::ranges::find(chen.fields, type, &phone::PhonebookField::type);
+        return field == chen.fields.end() ? std::nullopt : phone::TextOfField(*field);
+    };
+    EXPECT_EQ(text(0x46), std::u16string(50, u'n'));  // the demo phone keeps first and last names
+    EXPECT_EQ(text(0x0B), std::u16string(48, u'7'));
+    std::vector<std::string> cuts;
+    for (const host::LoggedRecord& record : log->Records())
+        if (record.text.find("cut") != std::string::npos)
+            cuts.push_back(record.text);
+    EXPECT_EQ(cuts, (std::vector<std::string>{"The name of contact 3 of 3000 characters is cut to the phone's 49",
+                                              "The field 0x46 of the contact at location 3 of 3000 characters is cut to "
+                                              "the phone's 50",
+                                              "The field 0x0B of the contact at location 3 of 500 characters is cut to "
+                                              "the phone's 48",
+                                              "CPhonebook::RestoreDataItem; 3 stored texts were cut to the phone's limits"}));
+}
+
+// More contacts than memory 5 has locations are refused before the phone's are deleted.
+TEST_F(Contacts, MoreContactsThanThePhoneHoldsAreRefused)
+{
+    phone::Profile profile = phone::Profile::Demo();
+    profile.Section<phone::PhonebookSection>().memories[5].locations = 500;
+    ConnectPhone(profile);
+    std::string contacts;
+    for (int i = 0; i < 600; ++i)
+        contacts += "<contact><telecommunications_addressing_properties><phone_numbers><phone_number><phone_number_value>" +
+                    std::to_string(1000 + i) + "</phone_number_value></phone_number></phone_numbers>"
+                    "</telecommunications_addressing_properties></contact>";
+    const std::string document = "<?xml version=\"1.0\"?><SettingsData><Contacts>" + contacts + "</Contacts></SettingsData>";
+    ExpectRefused(document, hr(0x841F1612), "the document holds 600 contacts and the phone's contacts memory 500 locations");
+    // 500 fit.
+    const std::string fitting =
+        "<?xml version=\"1.0\"?><SettingsData><Contacts>" + contacts.substr(0, contacts.size() / 600 * 500) + "</Contacts></SettingsData>";
+    ASSERT_EQ(RestoreDocument(Item(), fitting), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(Memory(5).entries.size(), 500u);
+}
+
+// A memory of more than 5,000 locations gives a count that reads in the other byte order
+// (10,000 as 4,135): the backup walks on to the phone's last entry all the same, and the
+// restore does not take the short reading for the phone's room.
+TEST_F(Contacts, AMemoryOfMoreThan5000LocationsBacksUpWhole)
+{
+    phone::Profile profile = phone::Profile::Demo();
+    phone::PhonebookMemory& contacts = profile.Section<phone::PhonebookSection>().memories[5];
+    contacts.locations = 10000;
+    std::map<WORD, phone::PhonebookEntry> entries;
+    for (WORD location : {1, 4135, 4136, 9000, 10000})
+        entries[location] = {phone::PhonebookEntry::kContact,
+                             {phone::TextField(0x07, 1, u"At " + platform::utf8_to_wide(std::to_string(location)))}};
+    contacts.entries = entries;
+    ConnectPhone(profile);
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    for (WORD location : {1, 4135, 4136, 9000, 10000})
+        EXPECT_NE(stored->find("<given_name>At " + std::to_string(location) + "</given_name>"), std::string::npos) << location;
+
+    ConnectPhone(profile);
+    phone::PhonebookMemories memories = Server().Memories();
+    memories[5].entries.clear();
+    Server().SetMemories(memories);
+    ASSERT_EQ(RestoreDocument(Item(), *stored), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(Memory(5).entries.size(), 5u);
+    EXPECT_EQ(BackupDocument(Item()), stored);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kxtool/row_round_trip.h"
+#include "kxtool/run_kxtool.h"
 #include "phone/fault.h"
 #include "phone/filestore.h"
 #include "phone/servers/file.h"
@@ -134,16 +134,27 @@ TEST_F(PushToTalkGroups, ARestoreIntoABlankPhoneBacksUpAsItWasStored)
     EXPECT_EQ(Stored(), stored);
 }
 
-// A phone without the graphics' files takes the groups without graphic.
-TEST_F(PushToTalkGroups, AGraphicThePhoneDoesNotHoldIsLeftOut)
+// A graphic the phone does not have fails the restore, naming its path, before the phone's
+// groups are deleted: no group comes back without the graphic it had.
+TEST_F(PushToTalkGroups, AGraphicThePhoneDoesNotHoldFailsTheRestoreAndLeavesTheGroups)
 {
     const std::optional<std::string> stored = Stored();
     ASSERT_TRUE(stored);
     ConnectPhone(phone::MakeBlankProfile());
-    ASSERT_EQ(RestoreDocument(Item(), *stored), S_OK) << TakeErrorDescription();
-    EXPECT_EQ(Stored(), Document(Group("Hiking club", "sip:hiking@poc.example.com", "anna", "1", "1", "") +
-                                 Group("Project Orion", "sip:orion@poc.example.com", "ab", "0", "-1", "") +
-                                 Group("Camera club", "sip:camera@poc.example.com", "anna", "0", "0", "")));
+    SetGroups({{3, GroupEntry(u"Own", u"me", 1, u"sip:own")}});
+    const PhonebookMemory before = Groups();
+    const std::vector<phone::StoredEntry> files = phone::StoredEntries(Files());
+    EXPECT_EQ(RestoreDocument(Item(), *stored), hr(0x841F3100));
+    const std::string description = TakeErrorDescription();
+    EXPECT_NE(description.find("the group graphic 'C:\\Data\\Images\\Holiday.jpg' cannot be found on the phone); VORN = "
+                               "80041008"),
+              std::string::npos)
+        << description;
+    EXPECT_EQ(Groups(), before);
+    EXPECT_TRUE(phone::StoredEntries(Files()) == files);
+    // With the graphics' files there, the same document restores.
+    ConnectBlankPhoneWithFiles();
+    EXPECT_EQ(RestoreDocument(Item(), *stored), S_OK) << TakeErrorDescription();
 }
 
 // What the backup makes of the groups the phone holds.
@@ -231,13 +242,23 @@ TEST_F(PushToTalkGroups, ADamagedDocumentLeavesThePhonesGroups)
          "GroupName is longer than 126 characters"},
         {"more groups than locations", Document([&] { std::string all; for (int i = 0; i < 21; ++i) all += good; return all; }()),
          hr(0x841F3102), "21 groups, the phone holds 20"},
+        {"an empty SettingsData", "<?xml version=\"1.0\"?><SettingsData/>", hr(0x841F3102),
+         "no SettingsData/PushToTalkGroups element of Version 1.0"},
+        {"groups of another item", "<SettingsData><Contacts Version=\"1.0\">" + good + "</Contacts></SettingsData>",
+         hr(0x841F3102), "no push-to-talk groups document"},
+        {"another version", "<SettingsData><PushToTalkGroups Version=\"2.0\">" + good + "</PushToTalkGroups></SettingsData>",
+         hr(0x841F3102), "no push-to-talk groups document"},
+        {"another root", "<Backup><PushToTalkGroups Version=\"1.0\">" + good + "</PushToTalkGroups></Backup>",
+         hr(0x841F3102), "no push-to-talk groups document"},
         {"not XML", "no XML", hr(0x841F000D), ""},
         {"an empty stream", "", hr(0x841F000D), ""},
     };
+    const std::vector<phone::StoredEntry> files = phone::StoredEntries(Files());
     for (const auto& c : cases) {
         EXPECT_EQ(RestoreDocument(Item(), c.stream), c.code) << c.what;
         EXPECT_NE(TakeErrorDescription().find(c.text), std::string::npos) << c.what;
         EXPECT_EQ(Groups(), demo) << c.what;
+        EXPECT_TRUE(phone::StoredEntries(Files()) == files) << c.what;
     }
 }
 
@@ -249,7 +270,7 @@ TEST_F(PushToTalkGroups, AGraphicLookupThatFailsLeavesThePhonesGroups)
     const PhonebookMemory demo = Groups();
     router->InjectFault(phone::Fault::Silence().ForResource(0x6D).Times(1000));
     EXPECT_EQ(RestoreDocument(Item(), *stored), hr(0x841F3100));
-    EXPECT_NE(TakeErrorDescription().find("VornSaveAllpoCDatafromPhone; VORN = 80041008"), std::string::npos);
+    EXPECT_NE(TakeErrorDescription().find("cannot be found on the phone); VORN = 80041008"), std::string::npos);
     EXPECT_EQ(Groups(), demo);
 }
 
@@ -317,9 +338,32 @@ TEST_F(PushToTalkGroups, ARestoreWithoutItsStreamLeavesThePhoneAlone)
     EXPECT_TRUE(Frames().empty());
 }
 
-TEST(PushToTalkGroupsWithKxtool, TheRowBacksUpShowsAndRestoresIntoABlankPhone)
+// The groups' graphics are files of the File2Files row: restored into a blank phone first,
+// the groups then come back with them; without them the restore fails and writes no group.
+TEST(PushToTalkGroupsWithKxtool, TheRowBacksUpShowsAndRestoresIntoABlankPhoneAfterItsGraphics)
 {
-    kxtooltest::BackUpShowAndRestoreIntoABlankPhone("PushToTalkGroups", "PushToTalkGroups\t1.0\tok\n", {"<GroupName>Hiking club</GroupName>"});
+    using kxtooltest::RunKxtool;
+    test_support::TempFolder folder;
+    const std::string backup = (folder.path() / "b.kxb").string();
+    const auto saved = RunKxtool({"backup", "--phone", "demo", "--out", backup, "--items", "PushToTalkGroups,File2Files"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const auto show = RunKxtool({"show", backup});
+    EXPECT_NE(show.out.find("<GroupName>Hiking club</GroupName>"), std::string::npos) << show.out;
+
+    const std::string profile = (folder.path() / "blank.xml").string();
+    ASSERT_EQ(RunKxtool({"phone", "init", "--blank", profile}).status, 0);
+    const std::string blank = kxtooltest::ReadFile(profile);
+    const auto early = RunKxtool({"restore", "--phone", profile, "--in", backup, "--items", "PushToTalkGroups"});
+    EXPECT_NE(early.status, 0);
+    EXPECT_NE(early.err.find("the group graphic 'C:\\Data\\Images\\Holiday.jpg' cannot be found"), std::string::npos)
+        << early.err;
+    EXPECT_EQ(kxtooltest::ReadFile(profile).find("Hiking club"), std::string::npos);
+
+    ASSERT_EQ(RunKxtool({"restore", "--phone", profile, "--in", backup, "--items", "File2Files"}).status, 0);
+    const auto restored = RunKxtool({"restore", "--phone", profile, "--in", backup, "--items", "PushToTalkGroups"});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_NE(restored.err.find("kxtool: restore: 1 ok, 0 failed, 0 not available\n"), std::string::npos) << restored.err;
+    EXPECT_NE(kxtooltest::ReadFile(profile).find("Hiking club"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "framework/hostservice.h"
 #include "framework/itemprogress.h"
+#include "framework/productconfiguration.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
@@ -29,6 +30,9 @@ constexpr LONG kProgressConnected = 2;
 constexpr LONG kProgressCapabilities = 5;
 constexpr LONG kProgressDocumentRead = 55;
 constexpr LONG kProgressWritten = 95;
+
+// The folders of the contacts' files in the product configuration, one "Folder" each.
+constexpr char16_t kContactFileFoldersKey[] = u"ContactFileFolders/Folder";
 
 // The communication-stream and transport families, which a restore step reports unchanged.
 bool IsCommunicationCode(LONG status) { return (static_cast<DWORD>(status) & 0x87FF0000u) == 0x84000000u; }
@@ -275,17 +279,71 @@ HRESULT CPhonebook::RestoreContacts(const CItemIdentity& item, const Row& row, I
     return WriteContacts(item, row, document.Document());
 }
 
+std::vector<std::u16string> CPhonebook::ConfiguredContactFileFolders(const CItemIdentity& item)
+{
+    std::vector<std::u16string> folders;
+    try {
+        CProductConfigurationAccess configuration;
+        configuration.Refresh(GetSubsystemAccess());
+        CComPtr<IKxConfigurationNodeList> nodes;
+        LONG count = 0;
+        if (!configuration.Product() ||
+            FAILED(configuration.Product()->SelectNodes(
+                CComBSTR(ItemConfigurationPath(item.name.view(), kContactFileFoldersKey)), &nodes)) ||
+            !nodes || FAILED(nodes->GetCount(&count)))
+            return folders;
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IKxConfiguration> node;
+            CComBSTR text;
+            if (SUCCEEDED(nodes->GetItem(i, &node)) && node && SUCCEEDED(node->GetText(nullptr, &text)))
+                folders.emplace_back(text.view());
+        }
+    } catch (...) {
+        folders.clear();  // a configuration that cannot be read names none: the phone's own folder serves
+    }
+    return folders;
+}
+
+HRESULT CPhonebook::CheckCapacity(const CItemIdentity& item)
+{
+    CVornPhoneBook& service = Phonebook();
+    LONG entries = 0;
+    for (const PhoneBookStruct* record = service.FirstEntry(); record; record = record->next.get())
+        if (!IsEntryEmpty(*record))
+            ++entries;
+    WORD locations = 0;
+    if (service.MsgPhoneBookMemoryStatus(CMsgPhoneBook::kContactsMemory, &locations) != 0 || locations == 0) {
+        service.Clear();
+        return S_OK;  // a phone that does not count its locations stops the write where it is full
+    }
+    // A count that came in the other byte order may be either reading: the larger decides, so
+    // that no document a phone may hold is refused.
+    const LONG room = std::max<LONG>(locations, service.OtherCountReading().value_or(0));
+    if (entries <= room)
+        return S_OK;
+    service.SetError("CPhonebook::RestoreDataItem; the document holds %ld contacts and the phone's contacts memory %ld "
+                     "locations",
+                     static_cast<long>(entries), static_cast<long>(room));
+    return ContactsFailed(item, items::phonebook::ContactsDoNotFit, VornStatus::ListFull);
+}
+
 HRESULT CPhonebook::WriteContacts(const CItemIdentity& item, const Row& row, IXMLDOMDocument2* document)
 {
     CVornPhoneBook& service = Phonebook();
     // The reader takes the parts of the document that the writer adds for such a phone.
     service.SetContactsLevel(ContactsLevelFor(service.Capabilities()));
+    if (std::vector<std::u16string> folders = ConfiguredContactFileFolders(item); !folders.empty())
+        service.SetContactFileFolders(folders);
     const LONG read = service.VornLoadItemsFromStream(document, m_fileSystem, row.fileSystemType);
     if (read == VornStatus::XmlNotLoaded)
         return CDocumentSteps(item, kRestoreMethod).Report(DocumentError::NotRead, read);
     FireProgress(kProgressDocumentRead);
+    if (read == CVornPhoneBook::kNotContactsDocument)
+        return ContactsFailed(item, items::phonebook::NotContactsDocument, read);
     if (read < 0)
         return RestoreStepFailed(item, items::phonebook::StoredContactsUnusable, read);
+    if (HRESULT hr = CheckCapacity(item); FAILED(hr))
+        return hr;
     if (const LONG emptied = service.VornDeleteAllFromPhone(CMsgPhoneBook::kContactsMemory); emptied < 0)
         return RestoreStepFailed(item, items::phonebook::StoredContactsUnusable, emptied);
 
@@ -293,6 +351,10 @@ HRESULT CPhonebook::WriteContacts(const CItemIdentity& item, const Row& row, IXM
     if (written == 0)
         written = service.VornWriteAllSpeedNumbersToPhone();
     FireProgress(kProgressWritten);
+    if (service.CutTexts() > 0 && GetLog())
+        GetLog()->Write(kLogLevelError, CLogRecord(FormatPiece("CPhonebook::RestoreDataItem; %d stored texts were cut "
+                                                               "to the phone's limits",
+                                                               service.CutTexts())));
     if (written == VornStatus::SecurityCodeAsked)
         return ContactsFailed(item, items::phonebook::SecurityCodeAsked, written);
     if (written < 0)

@@ -15,7 +15,12 @@
 // converts the whole stored document (and writes the contacts' files); only then does it empty
 // memory 5 and write the entries and their speed dials, so that a document that cannot be
 // taken leaves the phone's contacts as they were. It fires the progress events 2, 5, 55 and
-// 95 ("Phonebook", 1).
+// 95 ("Phonebook", 1). Before anything changes a restore refuses a document without its own
+// SettingsData/Contacts element (0x841F1611), one whose contacts do not fit memory 5's
+// locations (0x841F1612), and one whose contact files lie outside the folders the product
+// configuration names (DataItems/<name>/Configuration/ContactFileFolders/Folder, the demo's
+// C:\Contacts when it names none), over a file the phone protects, or damaged (0x841F1609).
+// Texts cut to the phone's limits are logged and counted.
 //
 // A failure of a service is answered with the item's code of the step (0x841F16xx) and the
 // service's status and error text as inserts; a communication or transport code (0x8400xxxx)
@@ -81,6 +86,12 @@ private:
     // The stored document into the service's list, converted whole (the contacts' files
     // written), before memory 5 is emptied and the list written.
     HRESULT WriteContacts(const CItemIdentity& item, const Row& row, IXMLDOMDocument2* document);
+    // The folders of the contacts' files the product configuration names for the row's item
+    // (DataItems/<name>/Configuration/ContactFileFolders/Folder); none when it names none.
+    std::vector<std::u16string> ConfiguredContactFileFolders(const CItemIdentity& item);
+    // Refuses (0x841F1612) a read list of more contacts than memory 5 has locations, asked of
+    // the phone; a phone that does not answer a count is not refused here.
+    HRESULT CheckCapacity(const CItemIdentity& item);
 
     HRESULT BackupSimSpeedDials(const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
     HRESULT RestoreSimSpeedDials(const CItemIdentity& item, IStorage* storage, const CStringW& streamName);

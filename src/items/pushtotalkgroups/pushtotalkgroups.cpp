@@ -57,7 +57,7 @@ HRESULT CPushToTalkGroups::RestoreDataItem(const CItemIdentity& item, IStorage* 
     if (HRESULT hr = ConnectService(item, service); FAILED(hr))
         return hr;
     const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
-    const LONG status = service.VornSaveAllpoCDatatoPhone(stream);
+    const LONG status = service.VornSaveAllpoCDatatoPhone(stream, item.name.GetString(), item.version.GetString());
     return status == 0 ? S_OK : ReportStatus(item, kRestoreMethod, status, service);
 }
 

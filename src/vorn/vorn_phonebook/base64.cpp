@@ -64,18 +64,25 @@ std::string Base64Encode(std::span<const BYTE> bytes, std::size_t lineLength)
     return text;
 }
 
-std::vector<BYTE> Base64Decode(std::string_view text)
+std::optional<std::vector<BYTE>> Base64Decode(std::string_view text)
 {
     std::vector<BYTE> bytes;
     bytes.reserve(text.size() / 4 * 3 + 2);
     unsigned group = 0;
     int held = 0;
+    int fill = 0;
     for (char c : text) {
         const int value = kValues[static_cast<unsigned char>(c)];
         if (value == kWhiteSpace)
             continue;
-        if (value == kNotInAlphabet)
-            break;
+        // The fill ends the text: only more fill, to a whole group, may follow.
+        if (c == '=') {
+            if (held < 2 || held + ++fill > 4)
+                return std::nullopt;
+            continue;
+        }
+        if (value == kNotInAlphabet || fill > 0)
+            return std::nullopt;
         group = group << 6 | static_cast<unsigned>(value);
         if (++held == 4) {
             bytes.push_back(static_cast<BYTE>(group >> 16));
@@ -85,7 +92,9 @@ std::vector<BYTE> Base64Decode(std::string_view text)
             held = 0;
         }
     }
-    // A last group of two or three characters carries one or two bytes.
+    // A last group of two or three characters carries one or two bytes; one alone none.
+    if (held == 1)
+        return std::nullopt;
     if (held >= 2) {
         group <<= 6 * (4 - held);
         bytes.push_back(static_cast<BYTE>(group >> 16));

@@ -65,10 +65,23 @@ LONG CVornPhoneBook::SaveFileDataToXML(const char16_t* valueName, std::u16string
     }
 }
 
-LONG CVornPhoneBook::LoadFileElementDataToTerminal(const char16_t* valueName, std::u16string_view path,
-                                                   IXMLDOMNode* fileElement, DWORD* checksum)
+LONG CVornPhoneBook::ReadContactFileValue(const char16_t* valueName, IXMLDOMNode* fileElement, std::vector<BYTE>& bytes)
 {
-    const CScopeTracer trace("CVornPhoneBook::LoadFileElementDataToTerminal", m_log);
+    CComPtr<IXMLDOMNode> value;
+    if (!fileElement || !valueName || FAILED(fileElement->selectSingleNode(CComBSTR(valueName), &value)) || !value)
+        return kNoContactFileValue;
+    CComBSTR text;
+    if (FAILED(value->get_text(&text)))
+        return kNoContactFileValue;
+    std::optional<std::vector<BYTE>> decoded = Base64Decode(platform::to_narrow(text.view()));
+    if (!decoded || decoded->size() > static_cast<std::size_t>(LONG_MAX))
+        return kDamagedContactFile;
+    bytes = std::move(*decoded);
+    return 0;
+}
+
+LONG CVornPhoneBook::StoreContactFile(std::u16string_view path, std::span<const BYTE> bytes, DWORD* checksum)
+{
     const auto failed = [this](int piece) {
         AppendError("CVornPhoneBook::LoadPhotographDataToTerminal, Photograph loading FAILED %d", piece);
         return kFileNotStored;
@@ -77,15 +90,7 @@ LONG CVornPhoneBook::LoadFileElementDataToTerminal(const char16_t* valueName, st
         CComPtr<IPhoneFileData> data;
         if (!m_fileSystem || FAILED(m_fileSystem->CreateFileData(&data)) || !data)
             return failed(1);
-        CComPtr<IXMLDOMNode> value;
-        if (!fileElement || !valueName || FAILED(fileElement->selectSingleNode(CComBSTR(valueName), &value)) || !value)
-            return failed(2);
-        CComBSTR text;
-        if (FAILED(value->get_text(&text)))
-            return failed(2);
-        const std::vector<BYTE> bytes = Base64Decode(platform::to_narrow(text.view()));
-        if (bytes.size() > static_cast<std::size_t>(LONG_MAX) ||
-            FAILED(data->SetContents(bytes.data(), static_cast<LONG>(bytes.size()))))
+        if (FAILED(data->SetContents(bytes.data(), static_cast<LONG>(bytes.size()))))
             return failed(3);
         if (!IsStored(m_fileSystem->WriteFile(CComBSTR(path), data)))
             return failed(4);
@@ -98,4 +103,52 @@ LONG CVornPhoneBook::LoadFileElementDataToTerminal(const char16_t* valueName, st
     } catch (...) {
         return failed(6);
     }
+}
+
+std::optional<std::string> CVornPhoneBook::RefusedContactFileTarget(std::u16string_view path)
+{
+    if (!m_fileSystem)
+        return "there is no file system to write it to";
+    CComPtr<IPhoneFileEntryCollection> entries;
+    const HRESULT listed = m_fileSystem->ListEntries(CComBSTR(path), &entries);
+    LONG count = 0;
+    if (listed == PHONE_FS_E_NOT_FOUND || listed == PHONE_FS_E_NO_FOLDER)
+        return std::nullopt;  // a new file
+    if (FAILED(listed) || !entries || FAILED(entries->GetCount(&count)))
+        return "the phone does not say what stands at that path";
+    for (LONG i = 1; i <= count; ++i) {
+        CComPtr<IPhoneFileEntry> entry;
+        LONG directory = 0, readOnly = 0, hidden = 0, system = 0;
+        if (FAILED(entries->GetItem(i, &entry)) || !entry || FAILED(entry->GetDirectory(&directory)) ||
+            FAILED(entry->GetReadonly(&readOnly)) || FAILED(entry->GetHidden(&hidden)) || FAILED(entry->GetSystem(&system)))
+            return "the phone does not say what stands at that path";
+        if (directory == PHONE_FLAG_TRUE)
+            return "a folder stands at that path";
+        if (readOnly == PHONE_FLAG_TRUE)
+            return "the phone's file there is read-only";
+        if (hidden == PHONE_FLAG_TRUE || system == PHONE_FLAG_TRUE)
+            return "the phone's file there is hidden or a system file";
+    }
+    return std::nullopt;
+}
+
+LONG CVornPhoneBook::LoadFileElementDataToTerminal(const char16_t* valueName, std::u16string_view path,
+                                                   IXMLDOMNode* fileElement, DWORD* checksum)
+{
+    const CScopeTracer trace("CVornPhoneBook::LoadFileElementDataToTerminal", m_log);
+    if (!m_fileSystem) {
+        AppendError("CVornPhoneBook::LoadPhotographDataToTerminal, Photograph loading FAILED %d", 1);
+        return kFileNotStored;
+    }
+    std::vector<BYTE> bytes;
+    try {
+        if (ReadContactFileValue(valueName, fileElement, bytes) != 0) {
+            AppendError("CVornPhoneBook::LoadPhotographDataToTerminal, Photograph loading FAILED %d", 2);
+            return kFileNotStored;
+        }
+    } catch (...) {
+        AppendError("CVornPhoneBook::LoadPhotographDataToTerminal, Photograph loading FAILED %d", 6);
+        return kFileNotStored;
+    }
+    return StoreContactFile(path, bytes, checksum);
 }

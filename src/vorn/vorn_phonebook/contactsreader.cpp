@@ -11,6 +11,8 @@
 #include "platform/bstr.h"
 #include "platform/codepage.h"
 #include "platform/hresult.h"
+#include "vorn/vorn_phonebook/contactfilepaths.h"
+#include "vorn/vorn_phonebook/phonebookxml.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
 
 namespace {
@@ -18,6 +20,8 @@ namespace {
 constexpr LONG kReadFailed = VornStatus::XmlReadException;  // 0x8004102A
 constexpr LONG kNoDocumentElement = VornStatus::XmlNotLoaded;
 constexpr LONG kNodesNotRead = VornStatus::FileError;  // 0x80041008
+constexpr LONG kNotContactsDocument = CVornPhoneBook::kNotContactsDocument;
+constexpr char16_t kItemElement[] = u"Contacts";
 constexpr int kDocumentNumbers = kPhoneBookNumbers;
 constexpr std::array<const char16_t*, ExtendedAddressStruct::kFields> kAddressParts = {
     u"extended", u"street", u"locality", u"region", u"postcode", u"country"};
@@ -78,30 +82,30 @@ SHORT DatePart(std::u16string_view text, std::size_t at, std::size_t length, int
     return value >= lowest && value <= highest ? static_cast<SHORT>(value) : 0;
 }
 
-// A drive-letter absolute phone path without climbing or control characters.
-bool IsPhonePath(std::u16string_view path)
+// A decimal number of digits only, at most `largest`; none for any other text.
+std::optional<DWORD> Decimal(std::u16string_view text, DWORD largest)
 {
-    const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
-    if (path.size() < 4 || !letter(path[0]) || path[1] != u':' || path[2] != u'\\')
-        return false;
-    std::size_t start = 3;
-    for (std::size_t i = 3; i <= path.size(); ++i) {
-        if (i < path.size() && (path[i] < 0x20 || path[i] == 0x7F))
-            return false;
-        if (i == path.size() || path[i] == u'\\' || path[i] == u'/') {
-            if (path.substr(start, i - start) == u"..")
-                return false;
-            start = i + 1;
-        }
-    }
-    return true;
+    if (text.empty() || text.size() > 10 || text.find_first_not_of(u"0123456789") != std::u16string_view::npos)
+        return std::nullopt;
+    unsigned long long value = 0;
+    for (char16_t c : text)
+        value = value * 10 + static_cast<unsigned>(c - u'0');
+    if (value > largest)
+        return std::nullopt;
+    return static_cast<DWORD>(value);
+}
+
+// The characters a phone number is dialled with.
+bool IsDialled(std::u16string_view number)
+{
+    return number.find_first_not_of(u"0123456789#*+wp") == std::u16string_view::npos;
 }
 
 // A contact file to store once the whole document has converted, and where its path,
 // checksum and category go.
 struct PendingFile {
-    CComPtr<IXMLDOMNode> element;
-    std::u16string valueName;
+    int contact;  // its position in the document
+    std::vector<BYTE> bytes;
     std::u16string path;
     DWORD category;
     ContactFile* target;
@@ -129,10 +133,10 @@ public:
             CallerGroupFromString(Narrow(*group).c_str(), &r.callerGroup);
         if (m_newer)
             ReadBirthday(contact, r);
-        r.name = JoinedName(r.lastName, r.firstName).value_or(u"");
+        r.name = JoinedName(r.lastName, r.firstName, "name").value_or(u"");
         r.lastNamePronunciation = Text(contact, u"identification_properties/names/family_name_pronunciation");
         r.firstNamePronunciation = Text(contact, u"identification_properties/names/given_name_pronunciation");
-        if (PhoneBookText pronunciation = JoinedName(r.lastNamePronunciation, r.firstNamePronunciation);
+        if (PhoneBookText pronunciation = JoinedName(r.lastNamePronunciation, r.firstNamePronunciation, "name pronunciation");
             pronunciation && !pronunciation->empty())
             r.namePronunciation = std::move(pronunciation);
         ReadMails(contact, r);
@@ -185,11 +189,21 @@ private:
                 else
                     typeName = text;
             }
-            if (value)
+            if (value) {
+                if (!IsDialled(*value))
+                    Refuse("the 'phone_number_value' '" + platform::wide_to_utf8(*value) +
+                           "' holds a character a number is not dialled with");
                 r.numbers[j] = Narrow(*value);
+            }
             r.numberTypes[j] = static_cast<WORD>(CVornPhoneBook::GetNumberTypeCode(typeName));
-            if (key && !key->empty() && static_cast<WORD>(LeadingInteger(*key)) != kNoPhoneBookValue)
-                r.speedKeys[j] = static_cast<SHORT>(LeadingInteger(*key));
+            if (key && !key->empty()) {
+                // A key 0 to 9 (only 2 to 9 are bound), or all ones for none.
+                const std::optional<DWORD> number = Decimal(*key, kNoPhoneBookValue);
+                if (!number || (*number != kNoPhoneBookValue && *number > 9))
+                    Refuse("the 'speedkey' '" + platform::wide_to_utf8(*key) + "' is no key from 0 to 9");
+                if (*number != kNoPhoneBookValue)
+                    r.speedKeys[j] = static_cast<SHORT>(*number);
+            }
         }
     }
 
@@ -200,13 +214,18 @@ private:
             return;
         if (date->size() < 8)
             Refuse("the 'birthday' text '" + platform::wide_to_utf8(*date) + "' is shorter than YYYY-MM-DD");
+        // The writer's form, "0000-00-00" for a contact without birthday.
+        const std::u16string_view text(*date);
+        if (text.size() != 10 || text[4] != u'-' || text[7] != u'-' || !Decimal(text.substr(0, 4), 9999) ||
+            !Decimal(text.substr(5, 2), 12) || !Decimal(text.substr(8, 2), 31))
+            Refuse("the 'birthday' '" + platform::wide_to_utf8(*date) + "' is no date of the form YYYY-MM-DD");
         r.birthdayYear = DatePart(*date, 0, 4, 1, 0x7FFF);
         r.birthdayMonth = DatePart(*date, 5, 2, 1, 12);
         r.birthdayDay = DatePart(*date, 8, 2, 1, 31);
     }
 
     // Family then given part with one blank between, cut below the longest name.
-    PhoneBookText JoinedName(const PhoneBookText& family, const PhoneBookText& given) const
+    PhoneBookText JoinedName(const PhoneBookText& family, const PhoneBookText& given, const char* what) const
     {
         if (!family && !given)
             return std::nullopt;
@@ -216,8 +235,10 @@ private:
         if (given)
             name += *given;
         const DWORD longest = m_book.Capabilities().maxNameLength;
-        if (longest > 0 && name.size() >= longest)
+        if (longest > 0 && name.size() >= longest) {
+            m_book.NoteCut(std::string(what) + " of contact " + std::to_string(m_position), name.size(), longest - 1);
             name.resize(longest - 1);
+        }
         return name;
     }
 
@@ -259,19 +280,31 @@ private:
                 return;
     }
 
-    // A "photograph" or "sound" with a type and a file name becomes a file to store; its path
-    // must be a phone path.
+    // A "photograph" or "sound" with a type and a file name becomes a file to store: its
+    // path must lie where the phone keeps its contacts' files and its text be whole Base64.
+    // One without its value is skipped.
     void ReadFile(IXMLDOMNode* element, const std::u16string& kind, PhoneBookStruct& r)
     {
-        const PhoneBookText path = Text(element, (kind + u"_filename").c_str());
+        const std::u16string field = kind + u"_filename";
+        const PhoneBookText path = Text(element, field.c_str());
         const PhoneBookText type = Text(element, (kind + u"_type").c_str());
         if (!path || !type)
             return;
-        if (!IsPhonePath(*path))
-            Refuse("the contact file path '" + platform::wide_to_utf8(*path) + "' is no phone path");
-        const PhoneBookText category = Text(element, (kind + u"_category").c_str());
-        PendingFile file{element, kind + u"_value", *path,
-                         category ? static_cast<DWORD>(LeadingInteger(*category)) : 0, &r.photograph, nullptr, 0};
+        if (const auto refused = RefusedContactFilePath(*path, m_book.ContactFileFolderList()))
+            Refuse("the '" + Narrow(field) + "' '" + platform::wide_to_utf8(*path) + "' " + *refused);
+        const std::u16string category = kind + u"_category";
+        const PhoneBookText categoryText = Text(element, category.c_str());
+        const std::optional<DWORD> categoryValue = categoryText ? Decimal(*categoryText, 0x7FFFFFFF) : DWORD{0};
+        if (!categoryValue)
+            Refuse("the '" + Narrow(category) + "' '" + platform::wide_to_utf8(*categoryText) + "' is no number");
+        PendingFile file{m_position, {}, *path, *categoryValue, &r.photograph, nullptr, 0};
+        const std::u16string valueName = kind + u"_value";
+        const LONG read = m_book.ReadContactFileValue(valueName.c_str(), element, file.bytes);
+        if (read == CVornPhoneBook::kDamagedContactFile)
+            Refuse("the '" + Narrow(valueName) + "' of '" + platform::wide_to_utf8(*path) +
+                   "' is no Base64 text: the file is damaged");
+        if (read != 0)
+            return;
         if (kind == u"sound") {
             file.target = &r.ringTone;
             file.ringToneKind = &r.ringTone.kind;
@@ -284,8 +317,12 @@ private:
 
     void ReadDistributionList(IXMLDOMNode* element, DistributionListReference& list)
     {
-        if (const PhoneBookText id = Text(element, u"reference_field_uid"))
-            list.referenceId = static_cast<BYTE>(LeadingInteger(*id));
+        if (const PhoneBookText id = Text(element, u"reference_field_uid")) {
+            const std::optional<DWORD> value = Decimal(*id, 0xFF);
+            if (!value)
+                Refuse("the 'reference_field_uid' '" + platform::wide_to_utf8(*id) + "' is no number from 0 to 255");
+            list.referenceId = static_cast<BYTE>(*value);
+        }
         const PhoneBookText digits = Text(element, u"group_id");
         if (!digits)
             return;
@@ -348,9 +385,15 @@ LONG CVornPhoneBook::VornReadFile(IXMLDOMDocument2* document)
     };
     Nodes contacts;
     try {
-        contacts = Select(root, u"Contacts/contact");
-        if (contacts.empty())
-            contacts = Select(root, u"contact");
+        // Only the contacts of the document's own "Contacts" element: any other document would
+        // empty the phone's contacts as a list of none.
+        CComPtr<IXMLDOMNode> own;
+        if (FAILED(FindItemElement(document, kItemElement, std::nullopt, true, own)))
+            throw ReadFailure{kNodesNotRead, ""};
+        if (!own)
+            return refused(kNotContactsDocument,
+                           "RestorePhonebook; the document holds no 'SettingsData/Contacts' element: it is no contacts document");
+        contacts = Select(own, u"contact");
     } catch (const ReadFailure&) {
         return refused(kNodesNotRead, "RestorePhonebook; reading 'Contacts/contact' nodes from the XML file failed");
     } catch (const std::bad_alloc&) {
@@ -358,6 +401,7 @@ LONG CVornPhoneBook::VornReadFile(IXMLDOMDocument2* document)
         return kReadFailed;
     }
 
+    m_cutTexts = 0;
     const LONG count = static_cast<LONG>(contacts.size());
     PhoneBookStruct* allocated = nullptr;
     if (const LONG result = VornAllocateMemory(&allocated, count, kContactsMemory); result != 0)
@@ -389,10 +433,19 @@ LONG CVornPhoneBook::VornReadFile(IXMLDOMDocument2* document)
         return kReadFailed;
     }
 
+    // No file goes over one the phone protects, before any is written.
+    for (const PendingFile& file : files)
+        if (const auto why = RefusedContactFileTarget(file.path)) {
+            AppendError("CVornPhoneBook::VornReadFile FAILED");
+            AppendError("contact %d: the contact file '%s' cannot be written: %s", file.contact,
+                        platform::wide_to_utf8(file.path).c_str(), why->c_str());
+            return kReadFailed;
+        }
+
     // A file that cannot be stored leaves its contact without it; the restore goes on.
     for (PendingFile& file : files) {
         DWORD checksum = 0;
-        if (LoadFileElementDataToTerminal(file.valueName.c_str(), file.path, file.element, &checksum) != 0)
+        if (StoreContactFile(file.path, file.bytes, &checksum) != 0)
             continue;
         file.target->path = file.path;
         file.target->checksum = checksum;

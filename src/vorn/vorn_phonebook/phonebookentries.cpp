@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/log.h"
 #include "platform/codepage.h"
 #include "platform/hresult.h"
 #include "vorn/vorn_phonebook/phonebooksubblocks.h"
@@ -29,15 +30,6 @@ constexpr std::size_t kNumberType = 5;
 constexpr std::size_t kNumberLength = 9;
 constexpr std::size_t kFileId = 8;
 constexpr std::size_t kCategory = 12;
-
-// Shortens a text to at most `limit` characters, and to what a sub-block carries.
-template <class Text>
-void Cut(Text& text, DWORD limit)
-{
-    const std::size_t kept = std::min<std::size_t>(limit, CVornPhoneBook::kMaxSubBlockCharacters);
-    if (text.size() > kept)
-        text.resize(kept);
-}
 
 // The text at `lengthAt` (its byte length with the 0 character) of a sub-block; none when
 // the sub-block ends before it.
@@ -103,6 +95,27 @@ bool IsIgnored(BYTE type) { return type == 0x1F || type == 0x43 || type == 0x7E;
 
 }  // namespace
 
+void CVornPhoneBook::NoteCut(const std::string& what, std::size_t from, std::size_t to)
+{
+    ++m_cutTexts;
+    if (m_log)
+        m_log->Write(kLogLevelError, CLogRecord(FormatPiece("The %s of %u characters is cut to the phone's %u",
+                                                            what.c_str(), static_cast<unsigned>(from),
+                                                            static_cast<unsigned>(to))));
+}
+
+template <class Text>
+void CVornPhoneBook::CutToLimit(Text& text, DWORD limit, BYTE field, WORD location)
+{
+    const std::size_t kept = std::min<std::size_t>(limit, kMaxSubBlockCharacters);
+    if (text.size() <= kept)
+        return;
+    NoteCut(FormatPiece("field 0x%02X of the contact at location %u", static_cast<unsigned>(field),
+                        static_cast<unsigned>(location)),
+            text.size(), kept);
+    text.resize(kept);
+}
+
 CVornPhoneBook::PackedCount CVornPhoneBook::PackEntry(CTravWriter& out, PhoneBookStruct& e, bool cut)
 {
     const PhoneBookCapabilities& c = m_capabilities;
@@ -118,7 +131,7 @@ CVornPhoneBook::PackedCount CVornPhoneBook::PackEntry(CTravWriter& out, PhoneBoo
         if (!field)
             return;
         if (cut)
-            Cut(*field, limit);
+            CutToLimit(*field, limit, type, e.location);
         PackTextSubBlock(out, type, 0, next(), *field);
     };
 
@@ -164,7 +177,8 @@ CVornPhoneBook::PackedCount CVornPhoneBook::PackEntry(CTravWriter& out, PhoneBoo
             if (!value)
                 continue;
             if (cut)
-                Cut(*value, c.maxNameLength);
+                CutToLimit(*value, c.maxNameLength, static_cast<BYTE>(ExtendedAddressStruct::kFirstFieldType + field),
+                           e.location);
             PackTextSubBlock(out, static_cast<BYTE>(ExtendedAddressStruct::kFirstFieldType + field), 0, next(false), *value);
         }
     }
@@ -180,7 +194,7 @@ CVornPhoneBook::PackedCount CVornPhoneBook::PackEntry(CTravWriter& out, PhoneBoo
         if (!number || c.maxNumbers <= slot)
             continue;
         if (cut)
-            Cut(*number, c.maxNumberLength);
+            CutToLimit(*number, c.maxNumberLength, PhoneBookField::Number, e.location);
         const WORD type = e.numberTypes[static_cast<std::size_t>(slot)];
         const BYTE written = next();
         PackNumberSubBlock(out, *number, type, written);
@@ -197,7 +211,7 @@ CVornPhoneBook::PackedCount CVornPhoneBook::PackEntry(CTravWriter& out, PhoneBoo
         if (item.type == PhoneBookTextType::PostalAddress && !c.postalAddressText)
             continue;
         if (cut)
-            Cut(item.text, c.maxTextLength);
+            CutToLimit(item.text, c.maxTextLength, static_cast<BYTE>(item.type), e.location);
         const BYTE subType = item.type == PhoneBookTextType::Email ? static_cast<BYTE>(item.subType) : 0;
         PackTextSubBlock(out, static_cast<BYTE>(item.type), subType, next(), item.text);
     }

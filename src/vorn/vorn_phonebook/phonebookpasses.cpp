@@ -126,6 +126,7 @@ LONG CVornPhoneBook::ReadPhoneFast(PhoneBookStruct** first, LONG locations, BYTE
     std::vector<BYTE> reply(TRAV_DATA_MAX_LEN);
     PhoneBookStruct* record = *first;
     WORD last = 0;
+    m_entriesWalked = 0;
     for (;;) {
         BYTE status = 0;
         WORD found = last;
@@ -141,13 +142,16 @@ LONG CVornPhoneBook::ReadPhoneFast(PhoneBookStruct** first, LONG locations, BYTE
             }
             return Appended("CVornPhoneBook::ReadPhone;VORN=%0x", VornStatus::TravFailed);
         }
-        // The phone comes round to its first entry after the last; one beyond the list ends it too.
-        if (found <= last || found > locations)
+        // The phone comes round to its first entry after the last. An entry beyond the count
+        // the phone gave (a count of more than 5,000 reads in the other byte order) is read
+        // all the same: the walk ends only where the phone says it does.
+        if (found <= last)
             break;
-        while (record && record->location < found)
+        while (record->location < found) {
+            if (!record->next)
+                record->next = std::make_unique<PhoneBookStruct>(static_cast<WORD>(record->location + 1), memory);
             record = record->next.get();
-        if (!record)
-            break;
+        }
         if (status == 0) {
             std::array<WORD, kPhoneBookNumbers> indexes{};
             if (const LONG converted = ConvertMsgToStruct(reply, record, found, &indexes); converted != 0) {
@@ -158,10 +162,11 @@ LONG CVornPhoneBook::ReadPhoneFast(PhoneBookStruct** first, LONG locations, BYTE
                 return Appended("CVornPhoneBook::VornReadPhone (Empty Phone);VORN=%0x", E_INVALIDARG);
             }
             record->memory = memory;
+            ++m_entriesWalked;
         }
         last = found;
     }
-    *locationCount = locations;
+    *locationCount = std::max<LONG>(locations, last);
     return 0;
 }
 
@@ -178,7 +183,23 @@ LONG CVornPhoneBook::VornReadPhone(IPhoneFileSystem* fileSystem)
         return result;
     }
     ReplaceEntries(list, count);
-    return 0;
+    return CheckWalkWhole();
+}
+
+LONG CVornPhoneBook::CheckWalkWhole()
+{
+    WORD inUse = 0;
+    BYTE server = 0;
+    if (MsgPhoneBookMemoryStatus(kContactsMemory, &inUse, &server) != 0) {
+        Clear();  // a phone that does not count its entries is taken at its walk's word
+        return 0;
+    }
+    if (m_entriesWalked >= inUse)
+        return 0;
+    return Set(FormatPiece("CVornPhoneBook::VornReadPhone; %u of the %u contacts the phone holds were read;VORN=%%0x",
+                           static_cast<unsigned>(m_entriesWalked), static_cast<unsigned>(inUse))
+                   .c_str(),
+               VornStatus::NoValidAnswer);
 }
 
 LONG CVornPhoneBook::VornSetSpeedDialNumber(const char16_t* name, const char* number, WORD speedKey)

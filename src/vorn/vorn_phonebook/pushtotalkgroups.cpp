@@ -8,8 +8,10 @@
 //
 // Flags and Status are signed decimal numbers; GroupGraphic is the graphic's phone path, each
 // UCS-2 character as four upper-case hexadecimal digits, high byte first, and empty for a
-// group without graphic. The restore takes the "Group" elements wherever they stand, the
-// first child of each name.
+// group without graphic. Within a "Group" the first child of each name is taken.
+//
+// The restore takes the "Group" elements of the item's own element only (SettingsData/<item>
+// with its Version): another document would empty the phone's groups.
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -18,6 +20,7 @@
 #include "framework/settingsdocument.h"
 #include "framework/wholedocument.h"
 #include "platform/bstr.h"
+#include "platform/codepage.h"
 #include "vorn/vorn_phonebook/phonebookxml.h"
 #include "platform/clock.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
@@ -25,7 +28,6 @@
 namespace {
 
 constexpr char16_t kDeclaration[] = u"version='1.0' standalone='yes'";
-constexpr char16_t kGroupPath[] = u"//Group";
 constexpr char16_t kGroupElement[] = u"Group";
 constexpr const char16_t* kChildren[] = {u"GroupName", u"SIPAddress", u"NickInGroup", u"Flags", u"Status", u"GroupGraphic"};
 enum Child { kName, kSip, kNickname, kFlags, kStatus, kGraphic, kChildCount };
@@ -160,8 +162,9 @@ LONG GraphicPath(CVornPhoneBook& book, CVornMinFile2& file2, DWORD id, std::u16s
 }
 
 // The phone's id of the graphic at `path` into `id`: the File2 id of a File2 path, asked twice
-// with a pause between, else the FMAN id in the phonebook's folder; 0 when there is no such
-// file, which leaves the group without graphic.
+// with a pause between, else the FMAN id in the phonebook's folder. A graphic the phone does
+// not have fails the restore, naming the path: a group is never written without the graphic
+// it had.
 LONG GraphicId(CVornPhoneBook& book, CVornMinFile2& file2, const std::u16string& path, DWORD& id)
 {
     id = 0;
@@ -172,17 +175,13 @@ LONG GraphicId(CVornPhoneBook& book, CVornMinFile2& file2, const std::u16string&
         if (file2.MsgMinFile2GetItemIdFromPath(path.c_str(), &id, &status) == 0 && status == 0)
             return 0;
         book.AppendError("%s", file2.GetErrorText());
-    } else {
-        const LONG result = book.VornGetItemIdFromPath(CVornMinimalFileManager::kPhonebookFolder, path.c_str(), &id);
-        if (result == 0)
-            return 0;
-        if (result == VornStatus::ListFull || result == VornStatus::NotFound) {
-            id = 0;
-            return 0;
-        }
+    } else if (book.VornGetItemIdFromPath(CVornMinimalFileManager::kPhonebookFolder, path.c_str(), &id) == 0) {
+        return 0;
     }
     id = 0;
-    book.AppendError("CVornPhoneBook::VornSaveAllpoCDatafromPhone; VORN = %0x", VornStatus::FileError);
+    book.AppendError("CVornPhoneBook::VornSaveAllpoCDatafromPhone (the group graphic '%s' cannot be found on the phone); "
+                     "VORN = %0x",
+                     platform::wide_to_utf8(path).c_str(), VornStatus::FileError);
     return VornStatus::FileError;
 }
 
@@ -217,8 +216,9 @@ LONG ReadGroup(CVornPhoneBook& book, IXMLDOMNode* element, long number, StoredGr
     return 0;
 }
 
-// Every "Group" of the document in `stream`, in document order.
-LONG ReadGroupsDocument(CVornPhoneBook& book, IStream* stream, std::vector<StoredGroup>& groups)
+// Every "Group" of the item's own element of the document in `stream`, in document order.
+LONG ReadGroupsDocument(CVornPhoneBook& book, IStream* stream, const char16_t* itemName, const char16_t* version,
+                        std::vector<StoredGroup>& groups)
 {
     CComPtr<IXMLDOMDocument2> document;
     if (FAILED(CreateDomDocument(document)) || !document)
@@ -228,11 +228,18 @@ LONG ReadGroupsDocument(CVornPhoneBook& book, IStream* stream, std::vector<Store
         book.AppendError("CVornPhoneBook::VornSaveAllpoCDatatoPhone (the stream holds no XML document);VORN=%0x", E_FAIL);
         return E_FAIL;
     }
-    CComPtr<IXMLDOMElement> root;
+    CComPtr<IXMLDOMNode> own;
+    const HRESULT found = FindItemElement(document, itemName, version, false, own);
+    if (found == S_FALSE) {
+        book.AppendError("CVornPhoneBook::VornSaveAllpoCDatatoPhone (the document holds no SettingsData/%s element of "
+                         "Version %s: it is no push-to-talk groups document);VORN=%0x",
+                         platform::wide_to_utf8(itemName).c_str(), platform::wide_to_utf8(version).c_str(),
+                         VornStatus::XmlNotRead);
+        return VornStatus::XmlNotRead;
+    }
     CComPtr<IXMLDOMNodeList> elements;
     LONG length = 0;
-    if (FAILED(document->get_documentElement(&root)) || !root ||
-        FAILED(document->selectNodes(CComBSTR(kGroupPath), &elements)) || !elements ||
+    if (FAILED(found) || FAILED(own->selectNodes(CComBSTR(kGroupElement), &elements)) || !elements ||
         FAILED(elements->get_length(&length)) || length < 0) {
         book.AppendError("CVornPhoneBook::VornSaveAllpoCDatatoPhone (the Group elements cannot be read);VORN=%0x",
                          VornStatus::XmlNotLoaded);
@@ -308,11 +315,16 @@ LONG CVornPhoneBook::VornSaveAllpoCDatafromPhone(IStream* stream, const char16_t
 
 LONG CVornPhoneBook::VornSaveAllpoCDatatoPhone(IStream* stream)
 {
-    if (!stream)
+    return VornSaveAllpoCDatatoPhone(stream, kPushToTalkGroupsItem, u"1.0");
+}
+
+LONG CVornPhoneBook::VornSaveAllpoCDatatoPhone(IStream* stream, const char16_t* itemName, const char16_t* version)
+{
+    if (!stream || !itemName || !version)
         return Appended("CVornPhoneBook::VornSaveAllpoCDatatoPhone(Null Parameter);VORN=%0x", E_POINTER);
     std::vector<StoredGroup> groups;
     try {
-        if (const LONG result = ReadGroupsDocument(*this, stream, groups); result != 0)
+        if (const LONG result = ReadGroupsDocument(*this, stream, itemName, version, groups); result != 0)
             return result;
     } catch (const std::bad_alloc&) {
         return Appended("CVornPhoneBook::VornSaveAllpoCDatatoPhone;VORN=%0x", VornStatus::OutOfMemory);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/hresult.h"
+#include "vorn/vorn_phonebook/contactfilepaths.h"
 
 namespace {
 
@@ -88,8 +89,13 @@ std::unique_ptr<PhoneBookStruct> MakeList(DWORD firstLocation, LONG count, BYTE 
 
 CVornPhoneBook::CVornPhoneBook(IDLogInterface* log)
     : CMsgBase(log), CMsgPhoneBook(log), CMsgVoice(log), CMsgFileManager(log), CVornMinimalFileManager(log),
-      m_file2(log), m_log(log)
+      m_contactFileFolders(FoldedContactFileFolders({kDefaultContactFileFolder})), m_file2(log), m_log(log)
 {
+}
+
+void CVornPhoneBook::SetContactFileFolders(const std::vector<std::u16string>& folders)
+{
+    m_contactFileFolders = FoldedContactFileFolders(folders);
 }
 
 CVornPhoneBook::~CVornPhoneBook() { FreeAllEntries(); }

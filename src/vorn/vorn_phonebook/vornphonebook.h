@@ -220,6 +220,9 @@ public:
     // is released on every road; every location of a memory into a new list.
     LONG WritePhone(PhoneBookStruct* first, BYTE memory);
     LONG VornWritePhone();
+    // The walk ends where the phone says there is no next entry, beyond `locations` too (a
+    // count of more than 5,000 locations reads in the other byte order); VornReadPhone then
+    // checks that it read every entry the phone counts (CheckWalkWhole).
     LONG ReadPhoneFast(PhoneBookStruct** first, LONG locations, BYTE memory, LONG* locationCount);
     LONG VornReadPhone(IPhoneFileSystem* fileSystem);
     // Speed dials: memory 0x0E, one location per key 2 to 9, each naming a number of an entry.
@@ -238,7 +241,11 @@ public:
     // A new child `name` of `parent`, with `text` when it is not empty; null on any failure.
     CComPtr<IXMLDOMElement> CreateXmlElment(IXMLDOMNode* parent, const char16_t* name, std::u16string_view text = {});
     // Reads the whole document into a new list and converts it before anything is written:
-    // only then the contact files go to the phone and the list replaces the object's.
+    // only then the contact files go to the phone and the list replaces the object's. Refused
+    // first: a document without its own SettingsData/Contacts element (kNotContactsDocument),
+    // a value outside its field's form, a contact file that is damaged, lies outside the
+    // contact-file folders or would replace a protected file (0x8004102A, the contact and
+    // field named in the error text).
     LONG VornLoadItemsFromStream(IXMLDOMDocument2* document, IPhoneFileSystem* fileSystem, LONG fileSystemKind);
     LONG VornReadFile(IXMLDOMDocument2* document);
     // One contact file: the phone file at `path` as Base64 text in a new child `valueName`
@@ -247,18 +254,46 @@ public:
     LONG SaveFileDataToXML(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* parent);
     LONG LoadFileElementDataToTerminal(const char16_t* valueName, std::u16string_view path, IXMLDOMNode* fileElement,
                                        DWORD* checksum);
+    // The two halves of LoadFileElementDataToTerminal, so that a restore decodes every file
+    // and checks where it goes before it writes the first. The bytes of child `valueName` of
+    // `fileElement`: 0, kNoContactFileValue without such a child, kDamagedContactFile for a
+    // text that is no Base64; `bytes` stored as the phone file at `path` with its checksum
+    // out (pieces 1, 3, 4 and 5 of the store).
+    static constexpr LONG kNoContactFileValue = VornStatus::NotFound;
+    static constexpr LONG kDamagedContactFile = VornStatus::InvalidParameter;
+    LONG ReadContactFileValue(const char16_t* valueName, IXMLDOMNode* fileElement, std::vector<BYTE>& bytes);
+    LONG StoreContactFile(std::u16string_view path, std::span<const BYTE> bytes, DWORD* checksum);
+    // Why the phone's entry at `path` may not be replaced by a contact file (a folder, a
+    // read-only, hidden or system file, or an entry the phone does not describe); none for
+    // no entry or a plain file.
+    std::optional<std::string> RefusedContactFileTarget(std::u16string_view path);
+    // The folders a restore writes contact files below (contactfilepaths.h); the demo's
+    // C:\Contacts until the item names those of the product configuration.
+    void SetContactFileFolders(const std::vector<std::u16string>& folders);
+    const std::vector<std::u16string>& ContactFileFolderList() const { return m_contactFileFolders; }
+    // The document's refusal when it is not a contacts document (no SettingsData/Contacts).
+    static constexpr LONG kNotContactsDocument = VornStatus::XmlNotRead;
+    // Texts the last restore cut to the phone's limits, each also logged (NoteCut) with what
+    // it was and its lengths.
+    int CutTexts() const { return m_cutTexts; }
+    void NoteCut(const std::string& what, std::size_t from, std::size_t to);
     // The file-system object of the contact files, as VornReadPhone and the restore keep it.
     void SetFileSystem(IPhoneFileSystem* fileSystem) { m_fileSystem = fileSystem; }
 
     // Push-to-talk groups: memory 0x18 and its document (pushtotalkgroups.cpp gives the form),
     // each group's graphic as its phone path. The backup keeps every group the phone lists.
-    // The restore reads and converts the whole document, and looks up every graphic, before
-    // it deletes the phone's groups: a document it cannot use leaves them as they are.
+    // The restore reads and converts the whole document (the groups of its own element,
+    // SettingsData/<item> with the Version), and looks up every graphic, before it deletes the
+    // phone's groups: a document it cannot use, or a graphic the phone does not have
+    // (0x80041008 with its path), leaves them as they are. The form without names takes
+    // PushToTalkGroups 1.0.
     static constexpr std::size_t kMaxGraphicPathCharacters = 255;
     static constexpr DWORD kGroupPauseMs = 5;
     static constexpr DWORD kFile2IdPauseMs = 50;
     LONG VornSaveAllpoCDatafromPhone(IStream* stream, const char16_t* itemName, const char16_t* version);
+    static constexpr char16_t kPushToTalkGroupsItem[] = u"PushToTalkGroups";
     LONG VornSaveAllpoCDatatoPhone(IStream* stream);
+    LONG VornSaveAllpoCDatatoPhone(IStream* stream, const char16_t* itemName, const char16_t* version);
 
     const PhoneBookCapabilities& Capabilities() const { return m_capabilities; }
     // The values as they stand, for a caller that knows the phone's flags (the write pass
@@ -311,10 +346,22 @@ private:
     // The speed-dial bind of `speedKey` to number slot `slot` of `record`, by the index under
     // which the phone holds that number.
     LONG BindSpeedKey(const PhoneBookStruct& record, int slot, WORD speedKey);
+    // After a walk of memory 5: a walk that read fewer entries than the phone counts in use
+    // fails (0x80041005, "N of the M contacts ... were read"), so that no short walk passes for
+    // a whole backup; a phone that does not answer the count is taken at its walk's word.
+    LONG CheckWalkWhole();
     // Releases the reservation of `memory` with `code` and pauses `pauseMs`.
     void ReleaseMemory(BYTE memory, WORD code, DWORD pauseMs);
 
+    // Cuts `text` of `field` to `limit` characters (and what one sub-block carries); a cut is
+    // logged and counted.
+    template <class Text>
+    void CutToLimit(Text& text, DWORD limit, BYTE field, WORD location);
+
     PhoneBookCapabilities m_capabilities;
+    std::vector<std::u16string> m_contactFileFolders;
+    int m_cutTexts = 0;
+    DWORD m_entriesWalked = 0;  // the entries the last walk read
     CComPtr<IPhoneFileSystem> m_fileSystem;
     LONG m_fileSystemKind = 0;  // 1 File2, 2 FMAN: as the restore was told
     CVornMinFile2 m_file2;

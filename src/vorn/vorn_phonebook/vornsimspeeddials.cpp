@@ -30,7 +30,9 @@ constexpr std::size_t kMemory = 32;
 constexpr std::size_t kReferenceId = 34;
 
 constexpr char16_t kDeclaration[] = u"version='1.0' encoding='UTF-8'";
-constexpr char16_t kRecordPath[] = u"SimSpeedDials[@Version=1.0]/SpeedDial";
+constexpr char16_t kItemName[] = u"SimSpeedDials";
+constexpr char16_t kItemVersion[] = u"1.0";
+constexpr char16_t kRecordElement[] = u"SpeedDial";
 constexpr const char16_t* kChildren[] = {u"SpeedKey", u"SimLocation", u"ReferenceID"};
 constexpr char16_t kMemoryChild[] = u"Memory";
 
@@ -197,7 +199,7 @@ LONG CVornSimSpeedDials::WriteSpeedDialsXml(IXMLDOMDocument* document)
     if (!document)
         return E_INVALIDARG;
     SettingsFrame frame;
-    HRESULT hr = AddSettingsFrame(document, kDeclaration, CItemIdentity{CStringW(u"SimSpeedDials"), CStringW(u"1.0")}, frame);
+    HRESULT hr = AddSettingsFrame(document, kDeclaration, CItemIdentity{CStringW(kItemName), CStringW(kItemVersion)}, frame);
     for (auto record = m_table.begin(); SUCCEEDED(hr) && record != m_table.end(); ++record) {
         CComPtr<IXMLDOMElement> speedDial;
         CComPtr<IXMLDOMNode> appended;
@@ -222,12 +224,15 @@ LONG CVornSimSpeedDials::ReadSpeedDialsXml(IXMLDOMDocument* document)
         AppendError("CVornSimSpeedDials::ReadSpeedDialsXml: %s;VORN=0x%lx", reason, VornStatus::XmlNotRead);
         return VornStatus::XmlNotRead;
     };
-    CComPtr<IXMLDOMElement> root;
-    if (FAILED(document->get_documentElement(&root)) || !root)
-        return unread("no document element");
+    CComPtr<IXMLDOMNode> own;
+    const HRESULT found = FindItemElement(document, kItemName, kItemVersion, false, own);
+    if (FAILED(found))
+        return unread("the document element cannot be read");
+    if (found == S_FALSE)
+        return unread("the document holds no SettingsData/SimSpeedDials element of Version 1.0");
     CComPtr<IXMLDOMNodeList> nodes;
     LONG length = 0;
-    if (FAILED(root->selectNodes(CComBSTR(kRecordPath), &nodes)) || !nodes || FAILED(nodes->get_length(&length)))
+    if (FAILED(own->selectNodes(CComBSTR(kRecordElement), &nodes)) || !nodes || FAILED(nodes->get_length(&length)))
         return unread("the speed dials cannot be selected");
 
     // The whole document is read before the table changes.

@@ -13,7 +13,9 @@
 // the entry's location, 32 its memory, 33 0x0B, 34 the index of its number sub-block).
 //
 // "Memory" keeps the memory a key points to; a document without it (as other writers make
-// it) takes the SIM's memory for a reference id of 11 and the contacts' for any other.
+// it) takes the SIM's memory for a reference id of 11 and the contacts' for any other. A
+// restore reads only the document's own element SettingsData/SimSpeedDials of Version 1.0;
+// any other document is refused (0x8004102B) before a key changes.
 #pragma once
 
 #include <vector>
