@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "module_internal.h"
@@ -113,6 +114,55 @@ BOOL query_value(LPCVOID block, std::u16string_view subBlock, LPVOID* buffer, UI
 std::u16string wide_name(LPCWSTR name) { return name ? std::u16string(name) : std::u16string(); }
 std::u16string narrow_name(LPCSTR name) { return name ? platform::to_wide(name) : std::u16string(); }
 
+// The resources of named types; empty for a module without them.
+std::span<const KxDataResource> data_resources(const KxModuleResources* resources)
+{
+    if (!resources || resources->abi < KX_RESOURCE_ABI_FIRST_DATA || !resources->data)
+        return {};
+    return {resources->data, resources->dataCount};
+}
+
+std::span<const KxDataResource> data_resources(HMODULE module)
+{
+    return data_resources(platform::detail::module_resources(module));
+}
+
+bool same_name(const char16_t* stored, std::u16string_view asked)
+{
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+    return stored && std::ranges::equal(std::u16string_view(stored), asked, {}, fold, fold);
+}
+
+// An integer identifier (MAKEINTRESOURCE) is a "pointer" below 0x10000.
+bool is_identifier(const void* name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
+
+HRSRC find_resource(HMODULE module, std::u16string_view name, std::u16string_view type)
+{
+    const KxModuleResources* resources = platform::detail::module_resources(module);
+    if (!resources)
+        return nullptr;
+    bool typeFound = false;
+    for (const KxDataResource& resource : data_resources(resources)) {
+        if (!same_name(resource.type, type))
+            continue;
+        typeFound = true;
+        if (same_name(resource.name, name))
+            return reinterpret_cast<HRSRC>(const_cast<KxDataResource*>(&resource));
+    }
+    SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+}
+
+// The entry behind a handle that FindResource gave for this module; null for any other value.
+const KxDataResource* resource_of(HMODULE module, HRSRC resource)
+{
+    for (const KxDataResource& entry : data_resources(module))
+        if (reinterpret_cast<HRSRC>(const_cast<KxDataResource*>(&entry)) == resource)
+            return &entry;
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+}
+
 }  // namespace
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax)
@@ -148,3 +198,45 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
 {
     return query_value(block, narrow_name(subBlock), buffer, length);
 }
+
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
+{
+    if (is_identifier(type)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    if (is_identifier(name)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return find_resource(module, name, type);
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
+{
+    if (is_identifier(type)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    if (is_identifier(name)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return find_resource(module, narrow_name(name), narrow_name(type));
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource)
+{
+    const KxDataResource* entry = resource_of(module, resource);
+    return entry ? const_cast<unsigned char*>(entry->bytes) : nullptr;
+}
+
+LPVOID LockResource(HGLOBAL loaded) { return loaded; }
+
+DWORD SizeofResource(HMODULE module, HRSRC resource)
+{
+    const KxDataResource* entry = resource_of(module, resource);
+    return entry ? entry->size : 0;
+}
+
+BOOL FreeResource(HGLOBAL) { return FALSE; }
