@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "module_internal.h"
 #include "platform/codepage.h"
@@ -136,7 +137,7 @@ bool same_name(const char16_t* stored, std::u16string_view asked)
 // An integer identifier (MAKEINTRESOURCE) is a "pointer" below 0x10000.
 bool is_identifier(const void* name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
 
-HRSRC find_resource(HMODULE module, std::u16string_view name, std::u16string_view type)
+HRSRC find_named(HMODULE module, std::u16string_view name, std::u16string_view type)
 {
     const KxModuleResources* resources = platform::detail::module_resources(module);
     if (!resources)
@@ -151,6 +152,20 @@ HRSRC find_resource(HMODULE module, std::u16string_view name, std::u16string_vie
     }
     SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
+}
+
+// The resource by type and name, in either character form; an integer identifier finds none.
+template <class Char>
+HRSRC find_resource(HMODULE module, const Char* name, const Char* type)
+{
+    if (is_identifier(type) || is_identifier(name)) {
+        SetLastError(is_identifier(type) ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    if constexpr (std::is_same_v<Char, char>)
+        return find_named(module, narrow_name(name), narrow_name(type));
+    else
+        return find_named(module, name, type);
 }
 
 // The entry behind a handle that FindResource gave for this module; null for any other value.
@@ -199,31 +214,8 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
     return query_value(block, narrow_name(subBlock), buffer, length);
 }
 
-HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
-{
-    if (is_identifier(type)) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return nullptr;
-    }
-    if (is_identifier(name)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    return find_resource(module, name, type);
-}
-
-HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
-{
-    if (is_identifier(type)) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return nullptr;
-    }
-    if (is_identifier(name)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    return find_resource(module, narrow_name(name), narrow_name(type));
-}
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) { return find_resource(module, name, type); }
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) { return find_resource(module, name, type); }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource)
 {
