@@ -71,32 +71,38 @@ bool CannotRoundTrip(const std::string& run, const std::string& row)
                                [&](const NamedRow& named) { return named.run == run && RowKey(named.name, named.version) == row; });
 }
 
-// The rows of a run's report (standard output: name TAB version TAB state ...) that are not ok.
-std::set<std::string> RowsNotOk(const std::string& report)
+// The state of each row of a run's report (standard output: name TAB version TAB state ...).
+std::map<std::string, std::string> RowStates(const std::string& report)
 {
-    std::set<std::string> rows;
+    std::map<std::string, std::string> states;
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields;
         std::istringstream split(line);
         for (std::string field; std::getline(split, field, '\t');)
             fields.push_back(field);
-        if (fields.size() >= 3 && fields[2] != "ok")
-            rows.insert(RowKey(fields[0], fields[1]));
+        if (fields.size() >= 3)
+            states[RowKey(fields[0], fields[1])] = fields[2];
     }
-    return rows;
+    return states;
 }
 
-// The run's status: 0, or 3 where the only rows that are not ok are those named for the run.
-void ExpectOnlyNamedRowsFail(const ToolRun& run, const std::string& operation, bool mayFail)
+// Only the rows named for the run are other than ok. A backup succeeds (exit 0: a row that is
+// not for this phone is no failure); a restore may fail for the named rows alone (exit 3).
+void ExpectOnlyNamedRowsOtherThanOk(const ToolRun& run, const std::string& operation)
 {
-    const std::set<std::string> notOk = RowsNotOk(run.out);
-    for (const std::string& row : notOk)
-        EXPECT_TRUE(CannotRoundTrip(operation, row)) << operation << " of " << row << " did not succeed:\n" << run.err;
-    if (mayFail && !notOk.empty())
-        EXPECT_EQ(run.status, 3) << run.err;
-    else
-        EXPECT_EQ(run.status, 0) << run.err;
+    bool failed = false;
+    for (const auto& [row, state] : RowStates(run.out)) {
+        if (state == "ok")
+            continue;
+        EXPECT_TRUE(CannotRoundTrip(operation, row)) << operation << " of " << row << ": " << state << "\n" << run.err;
+        failed = failed || state == "failed";
+    }
+    const bool mayFail = operation == "restore";
+    EXPECT_EQ(run.status, mayFail && failed ? 3 : 0) << run.err;
+    if (!mayFail) {
+        EXPECT_FALSE(failed) << run.err;
+    }
 }
 
 // kxtool restores the rows that put files back before those that name files by their paths,
@@ -118,10 +124,10 @@ TEST(WholeRoundTrip, TheDemoPhoneComesBackWholeThroughABlankPhone)
     const std::string second = (folder.path() / "second.kxb").string();
     const std::string blank = (folder.path() / "blank.xml").string();
 
-    ExpectOnlyNamedRowsFail(RunKxtool({"backup", "--phone", "demo", "--out", first}), "backup", false);
+    ExpectOnlyNamedRowsOtherThanOk(RunKxtool({"backup", "--phone", "demo", "--out", first}), "backup");
     ASSERT_EQ(RunKxtool({"phone", "init", "--blank", blank}).status, 0);
-    ExpectOnlyNamedRowsFail(RunKxtool({"restore", "--phone", blank, "--in", first}), "restore", true);
-    ExpectOnlyNamedRowsFail(RunKxtool({"backup", "--phone", blank, "--out", second}), "backup", false);
+    ExpectOnlyNamedRowsOtherThanOk(RunKxtool({"restore", "--phone", blank, "--in", first}), "restore");
+    ExpectOnlyNamedRowsOtherThanOk(RunKxtool({"backup", "--phone", blank, "--out", second}), "backup");
 
     const auto before = RowsOf(first);
     const auto after = RowsOf(second);
