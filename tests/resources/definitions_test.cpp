@@ -247,32 +247,33 @@ std::map<std::string, kxtooltest::RowStreams> DemoDocuments(const std::string& i
 struct Described {
     const char16_t* resource;
     const char* category;
-    const char* items;       // the rows whose documents it describes
-    const char* stream;
+    const char* items;  // the rows whose documents it describes: their stream and element are the row's name
 };
 
 TEST(SettingsDefinitions, TheModulesResourcesDescribeEveryElementOfTheDemosDocuments)
 {
     ModulePtr module = LoadModule();
     ASSERT_TRUE(module);
-    for (const Described& described : {Described{u"DATAITEM_CONTACTS_V2_0", "Contacts", "Contacts", "Contacts"},
-                                       Described{u"DATAITEM_CALENDARITEMS_V2_0", "CalendarItems", "CalendarItems", "CalendarItems"}}) {
+    // The to-do and journal documents have the calendar's form under their own names.
+    for (const Described& described : {Described{u"DATAITEM_CONTACTS_V2_0", "Contacts", "Contacts"},
+                                       Described{u"DATAITEM_CALENDARITEMS_V2_0", "CalendarItems", "CalendarItems,TodoItems,Journal"}}) {
         SCOPED_TRACE(described.category);
         const Definitions definitions(ResourceText(module.get(), described.resource), described.category);
         ASSERT_NE(definitions.Top(), nullptr);
         EXPECT_EQ(definitions.Version(), "2.0");
         const auto rows = DemoDocuments(described.items);
-        ASSERT_FALSE(rows.empty());
+        ASSERT_GE(rows.size(), 2u);
         for (const auto& [row, streams] : rows) {
             SCOPED_TRACE(row);
-            ASSERT_TRUE(streams.contains(described.stream));
-            const DocPtr document = Parse(streams.at(described.stream));
+            const std::string name = row.substr(0, row.find(' '));
+            ASSERT_TRUE(streams.contains(name));
+            const DocPtr document = Parse(streams.at(name));
             ASSERT_TRUE(document);
             const xmlNode* data = xmlDocGetRootElement(document.get());
             ASSERT_EQ(Name(data), "SettingsData");
-            const xmlNode* top = Child(data, described.category);
+            const xmlNode* top = Child(data, name);
             ASSERT_NE(top, nullptr);
-            definitions.Check(top, definitions.Top(), described.category);
+            definitions.Check(top, definitions.Top(), name);
         }
         // The demo's documents are no empty shells: their entries were walked, field by field.
         EXPECT_GT(definitions.Walked("record"), 5);
