@@ -11,10 +11,12 @@
 namespace phone {
 
 // The two files that File settings (and the demo's user profiles) name: one by its File2
-// identifier, one by its FMAN one.
-inline constexpr char16_t kAlertTonePath[] = u"C:\\Sounds\\Alerts\\ptt_alert.aac";
+// identifier, one by its FMAN one. Both lie in folders that the demo product configuration's
+// file rows carry (C:\Data\Sounds\, C:\Data\Images\*.jpg), so a whole backup of the demo
+// phone holds every file that its settings name.
+inline constexpr char16_t kAlertTonePath[] = u"C:\\Data\\Sounds\\Alerts\\ptt_alert.aac";
 inline constexpr DWORD kAlertToneFile2Id = 0x10000101;
-inline constexpr char16_t kScreenSaverPath[] = u"C:\\Images\\stars.jpg";
+inline constexpr char16_t kScreenSaverPath[] = u"C:\\Data\\Images\\stars.jpg";
 inline constexpr DWORD kScreenSaverFmanId = 0x00020202;
 
 StoredSettings DemoSettings();

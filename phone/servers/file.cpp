@@ -571,9 +571,9 @@ std::vector<StoredEntry> StoredEntries(const FileStore& store)
 
 void AddDemoFiles(FileStore& store)
 {
-    AddDemoSettingFiles(store);
-    const auto file = [&](std::u16string_view path, std::vector<BYTE> content, FileTime time, FileFlags flags = {}) -> FileStore::Entry& {
-        FileStore::Entry& entry = store.AddFile(path, std::move(content));
+    const auto file = [&](std::u16string_view path, std::vector<BYTE> content, FileTime time, FileFlags flags = {},
+                          FileIds ids = {}) -> FileStore::Entry& {
+        FileStore::Entry& entry = store.AddFile(path, std::move(content), ids);
         entry.modified = time;
         entry.flags = flags;
         return entry;
@@ -586,9 +586,11 @@ void AddDemoFiles(FileStore& store)
     const std::vector<BYTE> jpeg{0xFF, 0xD8, 0xFF, 0xE0};
     folder(u"C:\\Data", {2024, 3, 1, 9, 0, 0});
     folder(u"C:\\Data\\Images", {2024, 3, 1, 9, 0, 0});
-    file(u"C:\\Data\\Images\\Holiday.jpg", MadeBytes(24 * 1024, 1, jpeg), {2024, 7, 14, 18, 30, 2}, {.archive = true});
+    file(u"C:\\Data\\Images\\Holiday.jpg", MadeBytes(24 * 1024, 1, jpeg), {2024, 7, 14, 18, 30, 2}, {.archive = true},
+         {.file2 = kDemoHolidayFile2Id});
     folder(u"C:\\Data\\Images\\Camera", {2024, 8, 2, 7, 15, 0});
-    file(u"C:\\Data\\Images\\Camera\\IMG_0001.jpg", MadeBytes(48 * 1024, 2, jpeg), {2024, 8, 2, 7, 15, 40});
+    file(u"C:\\Data\\Images\\Camera\\IMG_0001.jpg", MadeBytes(48 * 1024, 2, jpeg), {2024, 8, 2, 7, 15, 40}, {},
+         {.fman = kDemoCameraImageFmanId});
     file(u"C:\\Data\\Images\\Camera\\IMG_0002.jpg", MadeBytes(40 * 1024, 3, jpeg), {2024, 8, 2, 7, 16, 3});
     folder(u"C:\\Data\\Sounds", {2024, 3, 1, 9, 0, 0});
     FileStore::Entry& ring = file(u"C:\\Data\\Sounds\\Ring.mp3", MadeBytes(12 * 1024, 4, {0x49, 0x44, 0x33}), {2023, 12, 24, 20, 0, 0});
@@ -617,6 +619,10 @@ void AddDemoFiles(FileStore& store)
         FileStore::Entry& entry = store.AddFile(contactFile->path, MadeBytes(contactFile->size, seed++), {.file2 = contactFile->file2Id});
         entry.modified = {2024, 9, 1, 10, 0, 0};
     }
+    AddDemoSettingFiles(store);
+    folder(u"C:\\Data\\Sounds\\Alerts", {2024, 3, 1, 9, 0, 0});
+    store.Find(kAlertTonePath)->modified = {2024, 3, 1, 9, 5, 0};
+    store.Find(kScreenSaverPath)->modified = {2024, 3, 1, 9, 6, 0};
 }
 
 }  // namespace phone

@@ -129,10 +129,13 @@ struct FileSection final : SectionStateOf<FileSection> {
     bool operator==(const FileSection&) const = default;
 };
 
-// The demo's files: those that its settings name, then the tree of photos, tones, nested,
-// hidden, read-only and system files, an empty folder and a file of 3 MiB, whose bytes are
-// made by a fixed rule.
+// The demo's files: the tree of photos, tones, nested, hidden, read-only and system files, an
+// empty folder and a file of 3 MiB, whose bytes are made by a fixed rule, the contacts' files
+// and those that its settings name. Every file that the demo's data names by an identifier
+// keeps a fixed one: the push-to-talk groups' pictures are these two.
 void AddDemoFiles(FileStore& store);
+inline constexpr DWORD kDemoHolidayFile2Id = 0x10000008;     // C:\Data\Images\Holiday.jpg
+inline constexpr DWORD kDemoCameraImageFmanId = 0x0001000A;  // C:\Data\Images\Camera\IMG_0001.jpg
 // The entries of a store, as a profile holds them.
 std::vector<StoredEntry> StoredEntries(const FileStore& store);
 

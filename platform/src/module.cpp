@@ -333,7 +333,7 @@ const KxModuleResources* module_resources(HMODULE module)
         return nullptr;
     }
     auto* resources = static_cast<const KxModuleResources*>(own_symbol(view->dl, KX_MODULE_RESOURCES_SYMBOL));
-    if (!resources || resources->abi != KX_RESOURCE_ABI_VERSION) {
+    if (!resources || resources->abi == 0 || resources->abi > KX_RESOURCE_ABI_VERSION) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 
 #include "module_internal.h"
 #include "platform/codepage.h"
@@ -113,6 +115,69 @@ BOOL query_value(LPCVOID block, std::u16string_view subBlock, LPVOID* buffer, UI
 std::u16string wide_name(LPCWSTR name) { return name ? std::u16string(name) : std::u16string(); }
 std::u16string narrow_name(LPCSTR name) { return name ? platform::to_wide(name) : std::u16string(); }
 
+// The resources of named types; empty for a module without them.
+std::span<const KxDataResource> data_resources(const KxModuleResources* resources)
+{
+    if (!resources || resources->abi < KX_RESOURCE_ABI_FIRST_DATA || !resources->data)
+        return {};
+    return {resources->data, resources->dataCount};
+}
+
+std::span<const KxDataResource> data_resources(HMODULE module)
+{
+    return data_resources(platform::detail::module_resources(module));
+}
+
+bool same_name(const char16_t* stored, std::u16string_view asked)
+{
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+    return stored && std::ranges::equal(std::u16string_view(stored), asked, {}, fold, fold);
+}
+
+// An integer identifier (MAKEINTRESOURCE) is a "pointer" below 0x10000.
+bool is_identifier(const void* name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
+
+HRSRC find_named(HMODULE module, std::u16string_view name, std::u16string_view type)
+{
+    const KxModuleResources* resources = platform::detail::module_resources(module);
+    if (!resources)
+        return nullptr;
+    bool typeFound = false;
+    for (const KxDataResource& resource : data_resources(resources)) {
+        if (!same_name(resource.type, type))
+            continue;
+        typeFound = true;
+        if (same_name(resource.name, name))
+            return reinterpret_cast<HRSRC>(const_cast<KxDataResource*>(&resource));
+    }
+    SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+}
+
+// The resource by type and name, in either character form; an integer identifier finds none.
+template <class Char>
+HRSRC find_resource(HMODULE module, const Char* name, const Char* type)
+{
+    if (is_identifier(type) || is_identifier(name)) {
+        SetLastError(is_identifier(type) ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    if constexpr (std::is_same_v<Char, char>)
+        return find_named(module, narrow_name(name), narrow_name(type));
+    else
+        return find_named(module, name, type);
+}
+
+// The entry behind a handle that FindResource gave for this module; null for any other value.
+const KxDataResource* resource_of(HMODULE module, HRSRC resource)
+{
+    for (const KxDataResource& entry : data_resources(module))
+        if (reinterpret_cast<HRSRC>(const_cast<KxDataResource*>(&entry)) == resource)
+            return &entry;
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+}
+
 }  // namespace
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax)
@@ -148,3 +213,22 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
 {
     return query_value(block, narrow_name(subBlock), buffer, length);
 }
+
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) { return find_resource(module, name, type); }
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) { return find_resource(module, name, type); }
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource)
+{
+    const KxDataResource* entry = resource_of(module, resource);
+    return entry ? const_cast<unsigned char*>(entry->bytes) : nullptr;
+}
+
+LPVOID LockResource(HGLOBAL loaded) { return loaded; }
+
+DWORD SizeofResource(HMODULE module, HRSRC resource)
+{
+    const KxDataResource* entry = resource_of(module, resource);
+    return entry ? entry->size : 0;
+}
+
+BOOL FreeResource(HGLOBAL) { return FALSE; }

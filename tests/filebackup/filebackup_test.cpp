@@ -74,7 +74,8 @@ TEST_F(FileBackup, EachFamilyWritesItsElementsAndOneSubStreamPerFile)
                   std::string::npos)
             << document;
         const std::vector<Element> files = ElementsNamed(document, "file");
-        EXPECT_EQ(RealNames(files), (V{"C:\\Data\\Sounds\\Ring.mp3", "C:\\Data\\Sounds\\Tones\\beep.mid", "C:\\Data\\Sounds\\Tones\\alarm.amr"}));
+        EXPECT_EQ(RealNames(files), (V{"C:\\Data\\Sounds\\Ring.mp3", "C:\\Data\\Sounds\\Tones\\beep.mid", "C:\\Data\\Sounds\\Tones\\alarm.amr",
+                                       "C:\\Data\\Sounds\\Alerts\\ptt_alert.aac"}));
         std::vector<std::string> streams{family.row};
         for (std::size_t i = 0; i < files.size(); ++i) {
             const Element& file = files[i];
@@ -117,21 +118,24 @@ TEST_F(FileBackup, TheConfiguredFlagsAndPatternsChooseTheEntries)
         {file_items::Item("C:\\Data\\"), {"C:\\Data\\notes.txt"}, {"C:\\Data"}},
         {file_items::Item("C:\\Data\\", {"Subdirs"}),
          {"C:\\Data\\Images\\Holiday.jpg", "C:\\Data\\Images\\Camera\\IMG_0001.jpg", "C:\\Data\\Images\\Camera\\IMG_0002.jpg",
-          "C:\\Data\\Sounds\\Ring.mp3", "C:\\Data\\Sounds\\Tones\\beep.mid", "C:\\Data\\Sounds\\Tones\\alarm.amr",
-          "C:\\Data\\Videos\\clip.3gp", "C:\\Data\\notes.txt"},
-         {"C:\\Data", "C:\\Data\\Images", "C:\\Data\\Images\\Camera", "C:\\Data\\Sounds", "C:\\Data\\Sounds\\Tones", "C:\\Data\\Videos"}},
+          "C:\\Data\\Images\\stars.jpg", "C:\\Data\\Sounds\\Ring.mp3", "C:\\Data\\Sounds\\Tones\\beep.mid",
+          "C:\\Data\\Sounds\\Tones\\alarm.amr", "C:\\Data\\Sounds\\Alerts\\ptt_alert.aac", "C:\\Data\\Videos\\clip.3gp",
+          "C:\\Data\\notes.txt"},
+         {"C:\\Data", "C:\\Data\\Images", "C:\\Data\\Images\\Camera", "C:\\Data\\Sounds", "C:\\Data\\Sounds\\Tones",
+          "C:\\Data\\Sounds\\Alerts", "C:\\Data\\Videos"}},
         {file_items::Item("C:\\Data\\Sounds\\", {"Subdirs", "Hidden"}),
          {"C:\\Data\\Sounds\\Ring.mp3", "C:\\Data\\Sounds\\Tones\\beep.mid", "C:\\Data\\Sounds\\Tones\\alarm.amr",
-          "C:\\Data\\Sounds\\secret_tone.aac"},
-         {"C:\\Data", "C:\\Data\\Sounds", "C:\\Data\\Sounds\\Tones"}},
+          "C:\\Data\\Sounds\\secret_tone.aac", "C:\\Data\\Sounds\\Alerts\\ptt_alert.aac"},
+         {"C:\\Data", "C:\\Data\\Sounds", "C:\\Data\\Sounds\\Tones", "C:\\Data\\Sounds\\Alerts"}},
         {file_items::Item("C:\\Data\\System\\", {"System"}), {"C:\\Data\\System\\phone.cfg"}, {"C:\\Data", "C:\\Data\\System"}},
         {file_items::Item("C:\\Data\\System\\"), {}, {}},
         {file_items::Item("C:\\Data\\", {"EmptySubdirs", "Hidden"}),
          {"C:\\Data\\Images\\Holiday.jpg", "C:\\Data\\Images\\Camera\\IMG_0001.jpg", "C:\\Data\\Images\\Camera\\IMG_0002.jpg",
-          "C:\\Data\\Sounds\\Ring.mp3", "C:\\Data\\Sounds\\Tones\\beep.mid", "C:\\Data\\Sounds\\Tones\\alarm.amr",
-          "C:\\Data\\Sounds\\secret_tone.aac", "C:\\Data\\Private\\diary.txt", "C:\\Data\\Videos\\clip.3gp", "C:\\Data\\notes.txt"},
+          "C:\\Data\\Images\\stars.jpg", "C:\\Data\\Sounds\\Ring.mp3", "C:\\Data\\Sounds\\Tones\\beep.mid",
+          "C:\\Data\\Sounds\\Tones\\alarm.amr", "C:\\Data\\Sounds\\secret_tone.aac", "C:\\Data\\Sounds\\Alerts\\ptt_alert.aac",
+          "C:\\Data\\Private\\diary.txt", "C:\\Data\\Videos\\clip.3gp", "C:\\Data\\notes.txt"},
          {"C:\\Data", "C:\\Data\\Images", "C:\\Data\\Images\\Camera", "C:\\Data\\Sounds", "C:\\Data\\Sounds\\Tones",
-          "C:\\Data\\Empty", "C:\\Data\\Private", "C:\\Data\\Videos"}},
+          "C:\\Data\\Sounds\\Alerts", "C:\\Data\\Empty", "C:\\Data\\Private", "C:\\Data\\Videos"}},
         {file_items::Item("C:\\Data\\*.mp3", {"Subdirs"}), {"C:\\Data\\Sounds\\Ring.mp3"}, {"C:\\Data", "C:\\Data\\Sounds"}},
         {file_items::Item("C:\\Data\\Sounds\\RING.MP3"), {"C:\\Data\\Sounds\\Ring.mp3"}, {"C:\\Data", "C:\\Data\\Sounds"}},
         {file_items::Item("C:\\Data&amp;#5C;Sounds\\Tones\\b*.mid"), {"C:\\Data\\Sounds\\Tones\\beep.mid"},
@@ -255,7 +259,7 @@ TEST_F(TamperedBackup, APathThatClimbsOutOfTheConfiguredFoldersIsRefusedBeforeAn
 TEST_F(TamperedBackup, EveryStoredSizeChecksumAndReferenceIsCheckedAgainstTheBytes)
 {
     const std::vector<Element> files = ElementsNamed(document, "file");
-    ASSERT_EQ(files.size(), 4u);
+    ASSERT_EQ(files.size(), 5u);
     EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"File2Files\""), FileBackupError::BadReference);
     EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"FtdMode\""), FileBackupError::BadReference);
     EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"File2FilesFile9\""), FileBackupError::SubStreamMissing);

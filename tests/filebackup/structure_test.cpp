@@ -68,13 +68,14 @@ TEST_F(FileSystemStructure, TheItemsOptionsReachTheListing)
         V entries;
     };
     const Case cases[] = {
-        {"directories first, by name", ListItem("C:\\Data\\Sounds\\*"), {"D:Tones", "F:alarm.amr", "F:beep.mid", "F:Ring.mp3", "F:secret_tone.aac"}},
+        {"directories first, by name", ListItem("C:\\Data\\Sounds\\*"),
+         {"D:Alerts", "F:ptt_alert.aac", "D:Tones", "F:alarm.amr", "F:beep.mid", "F:Ring.mp3", "F:secret_tone.aac"}},
         {"largest first, folders among the files",
          ListItem("C:\\Data\\Sounds\\*", "<DirectoriesFirst>false</DirectoriesFirst><AscendingOrder>false</AscendingOrder><Recursive>false</Recursive>"
                                          "<SortingOrder>Size</SortingOrder>"),
-         {"F:Ring.mp3", "F:secret_tone.aac", "D:Tones"}},
+         {"F:Ring.mp3", "F:secret_tone.aac", "D:Tones", "D:Alerts"}},
         {"hidden entries only", ListItem("C:\\Data\\Sounds\\*.*", "<AttributeFilter><Hidden>true</Hidden></AttributeFilter>"), {"F:secret_tone.aac"}},
-        {"not recursive", ListItem("C:\\Data\\Images\\*", "<Recursive>false</Recursive>"), {"D:Camera", "F:Holiday.jpg"}},
+        {"not recursive", ListItem("C:\\Data\\Images\\*", "<Recursive>false</Recursive>"), {"D:Camera", "F:Holiday.jpg", "F:stars.jpg"}},
         {"a file and a folder excluded, one of another case is not",
          ListItem("C:\\Data\\*.*", "<Exclude><Path>C:\\Data\\Images\\Camera\\</Path></Exclude><Exclude><Path>C:\\Data\\Images\\Holiday.jpg</Path></Exclude>"
                                    "<Exclude><Path>C:\\Data\\NOTES.TXT</Path></Exclude><Exclude><Path>C:\\Data\\Nowhere\\x.txt</Path></Exclude>"

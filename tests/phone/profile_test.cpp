@@ -334,12 +334,12 @@ TEST(ProfileSections, APhoneHasTheDemosFilesUnlessItsProfileListsItsOwn)
 {
     const phone::ProfiledPhone demo = phone::MakePhone(Profile::Demo());
     ASSERT_TRUE(demo.facts->Files());
-    EXPECT_NE(demo.facts->Files()->Find(u"C:\\Images\\stars.jpg"), nullptr);
+    EXPECT_NE(demo.facts->Files()->Find(u"C:\\Data\\Images\\stars.jpg"), nullptr);
 
     const Profile own = Parsed("<PhoneProfile Version=\"1\"><FileSystem/></PhoneProfile>");
     EXPECT_FALSE(own.Section<phone::FileSection>().demoFiles);
     const phone::ProfiledPhone made = phone::MakePhone(own);
-    EXPECT_EQ(made.facts->Files()->Find(u"C:\\Images\\stars.jpg"), nullptr);
+    EXPECT_EQ(made.facts->Files()->Find(u"C:\\Data\\Images\\stars.jpg"), nullptr);
     EXPECT_EQ(made.facts->Files().get(), &dynamic_cast<phone::FileServer&>(*RouterOf(made).FindServer(phone::FileServer::kResource)).Store());
 
     EXPECT_EQ(Refusal("<PhoneProfile Version=\"1\"><FileSystem><File/></FileSystem></PhoneProfile>"),
@@ -387,7 +387,7 @@ TEST(ProfileSections, TheBlankPhoneIsTheDemosModelWithoutUserData)
         ASSERT_NE(RouterOf(made).FindServer(resource), nullptr) << int{resource};
         EXPECT_EQ(RouterOf(made).FindServer(resource)->Version(), RouterOf(demoPhone).FindServer(resource)->Version());
     }
-    EXPECT_EQ(made.facts->Files()->Find(u"C:\\Images\\stars.jpg"), nullptr);
+    EXPECT_EQ(made.facts->Files()->Find(u"C:\\Data\\Images\\stars.jpg"), nullptr);
     for (const phone::FileStore::Entry* entry : made.facts->Files()->Entries())  // the model's drives only
         EXPECT_EQ(entry->parent, nullptr) << phone::FileStore::PathOf(*entry).size();
 

@@ -46,7 +46,7 @@ TEST_F(AutoSMS, BackupWritesNothingAndItsRestoreFailsAtTheMissingStream)
     EXPECT_EQ(Sent(), 0u);
 }
 
-TEST_F(AutoSMS, TheErrorsOfThePartCarryTheirCodesAndInserts)
+TEST_F(AutoSMS, ItsErrorsCarryTheirCodesAndInserts)
 {
     for (const std::string word : {"1", "true", "", " on"}) {
         EXPECT_EQ(RestoreDocument(Item(), Switch(word)), hr(0x841F0009)) << word;

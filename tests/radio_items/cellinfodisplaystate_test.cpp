@@ -88,7 +88,7 @@ TEST_F(CellInfoDisplayState, AFailureStatusOrNoCellInfoSettingFailsBeforeAnythin
     }
 }
 
-TEST_F(CellInfoDisplayState, TheErrorsOfThePartCarryTheirCodesAndInserts)
+TEST_F(CellInfoDisplayState, ItsErrorsCarryTheirCodesAndInserts)
 {
     for (const std::string version : {"1.2", "1"}) {
         EXPECT_EQ(Backup(Item(version), MemoryStorage()), hr(0x841F0005));

@@ -175,7 +175,7 @@ TEST_F(RadioChannels, ADocumentBeyondWhatThePhoneHoldsIsRefusedWithNothingSent)
     EXPECT_EQ(Radio().channels.at(0).name.size(), 120u);
 }
 
-TEST_F(RadioChannels, TheErrorsOfThePartCarryTheirCodesAndInserts)
+TEST_F(RadioChannels, ItsErrorsCarryTheirCodesAndInserts)
 {
     for (const auto& [name, version] : {std::pair{"RadioChannels", "2.0"}, std::pair{"radiochannels", "1.0"}}) {
         EXPECT_EQ(Backup(Item(name, version), MemoryStorage()), hr(0x841F0005));

@@ -135,7 +135,7 @@ TEST_F(GeneralDataAccess, ABackupOfPushToTalkSettingsIsItsNestedDocument)
               "      <Name>Alerts</Name>\n"
               "      <Setting>\n"
               "        <Name>AlertTone</Name>\n"
-              "        <Value>C:\\Sounds\\Alerts\\ptt_alert.aac</Value>\n"
+              "        <Value>C:\\Data\\Sounds\\Alerts\\ptt_alert.aac</Value>\n"
               "      </Setting>\n"
               "      <Setting>\n"
               "        <Name>AlertVolume</Name>\n"
@@ -176,7 +176,7 @@ TEST_F(GeneralDataAccess, EachGroupsBackupHoldsItsConfiguredSettingsInTheirGroup
         {"CameraSettings/Video/MaxLengthSeconds", "600"},
         {"CameraSettings/Video/SaveFolder", ""},                        // file identifier 0
         {"ShutdownSettingsHidden/Watchdog/TimeoutSeconds", "-1"},
-        {"ScreenSaver/Appearance/Picture", "\\Images\\stars.jpg"},     // an FMAN identifier
+        {"ScreenSaver/Appearance/Picture", "\\Data\\Images\\stars.jpg"},  // an FMAN identifier
         {"BluetoothSettings//DeviceName", "KX Phone \xC3\x98lst"},
         {"BluetoothSettings/Pairing/PinCode", "12345678"},              // BCD, big-endian
         {"SpreloAppearanceSettings/Fonts/Colours/Title/Background", "2109504"},

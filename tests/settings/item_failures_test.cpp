@@ -244,7 +244,7 @@ TEST_F(ItemFailures, AFilePathTheTargetPhoneLacksWritesNothing)
     EXPECT_TRUE(PhoneUntouched());
 
     // An empty path is the identifier 0.
-    ASSERT_EQ(RestoreDocument(kPushToTalk, Replaced(document, "C:\\Sounds\\Alerts\\ptt_alert.aac", "")), S_OK)
+    ASSERT_EQ(RestoreDocument(kPushToTalk, Replaced(document, "C:\\Data\\Sounds\\Alerts\\ptt_alert.aac", "")), S_OK)
         << TakeErrorDescription();
     EXPECT_EQ(Garbage().Setting(11), (std::vector<BYTE>{0, 0, 0, 0}));
 }

@@ -110,7 +110,7 @@ TEST_F(UserProfiles, TheDemoProfilesAreStoredWithEveryTypeAndFilesAsPaths)
     EXPECT_EQ(lines[2], "00,01,00,00,10,");  // type 0 of profile 1, raw: 0 and its one byte
     const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("03,01,00,01,00,00,00,01," + Hex(phone::kAlertTonePath)));  // by its File2 id
-    EXPECT_TRUE(has("03,02,00,01,00,00,00,01," + Hex(u"Images\\stars.jpg")));    // by its FMAN id: no root
+    EXPECT_TRUE(has("03,02,00,01,00,00,00,01," + Hex(u"Data\\Images\\stars.jpg")));  // by its FMAN id: no root
     EXPECT_TRUE(has("18,05,00,00,00,02,02,02,00,00,00,02,"));                      // kind 2 is no file: raw
     EXPECT_TRUE(has("0A,01,01,00,"));                                              // an empty value
     EXPECT_EQ(progress.Values(), (std::vector<LONG>{20, 40, 60, 80, 100}));

@@ -41,6 +41,6 @@ constexpr DISPID DISPID_CONNECTION_EVENT2 = 2;
 constexpr DISPID DISPID_CONNECTION_INITIALIZED = 3;
 constexpr DISPID DISPID_CONNECTION_EVENT4 = 4;
 
-// Identifiers of the services that the phone-side Parts use; their interfaces come with them.
+// Identifiers of the phone services that the items ask the host for; their interfaces come with them.
 KX_DEFINE_GUID(SID_PhoneVersionService, "903D478B-71E6-4474-97AF-BBA1B751F0D8");
 KX_DEFINE_GUID(SID_PhoneFileSystemService, "57A0048A-3E4B-496D-954A-EAFD33F4F8FE");

@@ -1,4 +1,4 @@
-// String and version resources of modules (their binary form is in resource_abi.h).
+// String, version and named-type resources of modules (their binary form is in resource_abi.h).
 #pragma once
 
 #include "platform/module.h"
@@ -56,3 +56,29 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* lengt
 BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length);
 inline BOOL VerQueryValue(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) { return VerQueryValueW(block, subBlock, buffer, length); }
 inline BOOL VerQueryValue(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) { return VerQueryValueA(block, subBlock, buffer, length); }
+
+// Resources of a named type ("DATA_DEFINITIONS"), read as a host reads them:
+//     HRSRC found = FindResourceW(module, u"DATAITEM_CONTACTS_V2_0", u"DATA_DEFINITIONS");
+//     const void* bytes = LockResource(LoadResource(module, found));
+//     DWORD size = SizeofResource(module, found);
+// Type and name compare without regard to ASCII letter case; integer identifiers
+// (MAKEINTRESOURCE) name no resource of this platform. The bytes are the module's own,
+// read-only, valid while the module stays loaded; nothing needs freeing.
+struct ResourceTag;
+using HRSRC = ResourceTag*;
+using HGLOBAL = void*;
+
+// The resource, or null: last error ERROR_RESOURCE_TYPE_NOT_FOUND (no resource of that type),
+// ERROR_RESOURCE_NAME_NOT_FOUND (none of that name), ERROR_INVALID_HANDLE (no module).
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+inline HRSRC FindResource(HMODULE module, LPCWSTR name, LPCWSTR type) { return FindResourceW(module, name, type); }
+inline HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) { return FindResourceA(module, name, type); }
+// The resource's bytes for a resource that FindResource found in that module; null otherwise
+// (ERROR_RESOURCE_DATA_NOT_FOUND).
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL loaded);
+// Its size in bytes; 0 for a resource that FindResource did not find in that module.
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+// Resources are never unloaded apart from their module: always FALSE, as on the original platform.
+BOOL FreeResource(HGLOBAL loaded);
