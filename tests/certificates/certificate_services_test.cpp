@@ -370,10 +370,16 @@ TEST_F(CertificateServices, AWtlsCertificateWhoseFieldsFillARequestTravelsWhole)
     ASSERT_EQ(Restore(wtls, WtlsRecord({full})), 0) << wtls.GetErrorText();
     EXPECT_EQ(WtlsHeld(), std::vector<phone::PhoneCertificate>{full});
 
+    // One byte more is refused before anything is stored.
     full.field4.push_back(0x45);
-    EXPECT_EQ(Restore(wtls, WtlsRecord({full})), VornStatus::TravFailed);
-    EXPECT_NE(std::string(wtls.GetErrorText()).find("fields of 981 bytes leave no room in a request of 1000 bytes"), std::string::npos)
-        << wtls.GetErrorText();
+    ConnectPhone(WtlsPhone({}));
+    CVornWtls again(nullptr);
+    Attach(again);
+    EXPECT_EQ(Restore(again, WtlsRecord({Small(1), full})), kVornDamagedCertificate);
+    EXPECT_NE(std::string(again.GetErrorText()).find("certificate 2: its fields of 981 bytes leave no room in a request"),
+              std::string::npos)
+        << again.GetErrorText();
+    EXPECT_TRUE(WtlsHeld().empty());
 }
 
 }  // namespace

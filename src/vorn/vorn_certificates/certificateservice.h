@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,9 +41,16 @@ protected:
 
     // `read`(record) gives one certificate of the record; `beforeStoring`() runs once all are
     // read; `store`(certificate) stores one and answers its status with the server's in `status`.
-    template <class Certificate, class Read, class BeforeStoring, class StoreOne>
-    LONG RestoreRecord(CCertificateRecordReader& record, BYTE* status, RestoreProgress form, Read read,
+    // Before anything is stored every certificate is checked: its content must unscramble into
+    // a DER sequence (kVornKeyMismatch otherwise), `fits`(certificate) must give no text of
+    // what the server could not take, and no certificate may come twice
+    // (kVornDamagedCertificate).
+    template <class Certificate, class Read, class Fits, class BeforeStoring, class StoreOne>
+    LONG RestoreRecord(CCertificateRecordReader& record, BYTE* status, RestoreProgress form, Read read, Fits fits,
                        BeforeStoring beforeStoring, StoreOne store);
+    // The check of the certificates read, as RestoreRecord gives it; throws the refusal.
+    template <class Certificate, class Fits>
+    void CheckRecord(const std::vector<Certificate>& certificates, Fits fits);
 
     // The most-derived service constructs the message base with its log.
     CVornCertificateService() : CMsgBase(nullptr) {}
@@ -105,9 +113,31 @@ LONG CVornCertificateService::BackupRecord(CStream& stream, BYTE* status, bool s
     return 0;
 }
 
-template <class Certificate, class Read, class BeforeStoring, class StoreOne>
+template <class Certificate, class Fits>
+void CVornCertificateService::CheckRecord(const std::vector<Certificate>& certificates, Fits fits)
+{
+    constexpr const char* kOperation = "VornWriteCertificatesFromFileToPhone";
+    for (std::size_t i = 0; i < certificates.size(); ++i) {
+        const Certificate& certificate = certificates[i];
+        const unsigned number = static_cast<unsigned>(i + 1);
+        if (!certificate.content.empty() && !IsDerSequence(certificate.content))
+            throw Refuse(kVornKeyMismatch,
+                         "%s, certificate %u: its content does not unscramble into a DER sequence of its %u bytes with the "
+                         "configured scrambler key;VORN=0x%lx",
+                         kOperation, number, static_cast<unsigned>(certificate.content.size()), kVornKeyMismatch);
+        if (const std::string unfit = fits(certificate); !unfit.empty())
+            throw Refuse(kVornDamagedCertificate, "%s, certificate %u: %s;VORN=0x%lx", kOperation, number, unfit.c_str(),
+                         kVornDamagedCertificate);
+        for (std::size_t j = 0; j < i; ++j)
+            if (certificates[j] == certificate)
+                throw Refuse(kVornDamagedCertificate, "%s, certificate %u: the same as certificate %u;VORN=0x%lx", kOperation,
+                             number, static_cast<unsigned>(j + 1), kVornDamagedCertificate);
+    }
+}
+
+template <class Certificate, class Read, class Fits, class BeforeStoring, class StoreOne>
 LONG CVornCertificateService::RestoreRecord(CCertificateRecordReader& record, BYTE* status, RestoreProgress form, Read read,
-                                            BeforeStoring beforeStoring, StoreOne store)
+                                            Fits fits, BeforeStoring beforeStoring, StoreOne store)
 {
     const LONG n = record.Byte();
     LONG value = 0;
@@ -121,6 +151,7 @@ LONG CVornCertificateService::RestoreRecord(CCertificateRecordReader& record, BY
         ThrowIfStopped(*m_owner);
         report(i * 20 / n, 20 / n);
     }
+    CheckRecord(certificates, fits);
     beforeStoring();
     bool skipped = false;
     for (LONG i = 1; i <= n; ++i) {

@@ -1,5 +1,8 @@
 #include "vorn/vorn_certificates/vornwim.h"
 
+#include <string>
+#include <utility>
+
 #include "kxapi/olk.h"
 
 namespace {
@@ -40,6 +43,18 @@ CCertificate2 ReadCertificate(CCertificateRecordReader& record, WimForm form, BY
     certificate.field7 = record.Field8();
     certificate.valueC = record.Scrambled(1)[0];
     return certificate;
+}
+
+// What the WIM store could not send: a field longer than its slot.
+std::string Unfit(const CCertificate2& certificate)
+{
+    const std::pair<const char*, const std::vector<BYTE>*> slots[] = {
+        {"1", &certificate.field1}, {"2", &certificate.field2}, {"3", &certificate.field3}, {"6", &certificate.field6}};
+    for (const auto& [name, field] : slots)
+        if (field->size() > certificate_chain::kWimSlot)
+            return "its field " + std::string(name) + " holds " + std::to_string(field->size()) + " bytes, more than the " +
+                   std::to_string(certificate_chain::kWimSlot) + " of its slot";
+    return {};
 }
 
 }  // namespace
@@ -118,7 +133,7 @@ LONG CVornWim::VornWriteCertificateFromFileToPhone(CStream* stream, BYTE* status
         return RestoreRecord<CCertificate2>(
             record, status, RestoreProgress::Proportional,
             [&](CCertificateRecordReader& lines) { return ReadCertificate(lines, recorded, m_settings.makerEnterpriseNumber); },
-            [&] { ThrowIfError(VornGetServerISIVersion(&version)); },
+            Unfit, [&] { ThrowIfError(VornGetServerISIVersion(&version)); },
             [&](const CCertificate2& certificate) { return VornSaveCertificateToPhone(certificate, status, version); });
     });
 }
