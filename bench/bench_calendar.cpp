@@ -6,20 +6,13 @@
 // 1,000 (at most 1.15).
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <string>
 
-#include "bench_item.h"
 #include "bench_per_entry.h"
-#include "host/simulated_phone.h"
-#include "host/subsystem_access.h"
+#include "bench_profile_item.h"
 #include "kxapi/registry.h"
-#include "phone/profile.h"
 #include "phone/servers/calendar.h"
-#include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/registry.h"
-#include "platform/test_support.h"
 
 namespace {
 
@@ -41,39 +34,6 @@ phone::Profile PhoneWithEntries(int count)
     return profile;
 }
 
-class Bench {
-public:
-    explicit Bench(int count)
-        : m_registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string()),
-          m_phone(phone::MakePhone(PhoneWithEntries(count)))
-    {
-        platform::registry::Reset();
-        m_setup = host::ConnectSimulatedPhone({host::LinkKind::Plain}, m_phone);
-        host::HostOptions options;
-        options.communication = m_setup.service.p;
-        options.phoneVersion = m_setup.versions;
-        options.phoneFileSystem = m_setup.fileSystem;
-        m_access = host::BuildSubsystemAccess(options);
-        m_item.emplace(CLSID_Organizer, kName, kVersion, m_access->GetUnknown());
-    }
-    ~Bench()
-    {
-        m_item.reset();
-        platform::registry::Reset();
-    }
-
-    CComPtr<IStorage> Backup() { return m_item->Backup(); }
-    void Restore(IStorage* storage) { m_item->Restore(storage); }
-
-private:
-    platform::ScopedVirtualClock m_clock;
-    test_support::ScopedEnv m_registry;
-    phone::ProfiledPhone m_phone;
-    host::SimulatedPhone m_setup;
-    CComPtr<CComObject<host::SubsystemAccess>> m_access;
-    std::optional<bench::ModuleItem> m_item;
-};
-
 bench::PerEntryCost& Costs()
 {
     static bench::PerEntryCost costs("calendar", "entry");
@@ -82,13 +42,13 @@ bench::PerEntryCost& Costs()
 
 void BM_CalendarBackup(benchmark::State& state)
 {
-    Bench bench(static_cast<int>(state.range(0)));
+    bench::ProfileItem bench(PhoneWithEntries(static_cast<int>(state.range(0))), CLSID_Organizer, kName, kVersion);
     Costs().Measure(state, "backup", [&] { benchmark::DoNotOptimize(bench.Backup()); });
 }
 
 void BM_CalendarRestore(benchmark::State& state)
 {
-    Bench bench(static_cast<int>(state.range(0)));
+    bench::ProfileItem bench(PhoneWithEntries(static_cast<int>(state.range(0))), CLSID_Organizer, kName, kVersion);
     const CComPtr<IStorage> storage = bench.Backup();
     Costs().Measure(state, "restore", [&] { bench.Restore(storage); });
 }
