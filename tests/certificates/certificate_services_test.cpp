@@ -281,12 +281,16 @@ TEST_F(CertificateServices, AnyOtherRefusalEndsTheRestoreWithItsOwnStatusAfterAS
     auto scripted = std::make_shared<phone::Phone>();
     server = static_cast<trav_test::ScriptedServer*>(&scripted->AddServer(std::make_unique<trav_test::ScriptedServer>(0x71)));
     ConnectPhone(scripted, nullptr);
-    server->Script({trav_test::Hex("00 F0 13 06 02 00 00 00"), trav_test::Hex("00 1B 0D 00"), trav_test::Hex("00 1B 07 00")});
+    // The version, the read of what the phone holds (none), then the stores.
+    Bytes noneHeld(97, 0);
+    noneHeld[1] = 0x1D;
+    noneHeld[96] = kNoSuchCertificate;
+    server->Script({trav_test::Hex("00 F0 13 06 02 00 00 00"), noneHeld, trav_test::Hex("00 1B 0D 00"), trav_test::Hex("00 1B 07 00")});
     CVornWim wim(nullptr);
     Attach(wim);
     EXPECT_EQ(Restore(wim, WimRecord({Small(1), Small(2), Small(3)}, true)), VornStatus::General);
     EXPECT_EQ(cause, 7);  // the refusal that ended it, never the 13 before
-    EXPECT_EQ(server->RequestData().size(), 3u);
+    EXPECT_EQ(server->RequestData().size(), 4u);
     EXPECT_NE(std::string(wim.GetErrorText()).find(";SRV_113=7|VornWriteCertificatesFromFileToPhone;VORN=0x80041001|"), std::string::npos)
         << wim.GetErrorText();
 }

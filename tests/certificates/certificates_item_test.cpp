@@ -339,6 +339,38 @@ TEST_F(Certificates, ADamagedRecordIsRefusedWithThePhoneUnchanged)
         EXPECT_NE(description.find(text), std::string::npos) << description;
         EXPECT_EQ(WimHeld(), std::vector<phone::PhoneCertificate>{demo[2]});
     }
+    // A byte of a content or of a field changed: the phone holds the certificate, so the
+    // restore would store a second copy of it beside the first.
+    phone::PhoneCertificate changedContent = demo[2];
+    changedContent.content[100] ^= 0x01;
+    phone::PhoneCertificate changedField = demo[2];
+    changedField.valueA = 0x0103;
+    for (const auto& [changed, text] : {std::pair{changedContent, "of the same key identifier"}, std::pair{changedField, "of the same key identifier"}}) {
+        ConnectPhone(WimPhone({6, 2}, demo));
+        EXPECT_EQ(RestoreDocument(Item(), Stored(WimRecord({demo[0], demo[1], changed}, true))), hr(0x841F2017));
+        const std::string description = TakeErrorDescription();
+        EXPECT_NE(description.find("certificate 3: the phone holds its certificate 3 "), std::string::npos) << description;
+        EXPECT_NE(description.find(text), std::string::npos) << description;
+        EXPECT_EQ(WimHeld(), demo);
+    }
+    phone::PhoneCertificate otherKey = demo[2];
+    otherKey.field1.assign(20, 0x5A);
+    ConnectPhone(WimPhone({6, 2}, demo));
+    EXPECT_EQ(RestoreDocument(Item(), Stored(WimRecord({otherKey}, true))), hr(0x841F2017));
+    EXPECT_NE(TakeErrorDescription().find("certificate 1: the phone holds its certificate 3 of the same content"), std::string::npos);
+    EXPECT_EQ(WimHeld(), demo);
+    // The record the phone's certificates make restores onto it as it is: nothing twice.
+    ASSERT_EQ(RestoreDocument(Item(), Stored(WimRecord(demo, true))), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(WimHeld(), demo);
+
+    std::vector<phone::PhoneCertificate> wtlsChanged = WtlsCertificates();
+    wtlsChanged[0].content[50] ^= 0x80;
+    ConnectPhone(WtlsPhone(WtlsCertificates()));
+    EXPECT_EQ(RestoreDocument(Item(), Stored(WtlsRecord(wtlsChanged))), hr(0x841F2017));
+    EXPECT_NE(TakeErrorDescription().find("certificate 1: the phone holds its certificate 1 of the same key identifier"),
+              std::string::npos);
+    EXPECT_EQ(WtlsHeld(), WtlsCertificates());
+
     ConnectPhone(WtlsPhone({}));
     phone::PhoneCertificate untyped = Small(3);
     untyped.type = 9;

@@ -47,6 +47,13 @@ std::string Unfit(const CCertificate& certificate)
     return {};
 }
 
+// Whether `record` is what `held` is as a read gives it (a read gives no value C nor field 3).
+bool StoredAlike(const CCertificate& record, const CCertificate& held)
+{
+    return record.valueA == held.valueA && record.valueB == held.valueB && record.field1 == held.field1 &&
+           record.field2 == held.field2 && record.field4 == held.field4 && record.content == held.content;
+}
+
 }  // namespace
 
 LONG CVornWtls::VornSaveCertificateToPhone(const CCertificate& certificate, BYTE* status)
@@ -79,7 +86,14 @@ LONG CVornWtls::VornWriteCertificateFromFileToPhone(CStream* stream, BYTE* statu
         if (const std::string header = record.Header(); header != kHeader)
             record.RefuseHeader(header);
         return RestoreRecord<CCertificate>(
-            record, status, RestoreProgress::Stepwise, ReadCertificate, Unfit, [] {},
+            record, status, RestoreProgress::Stepwise, ReadCertificate, Unfit,
+            [&](const std::vector<CCertificate>& certificates) {
+                const auto held = ReadHeld<CCertificate>(status, [&](BYTE index, CCertificate& certificate, BYTE& server) {
+                    if (MsgReadCertificate(index, &certificate, &server) != 0)
+                        throw VornStatus::TravFailed;
+                });
+                RefuseSecondCopies(certificates, held, StoredAlike);
+            },
             [&](const CCertificate& certificate) { return VornSaveCertificateToPhone(certificate, status); });
     });
 }
