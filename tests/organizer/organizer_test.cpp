@@ -326,6 +326,7 @@ TEST_F(Organizer, AValueThatDoesNotFitItsFieldRefusesTheDocument)
         {"CalendarItems", "<type>EVENT</type><category>SPECIAL OCCASION</category><location><location_value>nineteen"
                           "</location_value></location>", "its location \"nineteen\""},
         {"TodoItems", "<type>TODO</type><status>DONE</status>", "its status \"DONE\""},
+        {"CalendarItems", "<type>EVENT</type><category>PHONE CALX</category>", "its category \"PHONE CALX\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
@@ -339,6 +340,14 @@ TEST_F(Organizer, AValueThatDoesNotFitItsFieldRefusesTheDocument)
         EXPECT_EQ(Entries(), phone::DemoCalendarEntries());
         EXPECT_EQ(Sent(0xA6) + Sent(0xB7), 0u);
     }
+    // The definition's other texts are taken, as their default values.
+    ConnectPhone(phone::MakeBlankProfile());
+    ASSERT_EQ(RestoreDocument(Item("TodoItems"), OrganizerDocument("TodoItems", "<items><item><type>TODO</type><category>TRAVEL"
+                                                                                "</category><status>ACCEPTED</status></item></items>")),
+              S_OK)
+        << TakeErrorDescription();
+    EXPECT_EQ(Entries().at(0).fields, (std::vector<phone::CalendarField>{{259, 1}, {264, 1}}));
+    ConnectPhone(Demo());
     for (const char* zone : {"+5:30", "05:30", "+05:20", "+05:30x"}) {
         const std::string document = OrganizerDocument("CalendarItems", "<time_zone>" + std::string(zone) + "</time_zone><items/>");
         EXPECT_EQ(RestoreDocument(Item("CalendarItems"), document), hr(0x841F210D)) << zone;

@@ -240,6 +240,17 @@ constexpr char kNumberForm[] = "a decimal number of 0 to 4294967295";
 constexpr char kRuleForm[] = "a rule: Y, M, W or D, an interval of at most 9 digits, a blank and an end date-time";
 constexpr char kZoneForm[] = "a time zone +HH:MM or -HH:MM of whole quarter hours within 15:45";
 
+// The texts the document's definition allows beside the server's own, which a write sends as
+// the default value.
+constexpr const char16_t* kDefinedCategories[] = {u"APPOINMENT", u"BUSINESS",  u"EDUCATION", u"HOLIDAY",
+                                                  u"MEETING",    u"SICK DAY",  u"TRAVEL",    u"VACATION"};
+constexpr const char16_t* kDefinedStatuses[] = {u"ACCEPTED", u"SENT", u"TENTATIVE", u"CONFIRMED", u"DECLINED", u"DELEGATED"};
+
+bool IsOneOf(std::span<const char16_t* const> texts, std::u16string_view text)
+{
+    return std::ranges::any_of(texts, [&](const char16_t* known) { return text == known; });
+}
+
 bool IsDecimal(std::u16string_view text, std::size_t most)
 {
     return !text.empty() && text.size() <= most && std::ranges::all_of(text, [](char16_t c) { return c >= u'0' && c <= u'9'; });
@@ -320,8 +331,12 @@ HRESULT COrganizerMessages::CheckEntry(LONG kind, const COrganizerEntry& entry, 
     if (entry.HasValue(kLocation) && entry.GetValue(kCategory) == TextOfValue(kCategories, kSpecialOccasion) &&
         !IsNumber32(entry.GetValue(kLocation)))
         return refuse(kLocation, kNumberForm);
-    if (entry.HasValue(kStatus) && !IsDigits(entry.GetValue(kStatus)) && !ValueOfText(kStatuses, entry.GetValue(kStatus)))
-        return refuse(kStatus, "NEEDS ACTION, COMPLETED or a status number");
+    const std::u16string category = entry.GetValue(kCategory);
+    if (entry.HasValue(kCategory) && !ValueOfText(kCategories, category) && !IsOneOf(kDefinedCategories, category))
+        return refuse(kCategory, "a category of the document's definition");
+    const std::u16string status = entry.GetValue(kStatus);
+    if (entry.HasValue(kStatus) && !IsDigits(status) && !ValueOfText(kStatuses, status) && !IsOneOf(kDefinedStatuses, status))
+        return refuse(kStatus, "a status of the document's definition or a status number");
     return S_OK;
 }
 
