@@ -172,6 +172,28 @@ CalendarServer::CalendarServer(std::vector<CalendarEntry> entries, IsiVersion ve
 {
     for (const CalendarEntry& entry : m_entries)
         m_nextId = std::max(m_nextId, entry.id + 1);
+    Reindex();
+}
+
+void CalendarServer::Reindex()
+{
+    for (auto& ids : m_listedIds)
+        ids.clear();
+    for (auto& positions : m_byKind)
+        positions.clear();
+    for (std::size_t position = 0; position < m_entries.size(); ++position)
+        Index(position);
+    for (auto& ids : m_listedIds)
+        std::ranges::sort(ids);
+}
+
+// A written entry's id is above every other, so appending keeps the ids in order.
+void CalendarServer::Index(std::size_t position)
+{
+    const CalendarEntry& entry = m_entries[position];
+    m_listedIds[entry.kind == kTodo ? 1 : 0].push_back(entry.id);
+    if (entry.kind >= kEvent && entry.kind <= kJournal)
+        m_byKind[entry.kind - 1].push_back(position);
 }
 
 std::vector<CalendarEntry> CalendarServer::Entries() const
@@ -223,12 +245,7 @@ Frame CalendarServer::UsedIds(const Frame& request)
         return Reply(request, kUsedIds + 1, body);
     }
     // To-do entries for the type 1, the others for any other type.
-    const auto listed = [&](const CalendarEntry& entry) { return (entry.kind == kTodo) == (*type == 1); };
-    std::vector<DWORD> ids;
-    for (const CalendarEntry& entry : m_entries)
-        if (listed(entry))
-            ids.push_back(entry.id);
-    std::ranges::sort(ids);
+    const std::vector<DWORD>& ids = m_listedIds[*type == 1 ? 1 : 0];
     const auto first = std::ranges::upper_bound(ids, *after);
     const std::size_t left = static_cast<std::size_t>(ids.end() - first);
     const std::size_t page = std::min(left, m_pageSize);
@@ -250,6 +267,8 @@ Frame CalendarServer::DeleteAll(const Frame& request)
     } else {
         const bool empty = m_entries.empty();
         deleted = static_cast<DWORD>(std::erase_if(m_entries, [&](const CalendarEntry& e) { return e.kind == *kindLessOne + 1; }));
+        if (deleted)
+            Reindex();
         body = {empty ? kEmpty : (deleted ? kOk : kNoNote), 0};
     }
     AppendBig(body, deleted, 4);
@@ -271,15 +290,11 @@ Frame CalendarServer::EntryRead(const Frame& request)
                         });
     if (!parsed || !kind || !position)
         return StatusReply(request, kInvalidParameter);
-    DWORD seen = 0;
-    for (const CalendarEntry& entry : m_entries) {
-        if (entry.kind != *kind || seen++ != *position)
-            continue;
-        Frame body = {kOk, 1};
-        AppendEntry(body, entry, HasZones());
-        return Reply(request, kEntryRead + 1, body);
-    }
-    return StatusReply(request, kNoMoreNotes);
+    if (*kind < kEvent || *kind > kJournal || *position >= m_byKind[*kind - 1].size())
+        return StatusReply(request, kNoMoreNotes);
+    Frame body = {kOk, 1};
+    AppendEntry(body, m_entries[m_byKind[*kind - 1][*position]], HasZones());
+    return Reply(request, kEntryRead + 1, body);
 }
 
 Frame CalendarServer::EntryWrite(const Frame& request)
@@ -300,6 +315,7 @@ Frame CalendarServer::EntryWrite(const Frame& request)
         entry.id = m_nextId++;
         AppendField(body, {kEntryId, entry.id}, false);
         m_entries.push_back(std::move(entry));
+        Index(m_entries.size() - 1);
     }
     return Reply(request, kEntryWrite + 1, body);
 }

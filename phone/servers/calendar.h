@@ -89,6 +89,7 @@ public:
     // From this version on a date-time's last byte is its time zone.
     static constexpr IsiVersion kZoneVersion{4, 0};
     static constexpr std::size_t kDefaultPageSize = 4;
+    static constexpr std::size_t kKinds = calendar::kJournal;  // 1 to 3
 
     static constexpr BYTE kUsedIds = 0x9E;
     static constexpr BYTE kDeleteAll = 0xA6;
@@ -111,9 +112,17 @@ private:
     Frame EntryRead(const Frame& request);
     Frame EntryWrite(const Frame& request);
     bool HasZones() const;
+    // Makes the indexes below anew from the entries.
+    void Reindex();
+    void Index(std::size_t position);
 
     mutable std::mutex m_mutex;
     std::vector<CalendarEntry> m_entries;  // in the order they were written
+    // So that a page of used ids and a read by position cost what they give, not the whole
+    // calendar: the ids of each note type in rising order (0 the others, 1 to-do entries), and
+    // the positions in m_entries of each kind's entries, in order.
+    std::vector<DWORD> m_listedIds[2];
+    std::vector<std::size_t> m_byKind[kKinds];
     DWORD m_nextId = 1;
     std::size_t m_pageSize = kDefaultPageSize;
     ForcedStatus m_forced;

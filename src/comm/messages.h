@@ -31,6 +31,9 @@ constexpr DWORD HeaderSize = 8;
 constexpr DWORD TransactionId = 8;  // ISI
 constexpr DWORD MessageId = 9;      // ISI
 constexpr DWORD IsiHeaderSize = 10;
+// The largest frame the 16-bit length field can state: what a receive buffer must hold so
+// that no reply a server may send is cut.
+constexpr DWORD MaxFrameSize = LengthFieldEnd + 0xFFFF;
 }  // namespace PhoNet
 
 class CMessageInterface {

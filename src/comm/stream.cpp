@@ -1,6 +1,7 @@
 #include "comm/stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -57,7 +58,13 @@ void LogError(IDLogInterface* log, const char* text, HRESULT hr) noexcept
 
 }  // namespace
 
-CHeap::CHeap(DWORD size) : m_size(size), m_block(new BYTE[size]()) {}
+CHeap::CHeap(DWORD size) : m_size(size), m_block(static_cast<BYTE*>(std::calloc(std::max<DWORD>(size, 1), 1)))
+{
+    if (!m_block)
+        throw std::bad_alloc();
+}
+
+void CHeap::Free::operator()(BYTE* block) const noexcept { std::free(block); }
 
 void CHeap::MarkDelivered(DWORD bytes) noexcept { m_dirty = std::max(m_dirty, std::min(bytes, m_size)); }
 

@@ -16,7 +16,8 @@ namespace Qel::Communication {
 
 // The receive buffer: one zero-filled block that lives as long as the stream. Zero clears
 // only the bytes delivered into it since the last clear (MarkDelivered), so that clearing
-// before every exchange costs the reply, not the block.
+// before every exchange costs the reply, not the block; the block is taken zeroed from the
+// allocator (calloc), which for fresh memory does not write it either.
 class CHeap {
 public:
     explicit CHeap(DWORD size);  // throws std::bad_alloc
@@ -28,7 +29,10 @@ public:
 private:
     DWORD m_size;
     DWORD m_dirty = 0;  // bytes from the start that may be other than zero
-    std::unique_ptr<BYTE[]> m_block;
+    struct Free {
+        void operator()(BYTE* block) const noexcept;
+    };
+    std::unique_ptr<BYTE, Free> m_block;
 };
 
 class CStream {
@@ -41,7 +45,8 @@ public:
     // Registers with the library that `connection` asks for: the pointer its core-stream
     // interface gives, or its reserved-stream interface, with "ostrel_core.dll"; otherwise
     // the connection itself with "ostrel_link.dll". Throws Qel::CHrException when it cannot.
-    // Every caller passes 1 as `flag`, which means nothing.
+    // Every caller passes 1 as `flag`, which means nothing. The streams of the items receive
+    // into PhoNet::MaxFrameSize bytes, so that no reply a server may send is cut.
     CStream(IUnknown* connection, LPCWSTR name, DWORD heapSize, IDLogInterface* log, DWORD flag);
     CStream(IUnknown* connection, LPCWSTR name, IDLogInterface* log, DWORD heapSize, DWORD flag)
         : CStream(connection, name, heapSize, log, flag)

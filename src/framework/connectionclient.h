@@ -132,8 +132,9 @@ private:
         IDLogInterface* log = Self().GetLog();
         CScopeTracer trace(ScopeName("InitDefaultStream"), log);
         const CComPtr<IUnknown> link = GetConnection();
-        constexpr DWORD kHeapSize = 1024;
-        m_pDefaultStream = std::make_unique<Qel::Communication::CStream>(link, m_streamName.c_str(), kHeapSize, log, 1);
+        // Room for any reply a server may send: a 1024-byte heap cut every longer one.
+        m_pDefaultStream = std::make_unique<Qel::Communication::CStream>(link, m_streamName.c_str(),
+                                                                         Qel::Communication::PhoNet::MaxFrameSize, log, 1);
     }
 
     X& Self() { return static_cast<X&>(*this); }

@@ -63,6 +63,10 @@ HRESULT CINIStream::Commit()
 
 bool CINIStream::Close()
 {
+    // A stream closed already reports nothing: the destructor's close must not write its
+    // error over the one the item reported after its own close.
+    if (!IsOpen())
+        return false;
     if (FAILED(WritePayload()))
         return false;
     CStream::Commit();  // its result is not looked at: Close reports whether the envelope was saved

@@ -58,6 +58,8 @@ public:
     virtual bool Close();
     // The payload's size; false when no stream is open.
     virtual bool GetSize(ULONGLONG& size);
+    // Whether a stream is open (Open or Create, and no Close since).
+    bool IsOpen() const noexcept { return m_storageStream && m_payloadStream; }
 
     void SetNameAndVersion(const CStringW& name, const CStringW& version);
 

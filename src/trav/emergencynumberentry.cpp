@@ -1,5 +1,8 @@
 #include "trav/emergencynumberentry.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -24,6 +27,20 @@ DWORD HexValueOrZero(char c)
 DWORD Nibble(DWORD value, unsigned index) { return value >> (4 * index) & 0xF; }
 
 }  // namespace
+
+bool IsBcdDigitsText(std::string_view text)
+{
+    return text.size() <= kMaxDigits && std::ranges::all_of(text, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+std::optional<BYTE> CategoryFromText(std::string_view text)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFF)
+        return std::nullopt;
+    return static_cast<BYTE>(value);
+}
 
 void BcdDigitsFromText(const char* text, DWORD& value)
 {

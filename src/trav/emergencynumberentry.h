@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -22,6 +24,11 @@
 // digit (a character that is no hexadecimal digit counts as 0); an empty text is unset. A
 // longer text leaves `value` unchanged.
 void BcdDigitsFromText(const char* text, DWORD& value);
+// Whether the text is a form BcdDigitsFromText takes as stored: at most three characters,
+// each a hexadecimal digit (an empty text is unset).
+bool IsBcdDigitsText(std::string_view text);
+// An emergency category as stored: decimal digits of 0 to 255; none for anything else.
+std::optional<BYTE> CategoryFromText(std::string_view text);
 // The digit text of a BCD digit value into `buffer` (at least 4 bytes; nothing for a null
 // buffer or a smaller one): "FFF" for unset, else the digits up to the first filler nibble,
 // at most three.

@@ -281,12 +281,16 @@ TEST_F(CertificateServices, AnyOtherRefusalEndsTheRestoreWithItsOwnStatusAfterAS
     auto scripted = std::make_shared<phone::Phone>();
     server = static_cast<trav_test::ScriptedServer*>(&scripted->AddServer(std::make_unique<trav_test::ScriptedServer>(0x71)));
     ConnectPhone(scripted, nullptr);
-    server->Script({trav_test::Hex("00 F0 13 06 02 00 00 00"), trav_test::Hex("00 1B 0D 00"), trav_test::Hex("00 1B 07 00")});
+    // The version, the read of what the phone holds (none), then the stores.
+    Bytes noneHeld(97, 0);
+    noneHeld[1] = 0x1D;
+    noneHeld[96] = kNoSuchCertificate;
+    server->Script({trav_test::Hex("00 F0 13 06 02 00 00 00"), noneHeld, trav_test::Hex("00 1B 0D 00"), trav_test::Hex("00 1B 07 00")});
     CVornWim wim(nullptr);
     Attach(wim);
     EXPECT_EQ(Restore(wim, WimRecord({Small(1), Small(2), Small(3)}, true)), VornStatus::General);
     EXPECT_EQ(cause, 7);  // the refusal that ended it, never the 13 before
-    EXPECT_EQ(server->RequestData().size(), 3u);
+    EXPECT_EQ(server->RequestData().size(), 4u);
     EXPECT_NE(std::string(wim.GetErrorText()).find(";SRV_113=7|VornWriteCertificatesFromFileToPhone;VORN=0x80041001|"), std::string::npos)
         << wim.GetErrorText();
 }
@@ -370,10 +374,16 @@ TEST_F(CertificateServices, AWtlsCertificateWhoseFieldsFillARequestTravelsWhole)
     ASSERT_EQ(Restore(wtls, WtlsRecord({full})), 0) << wtls.GetErrorText();
     EXPECT_EQ(WtlsHeld(), std::vector<phone::PhoneCertificate>{full});
 
+    // One byte more is refused before anything is stored.
     full.field4.push_back(0x45);
-    EXPECT_EQ(Restore(wtls, WtlsRecord({full})), VornStatus::TravFailed);
-    EXPECT_NE(std::string(wtls.GetErrorText()).find("fields of 981 bytes leave no room in a request of 1000 bytes"), std::string::npos)
-        << wtls.GetErrorText();
+    ConnectPhone(WtlsPhone({}));
+    CVornWtls again(nullptr);
+    Attach(again);
+    EXPECT_EQ(Restore(again, WtlsRecord({Small(1), full})), kVornDamagedCertificate);
+    EXPECT_NE(std::string(again.GetErrorText()).find("certificate 2: its fields of 981 bytes leave no room in a request"),
+              std::string::npos)
+        << again.GetErrorText();
+    EXPECT_TRUE(WtlsHeld().empty());
 }
 
 }  // namespace

@@ -103,6 +103,23 @@ public:
     int tests = 0;
 };
 
+// A content of `size` bytes filled with `fill`: from 2 bytes on one DER sequence, as a
+// certificate is (a restore refuses any other content).
+inline Bytes DerContent(std::size_t size, BYTE fill)
+{
+    Bytes content(size, fill);
+    if (size < 2)
+        return content;
+    // The shortest form of the length (no sequence is 130 or 259 bytes long in all).
+    const std::size_t lengthBytes = size - 2 < 0x80 ? 0 : size - 3 < 0x100 ? 1 : 2;
+    const std::size_t inner = size - 2 - lengthBytes;
+    content[0] = 0x30;
+    content[1] = static_cast<BYTE>(lengthBytes ? 0x80 | lengthBytes : inner);
+    for (std::size_t i = 0; i < lengthBytes; ++i)
+        content[2 + i] = static_cast<BYTE>(inner >> (8 * (lengthBytes - 1 - i)));
+    return content;
+}
+
 // A small certificate of `contentSize` bytes, numbered `n`.
 inline phone::PhoneCertificate Small(WORD n, std::size_t contentSize = 3)
 {
@@ -111,7 +128,7 @@ inline phone::PhoneCertificate Small(WORD n, std::size_t contentSize = 3)
     certificate.type = 1;
     certificate.valueC = 1;
     certificate.field1 = {static_cast<BYTE>(n), static_cast<BYTE>(n >> 8)};
-    certificate.content.assign(contentSize, static_cast<BYTE>(n));
+    certificate.content = DerContent(contentSize, static_cast<BYTE>(n));
     return certificate;
 }
 

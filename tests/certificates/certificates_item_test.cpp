@@ -171,12 +171,22 @@ TEST_F(Certificates, TheScramblerKeyIsASettingAndARecordNeedsTheKeyThatWroteIt)
     ASSERT_EQ(RestoreDocument(Item(), *stored), S_OK);
     EXPECT_EQ(WimHeld(), phone::DemoWimCertificates());
 
-    // Read with the demo's key, the fields come out other bytes.
+    // Read with the demo's key the certificates would come out other bytes: the restore is
+    // refused, and the phone's certificates are as they were, on a blank phone and a full one.
     Configure("<ScramblerKey>" + kDemoKey + "</ScramblerKey>");
-    ConnectPhone(phone::MakeBlankProfile());
-    ASSERT_EQ(RestoreDocument(Item(), *stored), S_OK);
-    ASSERT_EQ(WimHeld().size(), 3u);
-    EXPECT_NE(WimHeld(), phone::DemoWimCertificates());
+    for (const phone::Profile& profile : {phone::MakeBlankProfile(), WimPhone({6, 2}, {Small(9, 300)})}) {
+        ConnectPhone(profile);
+        const std::vector<phone::PhoneCertificate> before = WimHeld();
+        EXPECT_EQ(RestoreDocument(Item(), *stored), hr(0x841F2016));
+        EXPECT_EQ(TakeErrorDescription(),
+                  "Data item error: The stored certificates do not unscramble with the configured scrambler key: the backup was "
+                  "made with another key, and nothing was written to the phone");
+        EXPECT_EQ(WimHeld(), before);
+    }
+    // A WTLS record likewise.
+    ConnectPhone(WtlsPhone(WtlsCertificates()));
+    EXPECT_EQ(RestoreDocument(Item(), Stored(WtlsRecord(WtlsCertificates(), "another key 16ch"))), hr(0x841F2016));
+    EXPECT_EQ(WtlsHeld(), WtlsCertificates());
 
     // Without the setting, the default key is the demo configuration's.
     Configure("");
@@ -306,6 +316,83 @@ TEST_F(Certificates, AFailedRestoreAndAStoppedTransferReportTheirOwnCodes)
     EXPECT_EQ(RestoreDocument(Item(), Stored(WimRecord(phone::DemoWimCertificates(), true))), E_FAIL);
     EXPECT_TRUE(WimHeld().empty());
     ResetEvent(abortEvent);
+}
+
+// A damaged record is refused before a certificate is stored; the text names the certificate.
+TEST_F(Certificates, ADamagedRecordIsRefusedWithThePhoneUnchanged)
+{
+    phone::PhoneCertificate wide = Small(2);
+    wide.field1.assign(21, 0x11);
+    const std::vector<phone::PhoneCertificate> demo = phone::DemoWimCertificates();
+    const std::pair<std::string, const char*> records[] = {
+        {WimRecord({demo[0], demo[1], demo[0]}, true), "certificate 3: the same as certificate 1"},
+        {WimRecord({Small(1), wide}, true), "certificate 2: its field 1 holds 21 bytes, more than the 20 of its slot"},
+    };
+    for (const auto& [record, text] : records) {
+        SCOPED_TRACE(text);
+        ConnectPhone(WimPhone({6, 2}, {demo[2]}));
+        EXPECT_EQ(RestoreDocument(Item(), Stored(record)), hr(0x841F2017));
+        const std::string description = TakeErrorDescription();
+        EXPECT_NE(description.find("The stored certificate record is damaged, and nothing was written to the phone: "),
+                  std::string::npos)
+            << description;
+        EXPECT_NE(description.find(text), std::string::npos) << description;
+        EXPECT_EQ(WimHeld(), std::vector<phone::PhoneCertificate>{demo[2]});
+    }
+    // A byte of a content or of a field changed: the phone holds the certificate, so the
+    // restore would store a second copy of it beside the first.
+    phone::PhoneCertificate changedContent = demo[2];
+    changedContent.content[100] ^= 0x01;
+    phone::PhoneCertificate changedField = demo[2];
+    changedField.valueA = 0x0103;
+    for (const auto& [changed, text] : {std::pair{changedContent, "of the same key identifier"}, std::pair{changedField, "of the same key identifier"}}) {
+        ConnectPhone(WimPhone({6, 2}, demo));
+        EXPECT_EQ(RestoreDocument(Item(), Stored(WimRecord({demo[0], demo[1], changed}, true))), hr(0x841F2017));
+        const std::string description = TakeErrorDescription();
+        EXPECT_NE(description.find("certificate 3: the phone holds its certificate 3 "), std::string::npos) << description;
+        EXPECT_NE(description.find(text), std::string::npos) << description;
+        EXPECT_EQ(WimHeld(), demo);
+    }
+    phone::PhoneCertificate otherKey = demo[2];
+    otherKey.field1.assign(20, 0x5A);
+    ConnectPhone(WimPhone({6, 2}, demo));
+    EXPECT_EQ(RestoreDocument(Item(), Stored(WimRecord({otherKey}, true))), hr(0x841F2017));
+    EXPECT_NE(TakeErrorDescription().find("certificate 1: the phone holds its certificate 3 of the same content"), std::string::npos);
+    EXPECT_EQ(WimHeld(), demo);
+    // The record the phone's certificates make restores onto it as it is: nothing twice.
+    ASSERT_EQ(RestoreDocument(Item(), Stored(WimRecord(demo, true))), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(WimHeld(), demo);
+
+    std::vector<phone::PhoneCertificate> wtlsChanged = WtlsCertificates();
+    wtlsChanged[0].content[50] ^= 0x80;
+    ConnectPhone(WtlsPhone(WtlsCertificates()));
+    EXPECT_EQ(RestoreDocument(Item(), Stored(WtlsRecord(wtlsChanged))), hr(0x841F2017));
+    EXPECT_NE(TakeErrorDescription().find("certificate 1: the phone holds its certificate 1 of the same key identifier"),
+              std::string::npos);
+    EXPECT_EQ(WtlsHeld(), WtlsCertificates());
+
+    ConnectPhone(WtlsPhone({}));
+    phone::PhoneCertificate untyped = Small(3);
+    untyped.type = 9;
+    EXPECT_EQ(RestoreDocument(Item(), Stored(WtlsRecord({Small(1), untyped}))), hr(0x841F2017));
+    EXPECT_NE(TakeErrorDescription().find("certificate 2: its type 9 is none of 1 to 4"), std::string::npos);
+    EXPECT_TRUE(WtlsHeld().empty());
+}
+
+// Only the item's own element is read: an empty SettingsData or another item's document is
+// refused before the phone is asked.
+TEST_F(Certificates, ADocumentThatIsNotTheItemsOwnIsRefused)
+{
+    const std::vector<phone::PhoneCertificate> before = WimHeld();
+    for (const std::string& document :
+         {std::string("<?xml version=\"1.0\"?><SettingsData/>"),
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><SettingsData><MyPresence Version=\"1.0\"><![CDATA[" +
+              WimRecord(phone::DemoWimCertificates(), true) + "]]></MyPresence></SettingsData>",
+          "<?xml version=\"1.0\"?><Certificates Version=\"1.0\"><![CDATA[" + WimRecord({}, true) + "]]></Certificates>"}) {
+        EXPECT_EQ(RestoreDocument(Item(), document), hr(0x841F200D)) << document.substr(0, 80);
+        EXPECT_EQ(WimHeld(), before);
+    }
+    EXPECT_FALSE(Reached(0x71));
 }
 
 TEST_F(Certificates, ASkippedCertificateDoesNotFailARestoreWhereverItStands)

@@ -248,6 +248,25 @@ TEST_F(ConnectionClient, TheDefaultStreamOpensOnceOnTheLinkUnderTheItemsName)
     EXPECT_TRUE(Traced("CConnectionClientImpl<class CConnectionTestItem>::InitDefaultStream"));
 }
 
+// The default stream receives into room for the largest frame a PhoNet length field states:
+// a 1024-byte buffer cut every longer reply, a calendar entry's of 1,300 bytes among them.
+TEST_F(ConnectionClient, TheDefaultStreamTakesTheLargestFrameAServerMaySend)
+{
+    Qel::Communication::CStream* stream = item->GetDefaultStream();
+    ASSERT_NE(stream, nullptr);
+    for (const std::size_t size : {std::size_t{1300}, std::size_t{Qel::Communication::PhoNet::MaxFrameSize}}) {
+        std::vector<BYTE> frame(size);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<BYTE>(i * 7);
+        frame[4] = static_cast<BYTE>((size - 6) >> 8);
+        frame[5] = static_cast<BYTE>(size - 6);
+        library->Deliver(frame);
+        Qel::Communication::CMessage received(Qel::Communication::MessageType::Raw, nullptr);
+        ASSERT_EQ(stream->Wait(received), Qel::Communication::StreamError::Success);
+        EXPECT_EQ(*received.GetData(), frame) << size;
+    }
+}
+
 TEST_F(ConnectionClient, EventThreeRenewsTheDefaultStream)
 {
     item->GetDefaultStream();

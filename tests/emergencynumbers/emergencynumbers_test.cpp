@@ -191,6 +191,56 @@ TEST_F(EmergencyNumbers, NumbersOverTheFormsLimitAreRefusedBeforeAnythingIsWritt
     }
 }
 
+// A damaged value is refused, not read as another: a category "1x" once made a second 112 of
+// category 1, a network code "2x4" the digit 0.
+TEST_F(EmergencyNumbers, DamagedValuesAreRefusedBeforeAnythingIsWritten)
+{
+    for (const std::string category : {"1x", "abc", "-1", "256", " 1"}) {
+        ConnectPhone(phone::Profile::Demo());
+        const phone::Profile before = PhoneState();
+        const std::string document = ModemDocument("<EmergencyNumber><Number>112</Number><Category>" + category +
+                                                   "</Category></EmergencyNumber>");
+        EXPECT_EQ(RestoreDocument(Item("2.0"), document), hr(0x841F3005)) << category;
+        const std::string text = TakeErrorDescription();
+        EXPECT_NE(text.find("the Category \"" + category + "\" of EmergencyNumber 0 is no number of 0 to 255"), std::string::npos)
+            << text;
+        EXPECT_EQ(PhoneState(), before);
+    }
+    for (const std::string mcc : {"2x4", "2444", "24 "}) {
+        ConnectPhone(phone::Profile::Demo());
+        const phone::Profile before = PhoneState();
+        EXPECT_EQ(RestoreDocument(Item("0.0"), Stored("0.0", "[EmergencyNumbers]\nCount = 1\nMCC_0 = " + mcc +
+                                                                "\nMNC_0 = 91\nNumber_0 = 003100310032\n")),
+                  hr(0x841F3005))
+            << mcc;
+        EXPECT_NE(TakeErrorDescription().find("MCC_0 \"" + mcc + "\" or MNC_0 \"91\" is no code of at most 3 hexadecimal digits"),
+                  std::string::npos)
+            << mcc;
+        EXPECT_EQ(PhoneState(), before);
+    }
+}
+
+// Only the item's own element is read: an empty SettingsData, another item's document or an
+// element without its Version is refused, and the phone keeps its numbers.
+TEST_F(EmergencyNumbers, ADocumentThatIsNotTheItemsOwnIsRefused)
+{
+    const phone::Profile before = PhoneState();
+    for (const std::string& document :
+         {std::string("<?xml version=\"1.0\"?><SettingsData/>"), Document("Contacts", Number("999", 4), "2.0"),
+          "<?xml version=\"1.0\"?><SettingsData><EmergencyNumbers>" + Number("999", 4) + "</EmergencyNumbers></SettingsData>"}) {
+        EXPECT_EQ(RestoreDocument(Item("2.0"), document), hr(0x841F300B)) << document;
+        EXPECT_EQ(TakeErrorDescription(),
+                  "Data item error: EmergencyNumbers 2.0: the stored document holds no element SettingsData/EmergencyNumbers with a "
+                  "Version; nothing was written to the phone");
+        EXPECT_EQ(PhoneState(), before);
+    }
+    for (const std::string version : {"0.0", "1.0"}) {
+        EXPECT_EQ(RestoreDocument(Item(version), "<?xml version=\"1.0\"?><SettingsData/>"), hr(0x841F3003)) << version;
+        EXPECT_EQ(RestoreDocument(Item(version), kDemoModem), hr(0x841F3003)) << version;
+        EXPECT_EQ(PhoneState(), before);
+    }
+}
+
 TEST_F(EmergencyNumbers, APermanentMemoryRecordOfMoreThan255NumbersIsRefused)
 {
     std::vector<BYTE> record(256 * 6, 0);

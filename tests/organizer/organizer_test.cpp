@@ -247,10 +247,10 @@ TEST_F(Organizer, ADocumentThatFailsChangesNothingOnThePhone)
         {OrganizerDocument("TodoItems", "<items>" + item + "</items>"), hr(0x841F2107)},
         // A later item that cannot be sent: nothing is deleted for the earlier ones either.
         {OrganizerDocument("CalendarItems", "<items>" + item + "<item><start_datetime>2009-101T000000</start_datetime></item></items>"),
-         hr(0x84030024)},
+         hr(0x841F210B)},
         {OrganizerDocument("CalendarItems", "<time_zone>+16:00</time_zone><items>" + item + "</items>"), hr(0x841F210A)},
         {OrganizerDocument("CalendarItems", "<items><item><recurrence_rule>W12345678901</recurrence_rule></item></items>"),
-         hr(0x841F210A)},
+         hr(0x841F210B)},
         {OrganizerDocument("CalendarItems", "<items>" + item + "<item><summary>" + longText + "</summary></item></items>"),
          hr(0x84030021)},
     };
@@ -271,11 +271,11 @@ TEST_F(Organizer, ADocumentWithoutItemsEmptiesTheKind)
     EXPECT_EQ(entries.size(), phone::DemoCalendarEntries().size() - 2);
 }
 
-TEST_F(Organizer, ItemsOfAnotherTypeOrWithoutTextsAreNotWritten)
+TEST_F(Organizer, ItemsWithoutTextsAreNotWritten)
 {
     const std::string document = OrganizerDocument(
         "CalendarItems",
-        "<items><item><summary>before</summary><type>TODO</type><summary>after</summary></item>"
+        "<items><item><summary>before</summary><type>EVENT</type></item>"
         "<item><!-- nothing --> </item>"
         "<item><summary>no type</summary><unknown><unknown_value>x</unknown_value></unknown>"
         "<location><location_value>Hall</location_value><other/></location></item></items>");
@@ -285,6 +285,109 @@ TEST_F(Organizer, ItemsOfAnotherTypeOrWithoutTextsAreNotWritten)
     ASSERT_EQ(entries.size(), 2u);  // the empty item is not written
     EXPECT_EQ(entries[0].fields, (std::vector<phone::CalendarField>{{513, 0, u"before"}}));
     EXPECT_EQ(entries[1].fields, (std::vector<phone::CalendarField>{{513, 0, u"no type"}, {515, 0, u"Hall"}}));
+}
+
+// An entry of another type would be dropped after the phone's entries were deleted: it refuses
+// the document instead, and the phone keeps every entry.
+TEST_F(Organizer, AnEntryOfAnotherTypeRefusesTheDocument)
+{
+    const std::string document = OrganizerDocument(
+        "CalendarItems", "<items><item><type>EVENT</type><summary>kept</summary></item>"
+                         "<item><summary>before</summary><type>TODO</type><summary>after</summary></item></items>");
+    EXPECT_EQ(RestoreDocument(Item("CalendarItems"), document), hr(0x841F210C));
+    EXPECT_EQ(TakeErrorDescription(),
+              "Data item error: Entry 2 of the document is of the type \"TODO\", not \"EVENT\"; the document is refused");
+    EXPECT_EQ(Entries(), phone::DemoCalendarEntries());
+    EXPECT_EQ(Sent(0xA6) + Sent(0xB7), 0u);
+}
+
+// Each value is held to its field's form and range before anything is deleted; the refusal
+// names the entry and the field.
+TEST_F(Organizer, AValueThatDoesNotFitItsFieldRefusesTheDocument)
+{
+    struct Case {
+        const char* row;
+        std::string fields;
+        const char* named;  // what the text must name
+    };
+    const Case cases[] = {
+        {"TodoItems", "<type>TODO</type><priority>-77</priority>", "its priority \"-77\""},
+        {"TodoItems", "<type>TODO</type><priority>4294967296</priority>", "its priority \"4294967296\""},
+        {"CalendarItems", "<type>EVENT</type><number_recurrence>abc</number_recurrence><recurrence_rule>D</recurrence_rule>",
+         "its number_recurrence \"abc\""},
+        {"CalendarItems", "<type>EVENT</type><start_datetime>99999999T999999</start_datetime>",
+         "its start_datetime \"99999999T999999\""},
+        {"CalendarItems", "<type>EVENT</type><end_datetime>20100230T2500</end_datetime>", "its end_datetime"},
+        {"CalendarItems", "<type>EVENT</type><audio_alarm><datetime_value>2010-01-01</datetime_value></audio_alarm>",
+         "its audio_alarm"},
+        {"CalendarItems", "<type>EVENT</type><exception_datetime>20101301T000000</exception_datetime>", "its exception_datetime"},
+        {"CalendarItems", "<type>EVENT</type><recurrence_rule>abc</recurrence_rule>", "its recurrence_rule \"abc\""},
+        {"CalendarItems", "<type>EVENT</type><recurrence_rule>W2 2010</recurrence_rule>", "its recurrence_rule"},
+        {"CalendarItems", "<type>EVENT</type><category>SPECIAL OCCASION</category><location><location_value>nineteen"
+                          "</location_value></location>", "its location \"nineteen\""},
+        {"TodoItems", "<type>TODO</type><status>DONE</status>", "its status \"DONE\""},
+        {"CalendarItems", "<type>EVENT</type><category>PHONE CALX</category>", "its category \"PHONE CALX\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const std::string document =
+            OrganizerDocument(c.row, "<items><item><type>" + std::string(c.row == std::string("TodoItems") ? "TODO" : "EVENT") +
+                                         "</type><summary>first</summary></item><item>" + c.fields + "</item></items>");
+        EXPECT_EQ(RestoreDocument(Item(c.row), document), hr(0x841F210B));
+        const std::string text = TakeErrorDescription();
+        EXPECT_NE(text.find("Entry 2 of the document: "), std::string::npos) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
+        EXPECT_EQ(Entries(), phone::DemoCalendarEntries());
+        EXPECT_EQ(Sent(0xA6) + Sent(0xB7), 0u);
+    }
+    // The definition's other texts are taken, as their default values.
+    ConnectPhone(phone::MakeBlankProfile());
+    ASSERT_EQ(RestoreDocument(Item("TodoItems"), OrganizerDocument("TodoItems", "<items><item><type>TODO</type><category>TRAVEL"
+                                                                                "</category><status>ACCEPTED</status></item></items>")),
+              S_OK)
+        << TakeErrorDescription();
+    EXPECT_EQ(Entries().at(0).fields, (std::vector<phone::CalendarField>{{259, 1}, {264, 1}}));
+    ConnectPhone(Demo());
+    for (const char* zone : {"+5:30", "05:30", "+05:20", "+05:30x"}) {
+        const std::string document = OrganizerDocument("CalendarItems", "<time_zone>" + std::string(zone) + "</time_zone><items/>");
+        EXPECT_EQ(RestoreDocument(Item("CalendarItems"), document), hr(0x841F210D)) << zone;
+        EXPECT_NE(TakeErrorDescription().find(std::string("time_zone \"") + zone + "\""), std::string::npos);
+        EXPECT_EQ(Entries(), phone::DemoCalendarEntries());
+    }
+}
+
+// An entry at the document's largest sizes makes a reply of more than 1,024 bytes: it backs up
+// whole and comes back the same through a blank phone.
+TEST_F(Organizer, AnEntryAtTheLargestSizesRoundTrips)
+{
+    const auto text = [](char16_t first, std::size_t size) {
+        std::u16string made;
+        for (std::size_t i = 0; i < size; ++i)
+            made.push_back(static_cast<char16_t>(first + i % 26));
+        return made;
+    };
+    const std::vector<CalendarEntry> largest = {
+        {1, phone::calendar::kEvent,
+         {{259, 1}, {260, 3}, {261, 123456789}, {268, 4294967295u}, {513, 0, text(u'A', 255)}, {514, 0, text(u'a', 255)},
+          {515, 0, text(u'\u00C0', 100)}, {769, 0, {}, {2010, 12, 31, 23, 59, 59, 0x40 | 63}},
+          {770, 0, {}, {2011, 1, 1, 0, 0, 0, 0x40 | 63}}, {771, 0, {}, {2010, 12, 31, 23, 0, 0, 0x40 | 63}},
+          {772, 0, {}, {2010, 12, 31, 23, 30, 0, 0x40 | 63}}, {773, 0, {}, {2020, 12, 31, 23, 59, 59, 0x40 | 63}},
+          {774, 0, {}, {2011, 2, 28, 23, 59, 59, 0x40 | 63}}}},
+        {2, phone::calendar::kTodo,
+         {{259, 5}, {263, 4294967295u}, {264, 2}, {513, 0, text(u'N', 255)}, {514, 0, text(u'n', 255)},
+          {769, 0, {}, {9999, 12, 31, 23, 59, 59, 0x80 | 0x40 | 63}}}},
+    };
+    for (const Row& row : {kRows[0], kRows[1]}) {
+        SCOPED_TRACE(row.name);
+        ConnectPhone(WithCalendar(phone::Profile::Demo(), largest, {5, 7}));
+        const std::optional<std::string> first = BackupDocument(Item(row.name));
+        ASSERT_TRUE(first) << TakeErrorDescription();
+        EXPECT_NE(first->find(platform::wide_to_utf8(text(row.kind == phone::calendar::kTodo ? u'n' : u'a', 255))), std::string::npos);
+        ConnectPhone(phone::MakeBlankProfile());
+        ASSERT_EQ(RestoreDocument(Item(row.name), *first), S_OK) << TakeErrorDescription();
+        EXPECT_EQ(OfKind(Entries(), row.kind, {5, 7}), OfKind(largest, row.kind, {5, 7}));
+        EXPECT_EQ(BackupDocument(Item(row.name)), first);
+    }
 }
 
 TEST_F(Organizer, EntryTextsThatOnceWereLostSurviveARoundTrip)

@@ -104,6 +104,72 @@ TEST_F(MyPresence, AnUnreadableTextLeavesThePhonesRecords)
     EXPECT_TRUE(Presence().entries.empty());
 }
 
+// A value that does not have its field's form refuses the text, and the text names the record
+// and the field; the phone keeps its records.
+TEST_F(MyPresence, DamagedValuesAreRefusedNotTakenAsData)
+{
+    const phone::PhonebookMemory demo = Presence();
+    const auto record = [](const std::string& status, const std::string& level, const std::string& instance,
+                           const std::string& message) {
+        return Envelope("[MyPresence]\nPresenceCount = 2\nPresenceStatus_0 = 1\nStatusMessage_0 = 0048\nPresenceStatus_1 = " +
+                        status + "\nPublishingLevel_1 = " + level + "\nInstance_1 = " + instance + "\nCategory_1 = 0\n"
+                        "StatusMessage_1 = " + message + "\n");
+    };
+    const std::pair<std::string, const char*> refused[] = {
+        {record("300", "1", "1", "0048"), "record 1: PresenceStatus_1 \"300\" is no number of 0 to 255"},
+        {record("1", "-1", "1", "0048"), "record 1: PublishingLevel_1 \"-1\" is no number of 0 to 255"},
+        {record("1", "1", "abc", "0048"), "record 1: Instance_1 \"abc\" is no number of"},
+        {record("1", "1", "1", "xyz"), "record 1: StatusMessage_1 is no text of groups of four hexadecimal digits"},
+        {record("1", "1", "1", "0048006"), "record 1: StatusMessage_1 is no text of groups of four hexadecimal digits"},
+        {record("1", "1", "1", "00G8"), "record 1: StatusMessage_1 is no text of groups of four hexadecimal digits"},
+    };
+    for (const auto& [stream, text] : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(RestoreStream(stream), hr(0x84102605));
+        const std::string description = TakeErrorDescription();
+        EXPECT_NE(description.find(text), std::string::npos) << description;
+        EXPECT_EQ(Presence(), demo);
+    }
+    ASSERT_EQ(RestoreStream(record("255", "0", "-2147483648", "")), S_OK) << TakeErrorDescription();
+}
+
+// Each failed restore carries its own code and its own text: no cleanup after the report
+// writes another over it.
+TEST_F(MyPresence, EveryFailedRestoreKeepsItsOwnText)
+{
+    const phone::PhonebookMemory demo = Presence();
+    struct Case {
+        std::string stream;
+        std::optional<BYTE> refusedRequest;  // a phonebook request the phone refuses
+        HRESULT code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Envelope("[MyPresence]\nPresenceCount = 3\n"), std::nullopt, hr(0x84102605),
+         "Data item error: The presence service failed: CVornMyPresence::VornMyPresenceLoadFromFile - PresenceCount counts more "
+         "records than the text holds"},
+        {"no XML", std::nullopt, hr(0x84102602), "Data item error: The stored presence records cannot be opened or read"},
+        {Envelope("[MyPresence]\nPresenceCount = 0\n", "2.0"), std::nullopt, hr(0x84102602),
+         "Data item error: The stored presence records cannot be opened or read"},
+        {"<?xml version=\"1.0\"?><SettingsData/>", std::nullopt, hr(0x84102602),
+         "Data item error: The stored presence records cannot be opened or read"},
+        {Envelope(kDemoPayload), phone::PhonebookServer::kDeleteRequest, hr(0x84102605),
+         "Data item error: The presence service failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream.substr(0, 60));
+        if (c.refusedRequest)
+            Phonebook().ForceStatus(*c.refusedRequest, phone::PhonebookServer::kSecurityCodeMissing);
+        EXPECT_EQ(RestoreStream(c.stream), c.code);
+        const std::string description = TakeErrorDescription();
+        EXPECT_EQ(description.rfind(c.text, 0), 0u) << description;
+        EXPECT_EQ(description.find("No storage, stream or buffer was given"), std::string::npos) << description;
+        EXPECT_EQ(Presence(), demo);
+        if (c.refusedRequest)
+            Phonebook().ForceStatus(*c.refusedRequest, std::nullopt);
+    }
+}
+
 TEST_F(MyPresence, ARowTheClassDoesNotServeIsRefusedBeforeThePhoneIsAsked)
 {
     for (const auto& [name, version] : {std::pair{"MyPresence", "1.1"}, std::pair{"mypresence", "1.0"}, std::pair{"MyPresence", ""}}) {

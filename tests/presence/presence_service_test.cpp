@@ -143,9 +143,9 @@ TEST_F(PresenceText, TheIniSectionHoldsTheCountAndFiveKeysARecord)
 TEST_F(PresenceText, TheIniReaderTakesWhatTheFormAllowsAndRefusesWhatItCannotRead)
 {
     MyPresenceList records;
-    // Digits left over at the end do not count; a missing value of a record reads as 0.
-    ASSERT_EQ(Loaded("[MyPresence]\nPresenceCount = 1\nPresenceStatus_0 = 258\nStatusMessage_0 = 0048006\n", records), 0);
-    EXPECT_EQ(records, (MyPresenceList{{2, 0, 0, 0, u"H"}}));
+    // A missing value of a record reads as 0.
+    ASSERT_EQ(Loaded("[MyPresence]\nPresenceCount = 1\nPresenceStatus_0 = 255\nStatusMessage_0 = 0048\n", records), 0);
+    EXPECT_EQ(records, (MyPresenceList{{255, 0, 0, 0, u"H"}}));
     ASSERT_EQ(Loaded("[MyPresence]\nPresenceCount = 0\n", records), 0);
     EXPECT_TRUE(records.empty());
 
@@ -156,6 +156,9 @@ TEST_F(PresenceText, TheIniReaderTakesWhatTheFormAllowsAndRefusesWhatItCannotRea
         {"more records counted than held", "[MyPresence]\nPresenceCount = 2\nPresenceStatus_0 = 1\n"},
         {"a value that is no number", "[MyPresence]\nPresenceCount = 1\nPresenceStatus_0 = 1\nInstance_0 = 1x\n"},
         {"a message that is no hex text", "[MyPresence]\nPresenceCount = 1\nPresenceStatus_0 = 1\nStatusMessage_0 = 00G8\n"},
+        // Once read as a status of 2 and a message "H": a damaged value is no value.
+        {"a status above 255", "[MyPresence]\nPresenceCount = 1\nPresenceStatus_0 = 258\n"},
+        {"digits left over", "[MyPresence]\nPresenceCount = 1\nPresenceStatus_0 = 1\nStatusMessage_0 = 0048006\n"},
         {"another section", "[Presence]\nPresenceCount = 0\n"},
     };
     for (const auto& [what, payload] : unreadable) {
@@ -207,9 +210,12 @@ TEST_F(PresenceFile, TheReaderTakesKeyWordsInAnyCaseAndRefusesStrayLines)
 {
     const std::string label = "[MY PRESENCE #7527091D-4927-11D5-AD57-00508BCD726B]\n";
     MyPresenceList records;
-    ASSERT_EQ(Load("PresenceCount = 9\n" + label + "Category = 1\r\npresencecount = 1\n  presencestatus = 3\nSTATUSMESSAGE = 0041004\n", records), 0)
+    ASSERT_EQ(Load("PresenceCount = 9\n" + label + "Category = 1\r\npresencecount = 1\n  presencestatus = 3\nSTATUSMESSAGE = 0041\n", records), 0)
         << service.GetErrorText();
     EXPECT_EQ(records, (MyPresenceList{{3, 0, 0, 0, u"A"}}));
+    // Digits left over, or a status above 255, are no message and no status.
+    EXPECT_EQ(Load(label + "PresenceCount = 1\nPresenceStatus = 3\nStatusMessage = 0041004\n", records), VornStatus::NotFound);
+    EXPECT_EQ(Load(label + "PresenceCount = 1\nPresenceStatus = 259\nStatusMessage = 0041\n", records), VornStatus::NotFound);
     // A last line without its line end is passed over; with one it is a line too many.
     ASSERT_EQ(Load(label + "PresenceCount = 0\nextra", records), 0);
     EXPECT_EQ(Load(label + "PresenceCount = 0\nextra\n", records), VornStatus::NotFound);

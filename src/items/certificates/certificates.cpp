@@ -106,6 +106,8 @@ HRESULT CCertificates::MapServiceStatus(Server server, Direction direction, LONG
     case VornStatus::NotSupported: return wtls ? s : errors::WimNotReachable;
     case VornStatus::NotFound: return restore ? errors::InvalidRecord : s;
     case kVornTooManyCertificates: return errors::TooManyCertificates;
+    case kVornKeyMismatch: return restore ? errors::KeyMismatch : s;
+    case kVornDamagedCertificate: return restore ? errors::DamagedRecord : s;
     default: return s;
     }
 }
@@ -265,5 +267,7 @@ HRESULT CCertificates::Transfer(const CItemIdentity& item, IStorage* storage, co
         WriteText(GetLog(), status == VornStatus::General && cause == kSkippedCertificate ? kLogLevelWarning : kLogLevelError,
                   service.GetErrorText());
     const HRESULT mapped = MapServiceStatus(server, direction, status, cause);
+    if (mapped == errors::DamagedRecord)
+        return finish(ReportItemError(*this, mapped, service.GetErrorText()));
     return finish(mapped == S_OK ? S_OK : ReportItemError(*this, mapped));
 }

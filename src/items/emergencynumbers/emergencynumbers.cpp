@@ -23,6 +23,22 @@ constexpr char16_t kModemVersion[] = u"2.0";
 // The communication stream's own codes keep their identity through the item.
 constexpr bool IsStreamCode(LONG status) { return (static_cast<DWORD>(status) & 0x87FF0000) == 0x84000000; }
 
+// Whether the document holds the item's own element, SettingsData/<name>[@Version]: a
+// document of another item, or an empty SettingsData, is no list of this one's numbers. (The
+// modem form reads its numbers whatever the version says, so the value is not compared.)
+HRESULT HasItemElement(const CStoredDocument& document, const CItemIdentity& item, bool& found)
+{
+    const CStringW xpath(u"/SettingsData/" + std::u16string(item.name.view()) + u"[@Version]");
+    CComPtr<IXMLDOMNodeList> nodes;
+    if (HRESULT hr = document.SelectNodes(xpath, nodes); FAILED(hr))
+        return hr;
+    LONG count = 0;
+    if (HRESULT hr = nodes->get_length(&count); FAILED(hr))
+        return document.Steps().Report(DocumentError::NotRead, hr);
+    found = count > 0;
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT CEmergencyNumbers::Connect(const CItemIdentity& item, CComPtr<IUnknown>& kvt)
@@ -175,5 +191,12 @@ HRESULT CEmergencyNumbers::Restore20(const CItemIdentity& item, IStorage* storag
     CStoredDocument document(item, u"CEmergencyNumbers::RestoreDataItem");
     if (HRESULT hr = document.Load(storage, streamName); FAILED(hr))
         return hr;
-    return MapStatus(service.EmergencyCallNumberWrite_ModemISA(document.Document()), service.GetErrorText());
+    bool own = false;
+    if (HRESULT hr = HasItemElement(document, item, own); FAILED(hr))
+        return hr;
+    if (!own)
+        return ReportItemError(*this, error::NotItsDocument, item.name, item.version);
+    // The text is taken after the write: taken before it, it is the text the write replaces.
+    const LONG status = service.EmergencyCallNumberWrite_ModemISA(document.Document());
+    return MapStatus(status, service.GetErrorText());
 }

@@ -60,14 +60,19 @@ HRESULT CMyPresence::RestoreDataItem(const CItemIdentity& item, IStorage* storag
     CVornMyPresence service(GetLog());
     if (HRESULT hr = ConnectService(item, service); FAILED(hr))
         return hr;
-    CFeature feature(GetSubsystemAccess(), item.name, item.version);
-    feature.SetStorage(storage);
-    CINIStream stream;
-    if (FAILED(feature.OpenStream(streamName, &stream)))
-        return ReportItemError(*this, codes::NotOpened);
-    const LONG status = service.VornMyPresenceRestoreFromStream(&stream);
-    stream.Close();
-    feature.ReleaseStorage();
+    LONG status = 0;
+    {
+        CFeature feature(GetSubsystemAccess(), item.name, item.version);
+        feature.SetStorage(storage);
+        CINIStream stream;
+        if (FAILED(feature.OpenStream(streamName, &stream)))
+            return ReportItemError(*this, codes::NotOpened);
+        status = service.VornMyPresenceRestoreFromStream(&stream);
+        stream.Close();
+        feature.ReleaseStorage();
+    }
+    // Reported once the stream and the storage are let go, so that no cleanup of theirs
+    // writes its error over the service's.
     return status < 0 ? ReportStatus(status, service) : S_OK;
 }
 

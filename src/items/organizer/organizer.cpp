@@ -201,8 +201,11 @@ HRESULT COrganizer::WriteData(CXmlHelper xml, const CItemIdentity& item)
     LONG count = 0;
     ThrowIfFailed(NotNull(items.p)->get_length(&count));
 
-    // Every entry is read and encoded before the phone's are deleted, so that a document that
-    // fails leaves them as they were.
+    // Every entry is read, checked and encoded before the phone's are deleted, so that a
+    // document that fails leaves them as they were. An entry of another type, which would be
+    // dropped, and a value that does not fit its field refuse the document.
+    if (HRESULT hr = messages.CheckTimeZone(timeZone); FAILED(hr))
+        return hr;
     std::vector<std::optional<Qel::ServerApi::Cldr::CEntryWriteReq>> writes;
     writes.reserve(static_cast<std::size_t>(count));
     COrganizerEntry entry(GetLog());
@@ -210,6 +213,8 @@ HRESULT COrganizer::WriteData(CXmlHelper xml, const CItemIdentity& item)
         entry.Clear();
         if (FAILED(entry.ReadFromXml(xml, items, index, m_entryKind)))
             return ReportItemError(*this, OrganizerError::ItemNotRead, GetErrorDescription());
+        if (HRESULT hr = messages.CheckEntry(m_entryKind, entry, static_cast<DWORD>(index + 1)); FAILED(hr))
+            return hr;
         writes.push_back(messages.MakeEntryWrite(m_entryKind, timeZone, entry));
     }
 

@@ -3,9 +3,11 @@
 // organizerentry.h) through the calendar server, which must be 3.6 or later.
 //
 // Backup reads every entry of the kind into the document before it creates the stream.
-// Restore reads the whole document, converts every entry and encodes it in the server's
-// version before it deletes the phone's entries of the kind, so that a document that fails
-// leaves them untouched; then it writes the document's entries. Both poll the abort after
+// Restore reads the whole document, checks every entry (an entry of another type, which
+// would be dropped, and a value outside its field's form refuse the document), converts it
+// and encodes it in the server's version before it deletes the phone's entries of the kind,
+// so that a document that fails leaves them untouched; then it writes the document's entries.
+// The document must be the item's own: SettingsData/<name>[@Version="2.0"] (CheckDocumentVersion). Both poll the abort after
 // each entry and end with success and the entries done so far.
 #pragma once
 

@@ -171,10 +171,11 @@ HRESULT COrganizerEntry::ReadFromXml(CXmlHelper, IXMLDOMNodeList* items, LONG in
             const std::u16string name(nameText.view());
             if (name == kType) {
                 const std::u16string type = TextOf(child);
-                // An item of another kind is read no further.
+                SetValue(kType, type);
+                // An item of another kind is read no further; its type stays for the check
+                // that refuses the document.
                 if (!expectedType.empty() && type != expectedType)
                     return S_OK;
-                SetValue(kType, type);
             } else if (IsTextKey(name)) {
                 SetValue(name, TextOf(child));
             } else if (const CComPtr<IXMLDOMNode> value =

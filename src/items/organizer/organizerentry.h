@@ -70,7 +70,7 @@ public:
     // Takes the keys it writes out of the entry. 0x841F000E for a DOM step that failed.
     HRESULT WriteToXml(CXmlHelper xml, IXMLDOMElement* parent, const CItemIdentity& item);
     // Fills the entry from the `index`-th "item" of `items`. An item whose "type" is not the
-    // kind's is read no further. S_OK, or the HRESULT of what failed.
+    // kind's is read no further, and keeps that type. S_OK, or the HRESULT of what failed.
     HRESULT ReadFromXml(CXmlHelper xml, IXMLDOMNodeList* items, LONG index, LONG kind);
 
 private:

@@ -234,7 +234,111 @@ void StoreEntry(const CSbEntry& block, LONG kind, COrganizerEntry& entry)
     store(kExceptionTime);
 }
 
+// The forms the validating pass holds a value to, as the refusal names them.
+constexpr char kDateTimeForm[] = "a date-time YYYYMMDDTHHMMSS";
+constexpr char kNumberForm[] = "a decimal number of 0 to 4294967295";
+constexpr char kRuleForm[] = "a rule: Y, M, W or D, an interval of at most 9 digits, a blank and an end date-time";
+constexpr char kZoneForm[] = "a time zone +HH:MM or -HH:MM of whole quarter hours within 15:45";
+
+// The texts the document's definition allows beside the server's own, which a write sends as
+// the default value.
+constexpr const char16_t* kDefinedCategories[] = {u"APPOINMENT", u"BUSINESS",  u"EDUCATION", u"HOLIDAY",
+                                                  u"MEETING",    u"SICK DAY",  u"TRAVEL",    u"VACATION"};
+constexpr const char16_t* kDefinedStatuses[] = {u"ACCEPTED", u"SENT", u"TENTATIVE", u"CONFIRMED", u"DECLINED", u"DELEGATED"};
+
+bool IsOneOf(std::span<const char16_t* const> texts, std::u16string_view text)
+{
+    return std::ranges::any_of(texts, [&](const char16_t* known) { return text == known; });
+}
+
+bool IsDecimal(std::u16string_view text, std::size_t most)
+{
+    return !text.empty() && text.size() <= most && std::ranges::all_of(text, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Digits only, within 32 bits unsigned.
+bool IsNumber32(std::u16string_view text)
+{
+    if (!IsDecimal(text, 10))
+        return false;
+    unsigned long long value = 0;
+    for (char16_t c : text)
+        value = value * 10 + static_cast<unsigned>(c - u'0');
+    return value <= 0xFFFFFFFFull;
+}
+
+unsigned Digits(std::u16string_view text) { return static_cast<unsigned>(std::stoul(platform::to_narrow(std::u16string(text)))); }
+
+// "YYYYMMDDTHHMMSS" with a month, day, hour, minute and second of the calendar.
+bool IsDateTime(std::u16string_view text)
+{
+    if (text.size() != 15 || text[8] != u'T' || !IsDecimal(text.substr(0, 8), 8) || !IsDecimal(text.substr(9), 6))
+        return false;
+    const unsigned month = Digits(text.substr(4, 2)), day = Digits(text.substr(6, 2));
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && Digits(text.substr(9, 2)) <= 23 &&
+           Digits(text.substr(11, 2)) <= 59 && Digits(text.substr(13, 2)) <= 59;
+}
+
+// A frequency letter, the interval's digits, then a blank and the end date-time, each but the
+// letter optional.
+bool IsRule(std::u16string_view text)
+{
+    if (text.empty() || !ValueOfText(kFrequencies, text.substr(0, 1)))
+        return false;
+    text.remove_prefix(1);
+    const std::size_t digits = std::min(text.find_first_not_of(u"0123456789"), text.size());
+    if (digits > 9)
+        return false;
+    text.remove_prefix(digits);
+    if (text.empty())
+        return true;
+    if (text.front() == u' ')
+        text.remove_prefix(1);
+    return IsDateTime(text);
+}
+
 }  // namespace
+
+HRESULT COrganizerMessages::CheckTimeZone(const std::u16string& timeZone) const
+{
+    const std::u16string_view text = timeZone;
+    const bool fits = text.empty() || (text.size() == 6 && (text[0] == u'+' || text[0] == u'-') && IsDecimal(text.substr(1, 2), 2) &&
+                                       text[3] == u':' && IsDecimal(text.substr(4, 2), 2) &&
+                                       Digits(text.substr(4, 2)) % 15 == 0 && Digits(text.substr(4, 2)) < 60);
+    if (fits)
+        return S_OK;
+    LogOf item{m_log};
+    return ReportItemError(item, OrganizerError::BadTimeZone, timeZone, kZoneForm);
+}
+
+HRESULT COrganizerMessages::CheckEntry(LONG kind, const COrganizerEntry& entry, DWORD number) const
+{
+    LogOf item{m_log};
+    if (entry.HasValue(kType) && entry.GetValue(kType) != OrganizerTypeText(kind))
+        return ReportItemError(item, OrganizerError::ForeignEntry, number, entry.GetValue(kType), OrganizerTypeText(kind));
+    const auto refuse = [&](const std::u16string& key, const char* form) {
+        return ReportItemError(item, OrganizerError::BadValue, number, key, entry.GetValue(key), form);
+    };
+    for (const std::u16string* key : {&kStart, &kEnd, &kAudioAlarm, &kDisplayAlarm, &kException})
+        if (entry.HasValue(*key) && !IsDateTime(entry.GetValue(*key)))
+            return refuse(*key, kDateTimeForm);
+    for (const std::u16string* key : {&kPriority, &kRepeatCount})
+        if (entry.HasValue(*key) && !IsNumber32(entry.GetValue(*key)))
+            return refuse(*key, kNumberForm);
+    if (entry.HasValue(kRule) && !IsRule(entry.GetValue(kRule)))
+        return refuse(kRule, kRuleForm);
+    // A special occasion's location is its birth year.
+    if (entry.HasValue(kLocation) && entry.GetValue(kCategory) == TextOfValue(kCategories, kSpecialOccasion) &&
+        !IsNumber32(entry.GetValue(kLocation)))
+        return refuse(kLocation, kNumberForm);
+    const std::u16string category = entry.GetValue(kCategory);
+    if (entry.HasValue(kCategory) && !ValueOfText(kCategories, category) && !IsOneOf(kDefinedCategories, category))
+        return refuse(kCategory, "a category of the document's definition");
+    const std::u16string status = entry.GetValue(kStatus);
+    if (entry.HasValue(kStatus) && !IsDigits(status) && !ValueOfText(kStatuses, status) && !IsOneOf(kDefinedStatuses, status))
+        return refuse(kStatus, "a status of the document's definition or a status number");
+    return S_OK;
+}
 
 CIsiVersion COrganizerMessages::ServerVersion() const
 {

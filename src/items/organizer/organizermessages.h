@@ -36,6 +36,13 @@ public:
     // last one (status 7), or 0x841F2101 with the entry untouched.
     HRESULT EntryRead(Qel::Communication::CStream& stream, LONG kind, DWORD index, COrganizerEntry& entry);
 
+    // The validating pass's check of the `number`-th entry of a document (from 1) for an item
+    // of `kind`: S_OK, or the reported 0x841F210C for an entry of another type, 0x841F210B
+    // for a value that does not have its field's form or range.
+    HRESULT CheckEntry(LONG kind, const COrganizerEntry& entry, DWORD number) const;
+    // The same check of the document's time zone: S_OK, or the reported 0x841F210D.
+    HRESULT CheckTimeZone(const std::u16string& timeZone) const;
+
     // The write request of `entry`, converted and encoded in the server's version; none for
     // an entry without texts. A text that cannot be sent (0x841F210A) or encoded (0x8403....)
     // is thrown, before anything is sent.

@@ -106,9 +106,9 @@ CStringA NameOrUnnamed(const CComBSTR& name)
 Qel::Communication::CStream& CUserProfiles::Stream()
 {
     // Room for the largest frame a PhoNet length field can state.
-    constexpr DWORD kReceiveBuffer = 8 + 0xFFFF;
     if (!m_stream)
-        m_stream = std::make_unique<Qel::Communication::CStream>(GetConnection(), u"CUserProfiles", kReceiveBuffer, GetLog(), 1);
+        m_stream = std::make_unique<Qel::Communication::CStream>(GetConnection(), u"CUserProfiles",
+                                                                 Qel::Communication::PhoNet::MaxFrameSize, GetLog(), 1);
     return *m_stream;
 }
 

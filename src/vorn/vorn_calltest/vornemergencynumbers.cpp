@@ -80,6 +80,9 @@ LONG ReadEmergencySettingsFromStream(CINIStream& stream, bool networkCodes, cons
             CStringA mcc, mnc;
             stream.GetValue(kEmergencySection, CStringA(Key("MCC_", i)), &mcc);
             stream.GetValue(kEmergencySection, CStringA(Key("MNC_", i)), &mnc);
+            if (!IsBcdDigitsText(mcc.view()) || !IsBcdDigitsText(mnc.view()))
+                return errors.Refuse(VornStatus::NotFound, "%s, MCC_%d \"%s\" or MNC_%d \"%s\" is no code of at most 3 hexadecimal digits;VORN=0x%x",
+                                     operation, i, mcc.GetString(), i, mnc.GetString(), VornStatus::NotFound);
             entry.SetMccFromText(mcc.GetString());
             entry.SetMncFromText(mnc.GetString());
         }
@@ -283,7 +286,12 @@ LONG CVornEmergencynumbers::EntriesOfDocument(IXMLDOMDocument2* document, std::v
         if (!entry.SetNumberFromText(number.c_str()))
             return Refuse(VornStatus::NotFound, "%s, the Number of EmergencyNumber %d is too long;VORN=0x%x", kName, i,
                           VornStatus::NotFound);
-        entry.SetCategory(static_cast<BYTE>(std::atoi(category.c_str())));
+        // A missing category is 0; a present one must be one, not what a damaged text reads as.
+        const std::optional<BYTE> value = category.empty() ? std::optional<BYTE>(0) : CategoryFromText(category);
+        if (!value)
+            return Refuse(VornStatus::NotFound, "%s, the Category \"%s\" of EmergencyNumber %d is no number of 0 to 255;VORN=0x%x",
+                          kName, category.c_str(), i, VornStatus::NotFound);
+        entry.SetCategory(*value);
     }
     return 0;
 }

@@ -26,6 +26,30 @@ void AppendOid(std::vector<BYTE>& out, std::initializer_list<BYTE> arcs)
 
 }  // namespace
 
+bool IsDerSequence(std::span<const BYTE> content)
+{
+    constexpr BYTE kSequence = 0x30;
+    constexpr BYTE kLongForm = 0x80;
+    if (content.size() < 2 || content[0] != kSequence)
+        return false;
+    std::size_t length = content[1];
+    std::size_t header = 2;
+    if (length & kLongForm) {
+        const std::size_t bytes = length & ~std::size_t{kLongForm};
+        // A record's content is at most 65535 bytes: two length bytes at most, the first not 0,
+        // and a long form only for a length the short one cannot give.
+        if (bytes == 0 || bytes > 2 || content.size() < 2 + bytes || content[2] == 0)
+            return false;
+        length = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            length = length << 8 | content[2 + i];
+        if (length < kLongForm)
+            return false;
+        header += bytes;
+    }
+    return header + length == content.size();
+}
+
 std::vector<BYTE> DefaultWimField7(BYTE e)
 {
     std::vector<BYTE> field;

@@ -38,6 +38,15 @@ constexpr BYTE kLastCertificateIndex = 0xFF;
 // skips (the others stored, the restore answers VornStatus::General with this status).
 constexpr BYTE kNoSuchCertificate = 8;
 constexpr BYTE kSkippedCertificate = 13;
+// A restore's refusals of a record before anything is stored: its certificates do not
+// unscramble into certificates with the key (the record was written with another one), or
+// one of them is damaged (a field too long for the server, a certificate twice).
+constexpr LONG kVornKeyMismatch = hr(0x8004100B);
+constexpr LONG kVornDamagedCertificate = hr(0x8004100D);
+
+// Whether `content` is one DER SEQUENCE (as a certificate is) that fills it exactly: tag 0x30,
+// a definite length in its shortest form, and that many bytes after it.
+bool IsDerSequence(std::span<const BYTE> content);
 
 // The settings the services take from the item: the scrambler key (a record can be read
 // only with the key that wrote it).

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,11 +39,31 @@ protected:
     template <class Read>
     LONG BackupRecord(CStream& stream, BYTE* status, bool scramble, std::string_view header, DWORD total, Read read);
 
-    // `read`(record) gives one certificate of the record; `beforeStoring`() runs once all are
-    // read; `store`(certificate) stores one and answers its status with the server's in `status`.
-    template <class Certificate, class Read, class BeforeStoring, class StoreOne>
-    LONG RestoreRecord(CCertificateRecordReader& record, BYTE* status, RestoreProgress form, Read read,
+    // `read`(record) gives one certificate of the record; `beforeStoring`(certificates) runs
+    // once all are read and checked; `store`(certificate) stores one and answers its status with the server's in `status`.
+    // Before anything is stored every certificate is checked: its content must unscramble into
+    // a DER sequence (kVornKeyMismatch otherwise), `fits`(certificate) must give no text of
+    // what the server could not take, and no certificate may come twice
+    // (kVornDamagedCertificate).
+    template <class Certificate, class Read, class Fits, class BeforeStoring, class StoreOne>
+    LONG RestoreRecord(CCertificateRecordReader& record, BYTE* status, RestoreProgress form, Read read, Fits fits,
                        BeforeStoring beforeStoring, StoreOne store);
+    // The check of the certificates read, as RestoreRecord gives it; throws the refusal.
+    template <class Certificate, class Fits>
+    void CheckRecord(const std::vector<Certificate>& certificates, Fits fits);
+
+    // The certificates the server holds: `read`(index, certificate, server status) for 1, 2, ...
+    // until the server has none at an index (a failed exchange thrown as VornStatus::TravFailed,
+    // another status as VornStatus::General with it in `status`).
+    template <class Certificate, class Read>
+    std::vector<Certificate> ReadHeld(BYTE* status, Read read);
+    // A certificate of the record that the server holds in another form: the same key
+    // identifier (field 1) or the same content, but not the same as `stored`(record, held)
+    // compares them. Storing it would make a second copy of one certificate (a damaged
+    // record, or one the phone changed since), so the restore is refused with
+    // kVornDamagedCertificate before anything is stored.
+    template <class Certificate, class Stored>
+    void RefuseSecondCopies(const std::vector<Certificate>& record, const std::vector<Certificate>& held, Stored stored);
 
     // The most-derived service constructs the message base with its log.
     CVornCertificateService() : CMsgBase(nullptr) {}
@@ -105,9 +126,68 @@ LONG CVornCertificateService::BackupRecord(CStream& stream, BYTE* status, bool s
     return 0;
 }
 
-template <class Certificate, class Read, class BeforeStoring, class StoreOne>
+template <class Certificate, class Fits>
+void CVornCertificateService::CheckRecord(const std::vector<Certificate>& certificates, Fits fits)
+{
+    constexpr const char* kOperation = "VornWriteCertificatesFromFileToPhone";
+    for (std::size_t i = 0; i < certificates.size(); ++i) {
+        const Certificate& certificate = certificates[i];
+        const unsigned number = static_cast<unsigned>(i + 1);
+        if (!certificate.content.empty() && !IsDerSequence(certificate.content))
+            throw Refuse(kVornKeyMismatch,
+                         "%s, certificate %u: its content does not unscramble into a DER sequence of its %u bytes with the "
+                         "configured scrambler key;VORN=0x%lx",
+                         kOperation, number, static_cast<unsigned>(certificate.content.size()), kVornKeyMismatch);
+        if (const std::string unfit = fits(certificate); !unfit.empty())
+            throw Refuse(kVornDamagedCertificate, "%s, certificate %u: %s;VORN=0x%lx", kOperation, number, unfit.c_str(),
+                         kVornDamagedCertificate);
+        for (std::size_t j = 0; j < i; ++j)
+            if (certificates[j] == certificate)
+                throw Refuse(kVornDamagedCertificate, "%s, certificate %u: the same as certificate %u;VORN=0x%lx", kOperation,
+                             number, static_cast<unsigned>(j + 1), kVornDamagedCertificate);
+    }
+}
+
+template <class Certificate, class Read>
+std::vector<Certificate> CVornCertificateService::ReadHeld(BYTE* status, Read read)
+{
+    std::vector<Certificate> held;
+    for (DWORD index = 1; index <= kLastCertificateIndex; ++index) {
+        Certificate certificate;
+        BYTE server = 0;
+        read(static_cast<BYTE>(index), certificate, server);
+        if (server == kNoSuchCertificate)
+            break;
+        if (server != 0) {
+            *status = server;
+            throw Refuse(VornStatus::General, "%s, reading the certificates the phone holds;VORN=0x%lx",
+                         "VornWriteCertificatesFromFileToPhone", VornStatus::General);
+        }
+        held.push_back(std::move(certificate));
+    }
+    return held;
+}
+
+template <class Certificate, class Stored>
+void CVornCertificateService::RefuseSecondCopies(const std::vector<Certificate>& record, const std::vector<Certificate>& held,
+                                                 Stored stored)
+{
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        for (std::size_t j = 0; j < held.size(); ++j) {
+            const bool sameKey = !record[i].field1.empty() && record[i].field1 == held[j].field1;
+            if ((sameKey || record[i].content == held[j].content) && !stored(record[i], held[j]))
+                throw Refuse(kVornDamagedCertificate,
+                             "%s, certificate %u: the phone holds its certificate %u of the same %s with other values, and a "
+                             "second copy would be stored;VORN=0x%lx",
+                             "VornWriteCertificatesFromFileToPhone", static_cast<unsigned>(i + 1), static_cast<unsigned>(j + 1),
+                             sameKey ? "key identifier" : "content", kVornDamagedCertificate);
+        }
+    }
+}
+
+template <class Certificate, class Read, class Fits, class BeforeStoring, class StoreOne>
 LONG CVornCertificateService::RestoreRecord(CCertificateRecordReader& record, BYTE* status, RestoreProgress form, Read read,
-                                            BeforeStoring beforeStoring, StoreOne store)
+                                            Fits fits, BeforeStoring beforeStoring, StoreOne store)
 {
     const LONG n = record.Byte();
     LONG value = 0;
@@ -121,7 +201,8 @@ LONG CVornCertificateService::RestoreRecord(CCertificateRecordReader& record, BY
         ThrowIfStopped(*m_owner);
         report(i * 20 / n, 20 / n);
     }
-    beforeStoring();
+    CheckRecord(certificates, fits);
+    beforeStoring(certificates);
     bool skipped = false;
     for (LONG i = 1; i <= n; ++i) {
         const LONG result = store(certificates[static_cast<std::size_t>(i - 1)]);

@@ -1,5 +1,8 @@
 #include "vorn/vorn_certificates/vornwim.h"
 
+#include <string>
+#include <utility>
+
 #include "kxapi/olk.h"
 
 namespace {
@@ -40,6 +43,28 @@ CCertificate2 ReadCertificate(CCertificateRecordReader& record, WimForm form, BY
     certificate.field7 = record.Field8();
     certificate.valueC = record.Scrambled(1)[0];
     return certificate;
+}
+
+// What the WIM store could not send: a field longer than its slot.
+std::string Unfit(const CCertificate2& certificate)
+{
+    const std::pair<const char*, const std::vector<BYTE>*> slots[] = {
+        {"1", &certificate.field1}, {"2", &certificate.field2}, {"3", &certificate.field3}, {"6", &certificate.field6}};
+    for (const auto& [name, field] : slots)
+        if (field->size() > certificate_chain::kWimSlot)
+            return "its field " + std::string(name) + " holds " + std::to_string(field->size()) + " bytes, more than the " +
+                   std::to_string(certificate_chain::kWimSlot) + " of its slot";
+    return {};
+}
+
+// Whether the store of `record` in `form` would store what `held`, read in that form, is.
+bool StoredAlike(const CCertificate2& record, const CCertificate2& held, WimForm form)
+{
+    const bool first = record.valueA == held.valueA && record.valueB == held.valueB && record.field1 == held.field1 &&
+                       record.field2 == held.field2 && record.field3 == held.field3 && record.field4 == held.field4 &&
+                       record.content == held.content;
+    return first && (form == WimForm::First ||
+                     (record.field6 == held.field6 && record.field7 == held.field7 && record.valueC == held.valueC));
 }
 
 }  // namespace
@@ -118,7 +143,18 @@ LONG CVornWim::VornWriteCertificateFromFileToPhone(CStream* stream, BYTE* status
         return RestoreRecord<CCertificate2>(
             record, status, RestoreProgress::Proportional,
             [&](CCertificateRecordReader& lines) { return ReadCertificate(lines, recorded, m_settings.makerEnterpriseNumber); },
-            [&] { ThrowIfError(VornGetServerISIVersion(&version)); },
+            Unfit,
+            [&](const std::vector<CCertificate2>& certificates) {
+                ThrowIfError(VornGetServerISIVersion(&version));
+                const WimForm form = FormOf(version);
+                const auto held = ReadHeld<CCertificate2>(status, [&](BYTE index, CCertificate2& certificate, BYTE& server) {
+                    if (MsgReadCertificate(index, form, &certificate, &server) != 0)
+                        throw VornStatus::TravFailed;
+                });
+                RefuseSecondCopies(certificates, held, [form](const CCertificate2& record, const CCertificate2& phone) {
+                    return StoredAlike(record, phone, form);
+                });
+            },
             [&](const CCertificate2& certificate) { return VornSaveCertificateToPhone(certificate, status, version); });
     });
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "framework/inistream.h"
+#include "framework/itemprogress.h"
 #include "trav/travrecord.h"
 #include "trav/travstatus.h"
 
@@ -66,10 +67,12 @@ std::string HexMessage(const std::u16string& message, bool upper)
     return text;
 }
 
-// Each whole group of four hex digits one character; digits left over at the end do not
-// count. None when a digit is not hexadecimal.
+// Each group of four hex digits one character. None when a digit is not hexadecimal or
+// digits are left over at the end: a damaged message is no message.
 std::optional<std::u16string> MessageFromHex(std::string_view hex)
 {
+    if (hex.size() % 4 != 0)
+        return std::nullopt;
     std::u16string message;
     message.reserve(hex.size() / 4);
     for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
@@ -79,7 +82,7 @@ std::optional<std::u16string> MessageFromHex(std::string_view hex)
             return std::nullopt;
         message.push_back(static_cast<char16_t>(value));
     }
-    return Cut(std::move(message));
+    return message;
 }
 
 // A decimal number of 32 bits, signed; none for anything else.
@@ -132,11 +135,12 @@ bool TakeRecordLine(CVornMyPresence::LineType type, const std::string& value, My
     if (type == LineType::Message) {
         std::optional<std::u16string> message = MessageFromHex(value);
         if (message)
-            record.StatusMessage = std::move(*message);
+            record.StatusMessage = Cut(std::move(*message));
         return message.has_value();
     }
     const std::optional<LONG> number = Decimal(value);
-    if (!number)
+    const bool oneByte = type == LineType::Status || type == LineType::Level;
+    if (!number || (oneByte && (*number < 0 || *number > 0xFF)))
         return false;
     switch (type) {
     case LineType::Status: record.PresenceStatus = static_cast<BYTE>(*number); return true;
@@ -324,15 +328,19 @@ LONG CVornMyPresence::VornMyPresenceLoadFromFile(CINIStream* stream, MyPresenceL
         return Refuse(VornStatus::NotFound, "CVornMyPresence::VornMyPresenceLoadFromFile - %s;VORN=0x%x", what.c_str(),
                       VornStatus::NotFound);
     };
-    // A value that is there must be a number; a missing one reads as 0.
-    const auto number = [&](const std::string& key, LONG& value) {
+    // A value that is there must be a number of its field's range; a missing one reads as 0.
+    std::string refused;
+    const auto number = [&](const std::string& key, LONG& value, LONG least, LONG most) {
         CStringA text;
         if (stream->GetValue(kSection, CStringA(key), &text) == 0)
             return true;
         const std::optional<LONG> read = Decimal(text.view());
-        if (read)
+        if (read && *read >= least && *read <= most) {
             value = *read;
-        return read.has_value();
+            return true;
+        }
+        refused = key + " \"" + text.str() + "\" is no number of " + std::to_string(least) + " to " + std::to_string(most);
+        return false;
     };
     CStringA countText;
     const std::optional<LONG> count =
@@ -347,17 +355,24 @@ LONG CVornMyPresence::VornMyPresenceLoadFromFile(CINIStream* stream, MyPresenceL
             return unreadable("PresenceCount counts more records than the text holds");
         LONG status = 0;
         LONG level = 0;
-        if (!number(Indexed(kStatusKey, i), status) || !number(Indexed(kLevelKey, i), level) ||
-            !number(Indexed(kInstanceKey, i), record.Instance) || !number(Indexed(kCategoryKey, i), record.Category))
-            return unreadable("a value of record " + std::to_string(i) + " is no number");
+        if (!number(Indexed(kStatusKey, i), status, 0, 0xFF) || !number(Indexed(kLevelKey, i), level, 0, 0xFF) ||
+            !number(Indexed(kInstanceKey, i), record.Instance, INT_MIN, INT_MAX) ||
+            !number(Indexed(kCategoryKey, i), record.Category, INT_MIN, INT_MAX))
+            return unreadable("record " + std::to_string(i) + ": " + refused);
         record.PresenceStatus = static_cast<BYTE>(status);
         record.PublishingLevel = static_cast<BYTE>(level);
         CStringA hex;
         stream->GetValue(kSection, CStringA(Indexed(kMessageKey, i)), &hex);
         std::optional<std::u16string> message = MessageFromHex(hex.view());
         if (!message)
-            return unreadable("the status message of record " + std::to_string(i) + " is no hexadecimal text");
-        record.StatusMessage = std::move(*message);
+            return unreadable("record " + std::to_string(i) + ": " + Indexed(kMessageKey, i) +
+                              " is no text of groups of four hexadecimal digits");
+        if (message->size() > kMaxStatusMessage)
+            WriteText(m_pLog, kLogLevelWarning,
+                      ("CVornMyPresence: the status message of record " + std::to_string(i) + " has " +
+                       std::to_string(message->size()) + " characters; the phone keeps the first " + std::to_string(kMaxStatusMessage))
+                          .c_str());
+        record.StatusMessage = Cut(std::move(*message));
     }
     return 0;
 }

@@ -27,7 +27,9 @@
 // sub-block (type 0x3A: 4 0x80, 5 status, 6 publishing level, 7 the message's byte length
 // with its 0 character, 8-11 instance, 12-15 category, the message as UCS-2 with its 0
 // character, zeros to a multiple of 4). A status message holds at most 126 characters (the
-// most its length byte can count); a longer stored one is cut to that.
+// most its length byte can count); a longer stored one is cut to that, and the cut logged.
+// A stored value must have its field's form: a status and a publishing level 0 to 255, an
+// instance and a category 32-bit signed numbers, a message groups of four hex digits.
 //
 // A restore reads and checks the whole stored text and makes every entry before it empties
 // memory 29: a text it cannot read leaves the phone's records as they were. Every operation
