@@ -63,6 +63,10 @@ HRESULT CINIStream::Commit()
 
 bool CINIStream::Close()
 {
+    // A second Close (the destructor's after the item's) reports nothing: the error that the
+    // item reported after its Close keeps its own text.
+    if (!IsAttached())
+        return false;
     if (FAILED(WritePayload()))
         return false;
     CStream::Commit();  // its result is not looked at: Close reports whether the envelope was saved
