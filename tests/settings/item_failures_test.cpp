@@ -239,8 +239,10 @@ TEST_F(ItemFailures, AFilePathTheTargetPhoneLacksWritesNothing)
 {
     const std::string document = BackedUpThenConnectedToAnother(kPushToTalk);
     EXPECT_EQ(RestoreDocument(kPushToTalk, Replaced(document, "ptt_alert.aac", "missing.aac")), DataItemError::BadArguments);
-    EXPECT_TRUE(Contains(TakeErrorDescription(),
-                         "CHandlerBase::WriteDataToPhone: unable to translate file path and name to file id"));
+    const std::string error = TakeErrorDescription();
+    // The text names the file it could not find, and the setting.
+    EXPECT_TRUE(Contains(error, "CHandlerBase::WriteDataToPhone: unable to translate file path and name to file id: ")) << error;
+    EXPECT_TRUE(Contains(error, "\\missing.aac (setting ")) << error;
     EXPECT_TRUE(PhoneUntouched());
 
     // An empty path is the identifier 0.
