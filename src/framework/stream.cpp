@@ -475,8 +475,9 @@ HRESULT CStream::ReadHexLine(BYTE* buffer, ULONG size, ULONG* count)
     if (FAILED(hr))
         return hr;
     // Every third character starts a number of at most two hexadecimal digits ("%02X" of the
-    // writer, so the last needs no comma), after blanks; nothing but blanks left is the end. A
-    // piece that is not a number is damage, never a byte.
+    // writer, so the last needs no comma), after blanks, ended by its comma or the line's end;
+    // nothing but blanks left is the end. A piece that is not such a number is damage, never
+    // a byte.
     *count = 0;
     const std::string_view text = line.view();
     for (std::size_t i = 0; i < text.size() && *count < size; i += 3) {
@@ -487,7 +488,7 @@ HRESULT CStream::ReadHexLine(BYTE* buffer, ULONG size, ULONG* count)
         std::size_t digits = 0;
         for (; digits < 2 && next < text.size() && hextext::DigitValue(text[next]) >= 0; ++digits, ++next)
             value = value * 16 + static_cast<unsigned>(hextext::DigitValue(text[next]));
-        if (digits == 0) {
+        if (digits == 0 || (next < text.size() && text[next] != ',')) {
             *count = 0;
             return ReportStreamError(GetLog(), StreamError::NotHex, m_name, platform::to_wide(text.substr(i, 2)),
                                      static_cast<LONG>(i));

@@ -240,7 +240,11 @@ HRESULT CStoredDocument::RequireText(IDLogInterface* log, const CStringW& xpath,
     bool found = false;
     if (HRESULT hr = SelectText(xpath, text, found); FAILED(hr))
         return hr;
-    return found ? S_OK : ReportStreamError(log, StreamError::NoElement, xpath);
+    if (found)
+        return S_OK;
+    // Named from the document's root, wherever the selection was made.
+    const CStringW named = m_itemElement ? CStringW(u"SettingsData/") + m_steps.Item().name + CStringW(u"/") + xpath : xpath;
+    return ReportStreamError(log, StreamError::NoElement, named);
 }
 
 HRESULT CStoredDocument::RequireItemElement(IDLogInterface* log, const CStringW& version, bool numericVersion)

@@ -410,8 +410,11 @@ TEST_F(ItemStream, ReadHexLineRefusesAPieceThatIsNoNumber)
         {"ZZ,0C", "ZZ", 0},
         {"0A,-1,0C", "-1", 3},
         {"0A,+B", "+B", 3},
-        {"0A,0B;,0C", ",0", 6},  // a lost comma moves every later piece
+        {"0A,0B;,0C", "0B", 3},  // a number not ended by its comma
         {"0A,,0B", ",0", 3},
+        {"0A,0G,0C", "0G", 3},   // a digit and then none
+        {"0A,4 2,0C", "4 ", 3},
+        {"0A,ABC,0C", "AB", 3},  // three digits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
