@@ -17,6 +17,18 @@ inline void AppendUpper(std::string& text, unsigned char value)
     text += kUpperDigits[value & 0x0F];
 }
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+inline int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 // Lower-case digits without a leading zero, as "%x" writes them.
 inline void AppendLower(std::string& text, unsigned char value)
 {

@@ -359,8 +359,10 @@ HRESULT CHandlerBase::DataOf(const CInfoBase& record, const CItemIdentity& item,
             try {
                 id = FileIdOfPath(text);
             } catch (...) {
+                // A file the phone does not hold is reported by its path, never dropped.
                 return Report(DataItemError::BadArguments, item,
-                              "CHandlerBase::WriteDataToPhone: unable to translate file path and name to file id");
+                              u"CHandlerBase::WriteDataToPhone: unable to translate file path and name to file id: " + text +
+                                  u" (setting " + record.GetName() + u")");
             }
         }
         data = EncodeFileId(record, id, m_log);

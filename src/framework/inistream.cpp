@@ -63,9 +63,9 @@ HRESULT CINIStream::Commit()
 
 bool CINIStream::Close()
 {
-    // A stream closed already reports nothing: the destructor's close must not write its
-    // error over the one the item reported after its own close.
-    if (!IsOpen())
+    // A second Close (the destructor's after the item's) reports nothing: the error that the
+    // item reported after its Close keeps its own text.
+    if (!IsAttached())
         return false;
     if (FAILED(WritePayload()))
         return false;

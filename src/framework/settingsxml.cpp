@@ -392,10 +392,15 @@ HRESULT CHandlerBase::ReadDataFromXml(CComPtr<IKxConfigurationOfProduct> configu
         if (HRESULT hr = document->get_documentElement(&root); FAILED(hr) || !root)
             return Report(DocumentError::NotRead, item, kReadDataFromXml, static_cast<DWORD>(FAILED(hr) ? hr : E_POINTER));
 
+        // Only the item's own element is read: another item's document, or one without this
+        // item's element, is refused before anything is written.
+        CComPtr<IXMLDOMElement> own;
+        if (const HRESULT hr = RequireItemElement(root, item.name, item.version, m_log, own); FAILED(hr))
+            return hr;
         const std::u16string query = u"//" + item.name.str() + u"[@Version=" + XPathLiteral(item.version.view()) + u"]//Setting";
         CComPtr<IXMLDOMNodeList> settings;
         LONG count = 0;
-        if (FAILED(root->selectNodes(CComBSTR(query), &settings)) || !settings)
+        if (FAILED(own->selectNodes(CComBSTR(u".//Setting"), &settings)) || !settings)
             return Report(SettingsError::NotSelectable, item, query, kReadDataFromXml, "setting");
         if (FAILED(settings->get_length(&count)))
             return Report(SettingsError::TextUnreadable, item, query, kReadDataFromXml, "setting");

@@ -1,7 +1,7 @@
 #include "framework/stream.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string_view>
 
 #include "base/hextext.h"
 #include "framework/memorystream.h"
@@ -18,6 +18,8 @@ constexpr DWORD kOpenMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;              
 // byte ends its piece. That is the stored format.
 constexpr ULONG kPayloadPiece = 511;
 constexpr ULONG kCopyPiece = 512;
+// What ReadLine reads ahead at a time.
+constexpr ULONG kReadAheadPiece = 4096;
 
 // A failed call of the XML layer, raised as its wrappers raise it; Open reports it with the
 // HRESULT's description. Not a std::exception, so that Close's catch-all is the only other taker.
@@ -31,7 +33,8 @@ void CheckXml(HRESULT hr)
         throw XmlLayerError{hr};
 }
 
-// The description of a failure: the error information its source set, or the system's text.
+}  // namespace
+
 std::u16string DescriptionOf(HRESULT hr)
 {
     CComPtr<IErrorInfo> info;
@@ -47,6 +50,8 @@ std::u16string DescriptionOf(HRESULT hr)
         text.resize(text.size() - 2);
     return text;
 }
+
+namespace {
 
 CComPtr<IXMLDOMDocument2> NewDocument()
 {
@@ -255,6 +260,8 @@ bool CStream::Close()
     if (!m_storageStream || !m_payloadStream)
         return false;
     try {
+        if (FAILED(DropReadAhead()))
+            return false;
         if (m_written) {
             Rewind(m_payloadStream);
             Rewind(m_storageStream);
@@ -278,12 +285,38 @@ void CStream::Detach()
     m_payloadStream.Release();
     m_storage.Release();
     m_written = false;
+    m_readAhead.clear();
+    m_readNext = 0;
+}
+
+HRESULT CStream::DropReadAhead()
+{
+    const std::size_t unread = m_readAhead.size() - m_readNext;
+    m_readAhead.clear();
+    m_readNext = 0;
+    if (unread == 0 || !m_payloadStream)
+        return S_OK;
+    LARGE_INTEGER back{};
+    back.QuadPart = -static_cast<LONGLONG>(unread);
+    return m_payloadStream->Seek(back, STREAM_SEEK_CUR, nullptr);
+}
+
+HRESULT CStream::FillReadAhead()
+{
+    m_readAhead.resize(kReadAheadPiece);
+    m_readNext = 0;
+    ULONG read = 0;
+    const HRESULT hr = m_payloadStream->Read(m_readAhead.data(), kReadAheadPiece, &read);
+    m_readAhead.resize(FAILED(hr) ? 0 : std::min(read, kReadAheadPiece));
+    return hr;
 }
 
 HRESULT CStream::Read(void* buffer, ULONG size, ULONG* read)
 {
     if (!buffer || !read || !m_storageStream || !m_payloadStream)
         return ReportStreamError(GetLog(), StreamError::NoStream);
+    if (HRESULT hr = DropReadAhead(); FAILED(hr))
+        return hr;
     return m_payloadStream->Read(buffer, size, read);
 }
 
@@ -292,6 +325,8 @@ HRESULT CStream::Write(const void* buffer, ULONG size, ULONG* written)
     m_written = true;
     if (!buffer || !written || !m_storageStream || !m_payloadStream)
         return ReportStreamError(GetLog(), StreamError::NoStream);
+    if (HRESULT hr = DropReadAhead(); FAILED(hr))
+        return hr;
     return m_payloadStream->Write(buffer, size, written);
 }
 
@@ -299,6 +334,8 @@ HRESULT CStream::Seek(LONGLONG offset, DWORD origin, ULONGLONG* newPosition)
 {
     if (!m_payloadStream)
         return ReportStreamError(GetLog(), StreamError::NoStream);
+    if (HRESULT hr = DropReadAhead(); FAILED(hr))
+        return hr;
     LARGE_INTEGER move{};
     move.QuadPart = offset;
     ULARGE_INTEGER position{};
@@ -320,6 +357,7 @@ HRESULT CStream::CutPayload()
     if (!m_payloadStream)
         return ReportStreamError(GetLog(), StreamError::NoStream);
     try {
+        ThrowIfFailed(DropReadAhead());
         CutAtPosition(m_payloadStream);
         return S_OK;
     } catch (const Qel::CHrException& e) {
@@ -403,21 +441,25 @@ HRESULT CStream::ReadLine(CStringA& text, bool* end)
             return ReportStreamError(GetLog(), StreamError::NoStream);
         std::string& line = text.str();
         for (;;) {
-            char byte = 0;
-            ULONG read = 0;
-            if (HRESULT hr = m_payloadStream->Read(&byte, 1, &read); FAILED(hr))
-                return hr;
-            if (read == 0) {
-                if (end)
-                    *end = true;
-                return S_OK;
+            if (m_readNext == m_readAhead.size()) {
+                if (HRESULT hr = FillReadAhead(); FAILED(hr))
+                    return hr;
+                if (m_readAhead.empty()) {
+                    if (end)
+                        *end = true;
+                    return S_OK;
+                }
             }
-            if (byte == '\n') {
+            const std::size_t feed = m_readAhead.find('\n', m_readNext);
+            const std::size_t stop = feed == std::string::npos ? m_readAhead.size() : feed;
+            line.append(m_readAhead, m_readNext, stop - m_readNext);
+            m_readNext = stop;
+            if (feed != std::string::npos) {
+                ++m_readNext;
                 if (line.ends_with('\r'))
                     line.pop_back();
                 return S_OK;
             }
-            line += byte;
         }
     } catch (...) {
         return E_OUTOFMEMORY;
@@ -433,12 +475,24 @@ HRESULT CStream::ReadHexLine(BYTE* buffer, ULONG size, ULONG* count)
     if (FAILED(hr))
         return hr;
     // Every third character starts a number of at most two hexadecimal digits ("%02X" of the
-    // writer, so the last needs no comma). A piece that is not one repeats the number before it.
+    // writer, so the last needs no comma), after blanks, ended by its comma or the line's end;
+    // nothing but blanks left is the end. A piece that is not such a number is damage, never
+    // a byte.
     *count = 0;
-    unsigned value = 0;
-    for (int i = 0; i < line.GetLength() && *count < size; i += 3) {
-        if (std::sscanf(line.GetString() + i, "%2X", &value) == EOF)
+    const std::string_view text = line.view();
+    for (std::size_t i = 0; i < text.size() && *count < size; i += 3) {
+        std::size_t next = text.find_first_not_of(" \t\r\n\v\f", i);
+        if (next == std::string_view::npos)
             break;
+        unsigned value = 0;
+        std::size_t digits = 0;
+        for (; digits < 2 && next < text.size() && hextext::DigitValue(text[next]) >= 0; ++digits, ++next)
+            value = value * 16 + static_cast<unsigned>(hextext::DigitValue(text[next]));
+        if (digits == 0 || (next < text.size() && text[next] != ',')) {
+            *count = 0;
+            return ReportStreamError(GetLog(), StreamError::NotHex, m_name, platform::to_wide(text.substr(i, 2)),
+                                     static_cast<LONG>(i));
+        }
         buffer[(*count)++] = static_cast<BYTE>(value);
     }
     return hr;

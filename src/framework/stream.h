@@ -13,6 +13,9 @@
 // opens the item's stream in that storage.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "base/errortext.h"
 #include "base/exceptions.h"
 #include "base/log.h"
@@ -58,8 +61,6 @@ public:
     virtual bool Close();
     // The payload's size; false when no stream is open.
     virtual bool GetSize(ULONGLONG& size);
-    // Whether a stream is open (Open or Create, and no Close since).
-    bool IsOpen() const noexcept { return m_storageStream && m_payloadStream; }
 
     void SetNameAndVersion(const CStringW& name, const CStringW& version);
 
@@ -74,10 +75,13 @@ public:
     // the payload `end` (may be null) is set and the text holds what followed the last line feed.
     HRESULT ReadLine(CStringA& text, bool* end = nullptr);
     // The next line's "%02X," numbers, at most `size` of them; past the end: none and S_OK.
+    // A piece that is not hexadecimal is damage: 0x841E8006 naming it, with the count 0.
     HRESULT ReadHexLine(BYTE* buffer, ULONG size, ULONG* count);
 
 protected:
     explicit CStream(bool envelope);
+    // Whether a storage stream is attached (between Create or Open and Close).
+    bool IsAttached() const { return m_storageStream && m_payloadStream; }
     // Cuts the payload at its position, after a rewrite that may be shorter than the old text.
     HRESULT CutPayload();
 
@@ -88,6 +92,10 @@ private:
     CStringA PayloadText();
     CStringW ElementXPath() const;
     void Detach();
+    // ReadLine reads the payload ahead in pieces; every other use of the payload stream first
+    // puts its position back to the end of the last line read.
+    HRESULT FillReadAhead();
+    HRESULT DropReadAhead();
 
     CComPtr<IStream> m_storageStream;
     CComPtr<IStream> m_payloadStream;
@@ -96,6 +104,8 @@ private:
     CStringW m_version;
     bool m_envelope = true;
     bool m_written = false;
+    std::string m_readAhead;    // payload bytes read past the position the item sees
+    std::size_t m_readNext = 0;  // the first of them not yet taken
 };
 
 // The stream class the items build; the second constructor switches the envelope.
@@ -136,6 +146,10 @@ private:
 };
 
 const std::string& GetItemStreamsMessageDllPath();
+
+// The description of a failure: the thread's error information its source set, or the
+// system's text of `hr`.
+std::u16string DescriptionOf(HRESULT hr);
 
 template <class... Inserts>
 HRESULT ReportStreamError(IDLogInterface* log, HRESULT hr, const Inserts&... inserts)

@@ -117,8 +117,88 @@ HRESULT CWholeDocument::Save(IStorage* storage, const CStringW& streamName)
     return m_steps.Check(DocumentError::NotSaved, m_xml.SaveToStream(stream));
 }
 
+namespace {
+
+// The first child element of `parent` named `name` with "Version" = `version`; none when
+// there is none or the walk fails.
+CComPtr<IXMLDOMElement> VersionedChild(IXMLDOMElement* parent, const CStringW& name, const CStringW& version)
+{
+    CComPtr<IXMLDOMNode> child;
+    if (FAILED(parent->get_firstChild(&child)))
+        return {};
+    while (child) {
+        DOMNodeType type = NODE_INVALID;
+        CComBSTR nodeName;
+        if (SUCCEEDED(child->get_nodeType(&type)) && type == NODE_ELEMENT && SUCCEEDED(child->get_nodeName(&nodeName)) &&
+            nodeName.view() == name.view()) {
+            CComQIPtr<IXMLDOMElement> element(child);
+            CComVariant value;
+            if (element && element->getAttribute(CComBSTR(u"Version"), &value) == S_OK && value.vt == VT_BSTR &&
+                std::u16string_view(value.bstrVal ? value.bstrVal : u"") == version.view())
+                return CComPtr<IXMLDOMElement>(element.p);
+        }
+        CComPtr<IXMLDOMNode> next;
+        if (FAILED(child->get_nextSibling(&next)))
+            return {};
+        child = next;
+    }
+    return {};
+}
+
+// The first child element of `parent` named `name` whose "Version" equals `version` as a number.
+CComPtr<IXMLDOMElement> NumericVersionedChild(IXMLDOMElement* parent, const CStringW& name, const CStringW& version)
+{
+    // The name and version are the item's own texts, never stored text.
+    CComPtr<IXMLDOMNode> node;
+    if (FAILED(parent->selectSingleNode(CComBSTR(name + CStringW(u"[@Version=") + version + CStringW(u"]")), &node)))
+        return {};
+    CComQIPtr<IXMLDOMElement> element(node);
+    return CComPtr<IXMLDOMElement>(element.p);
+}
+
+}  // namespace
+
+HRESULT RequireItemElement(IXMLDOMElement* root, const CStringW& name, const CStringW& version, IDLogInterface* log,
+                           CComPtr<IXMLDOMElement>& element, bool numericVersion)
+{
+    element.Release();
+    CComBSTR rootName;
+    if (root && SUCCEEDED(root->get_nodeName(&rootName)) && rootName.view() == std::u16string_view(u"SettingsData"))
+        element = numericVersion ? NumericVersionedChild(root, name, version) : VersionedChild(root, name, version);
+    if (element)
+        return S_OK;
+    const platform::MessageInsert inserts[] = {name.view(), version.view()};
+    return FormatErrorInfo(DocumentError::ItemElementMissing, 0, GetDataItemsMessageDllPath().c_str(), inserts, log);
+}
+
+HRESULT ReportBadValue(IDLogInterface* log, const CItemIdentity& item, std::u16string_view field, std::u16string_view text)
+{
+    const platform::MessageInsert inserts[] = {item.name.view(), item.version.view(), field, text};
+    return FormatErrorInfo(DocumentError::BadValue, 0, GetDataItemsMessageDllPath().c_str(), inserts, log);
+}
+
+bool ParseStoredInteger(std::u16string_view text, LONGLONG minimum, LONGLONG maximum, LONGLONG& value)
+{
+    const bool negative = text.starts_with(u'-');
+    const std::u16string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 18)
+        return false;
+    LONGLONG magnitude = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9')
+            return false;
+        magnitude = magnitude * 10 + (c - u'0');
+    }
+    const LONGLONG parsed = negative ? -magnitude : magnitude;
+    if (parsed < minimum || parsed > maximum)
+        return false;
+    value = parsed;
+    return true;
+}
+
 HRESULT CStoredDocument::Load(IStorage* storage, const CStringW& streamName)
 {
+    m_itemElement.Release();
     const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
     if (HRESULT hr = CreateDomDocument(m_document); FAILED(hr) || !m_document)
         return m_steps.Report(DocumentError::NotCreated, FAILED(hr) ? hr : E_POINTER);
@@ -132,7 +212,7 @@ HRESULT CStoredDocument::Load(IStorage* storage, const CStringW& streamName)
 HRESULT CStoredDocument::SelectNodes(const CStringW& xpath, CComPtr<IXMLDOMNodeList>& nodes) const
 {
     nodes.Release();
-    const HRESULT hr = NotNull(m_document.p)->selectNodes(CComBSTR(xpath), &nodes);
+    const HRESULT hr = Context()->selectNodes(CComBSTR(xpath), &nodes);
     if (FAILED(hr) || !nodes)
         return m_steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
     return S_OK;
@@ -143,7 +223,7 @@ HRESULT CStoredDocument::SelectText(const CStringW& xpath, CStringW& text, bool&
     found = false;
     text = CStringW();
     CComPtr<IXMLDOMNode> node;
-    if (HRESULT hr = NotNull(m_document.p)->selectSingleNode(CComBSTR(xpath), &node); FAILED(hr))
+    if (HRESULT hr = Context()->selectSingleNode(CComBSTR(xpath), &node); FAILED(hr))
         return m_steps.Report(DocumentError::NotRead, hr);
     if (!node)
         return S_OK;
@@ -160,5 +240,33 @@ HRESULT CStoredDocument::RequireText(IDLogInterface* log, const CStringW& xpath,
     bool found = false;
     if (HRESULT hr = SelectText(xpath, text, found); FAILED(hr))
         return hr;
-    return found ? S_OK : ReportStreamError(log, StreamError::NoElement, xpath);
+    if (found)
+        return S_OK;
+    // Named from the document's root, wherever the selection was made.
+    const CStringW named = m_itemElement ? CStringW(u"SettingsData/") + m_steps.Item().name + CStringW(u"/") + xpath : xpath;
+    return ReportStreamError(log, StreamError::NoElement, named);
+}
+
+HRESULT CStoredDocument::RequireItemElement(IDLogInterface* log, const CStringW& version, bool numericVersion)
+{
+    CComPtr<IXMLDOMElement> root;
+    if (m_document && FAILED(m_document->get_documentElement(&root)))
+        root.Release();
+    const CItemIdentity& item = m_steps.Item();
+    return ::RequireItemElement(root, item.name, version.IsEmpty() ? item.version : version, log, m_itemElement, numericVersion);
+}
+
+HRESULT CStoredDocument::LoadItemDocument(IStorage* storage, const CStringW& streamName, IDLogInterface* log, const CStringW& version,
+                                          bool numericVersion)
+{
+    if (HRESULT hr = Load(storage, streamName); FAILED(hr))
+        return hr;
+    return RequireItemElement(log, version, numericVersion);
+}
+
+IXMLDOMNode* CStoredDocument::Context() const
+{
+    if (m_itemElement)
+        return m_itemElement;
+    return NotNull(m_document.p);
 }

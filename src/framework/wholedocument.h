@@ -110,6 +110,25 @@ private:
     CComPtr<IXMLDOMElement> m_itemElement;
 };
 
+// The item's own element of a stored document: `root`, the document element, is
+// "SettingsData" and holds as a child the element `name` whose "Version" is `version`. Any
+// other document (no root, another root, no such child, another version) is refused with
+// 0x841F0008 and the inserts name and version, logged through `log` (may be null), so that a
+// restore checks it before anything changes. The own element without entries is the empty
+// list of a blank phone's backup, and is accepted; `element` is the own element. With
+// `numericVersion` the attribute is compared as a number, as XPath compares it ("1" is "1.0").
+HRESULT RequireItemElement(IXMLDOMElement* root, const CStringW& name, const CStringW& version, IDLogInterface* log,
+                           CComPtr<IXMLDOMElement>& element, bool numericVersion = false);
+
+// A stored value that does not fit its field: 0x841F0008's sibling 0x841F0018 with the inserts
+// name, version, `field` (the entry and the field, "Channel 3 Frequency") and the stored text,
+// logged through `log` (may be null). Answers that code.
+HRESULT ReportBadValue(IDLogInterface* log, const CItemIdentity& item, std::u16string_view field, std::u16string_view text);
+
+// The whole of `text` as a decimal integer (an optional minus sign, digits, nothing else)
+// within [minimum, maximum]; false for anything else.
+bool ParseStoredInteger(std::u16string_view text, LONGLONG minimum, LONGLONG maximum, LONGLONG& value);
+
 // The document of one Restore, read from the stream a whole-document item wrote.
 class CStoredDocument {
 public:
@@ -120,7 +139,8 @@ public:
     // does not parse, 0x841F000D.
     HRESULT Load(IStorage* storage, const CStringW& streamName);
 
-    // The nodes at `xpath`, relative to the document (0x841F000F when the selection fails).
+    // The nodes at `xpath`, relative to the item's own element once it was required, else to
+    // the document (0x841F000F when the selection fails).
     HRESULT SelectNodes(const CStringW& xpath, CComPtr<IXMLDOMNodeList>& nodes) const;
     // The text of the first node at `xpath`; `found` false when there is none (0x841F000F when
     // the selection or the text read fails).
@@ -130,12 +150,25 @@ public:
     // streams' missing element (0x841E8004 with the path), logged through `log`.
     HRESULT RequireText(IDLogInterface* log, const CStringW& xpath, CStringW& text) const;
 
+    // Requires the item's own element (RequireItemElement above), named by the item's name
+    // and versioned by the item's version unless `version` names the document's own. Once
+    // found, the selections below are made relative to it.
+    HRESULT RequireItemElement(IDLogInterface* log, const CStringW& version = {}, bool numericVersion = false);
+    // Load, then RequireItemElement: the stored document of a restore.
+    HRESULT LoadItemDocument(IStorage* storage, const CStringW& streamName, IDLogInterface* log, const CStringW& version = {},
+                             bool numericVersion = false);
+
     const CDocumentSteps& Steps() const { return m_steps; }
     // The loaded document, for a service that reads it itself.
     IXMLDOMDocument2* Document() const { return m_document; }
+    // The item's own element; null until RequireItemElement found it.
+    IXMLDOMElement* ItemElement() const { return m_itemElement; }
 
 private:
+    IXMLDOMNode* Context() const;
+
     CDocumentSteps m_steps;
     CComPtr<IXMLDOMDocument2> m_document;
+    CComPtr<IXMLDOMElement> m_itemElement;
 };
 

@@ -105,8 +105,17 @@ private:
     void SetApplicationDefaults(CWapset& set);
     LONG WriteSetsToPhone(bool writeLocked);
     LONG WriteHeaderValues();
-    LONG WriteOneBookmark(LONG index, bool& phoneHasMore);
+    // `made` (may be null) receives the id the bookmark was written under.
+    LONG WriteOneBookmark(LONG index, bool& phoneHasMore, WORD* made = nullptr);
     LONG DeleteSurplusBookmarks(WORD index);
+    // How many bookmarks the phone holds now.
+    LONG CountPhoneBookmarks(WORD& held);
+    // Writes the list's bookmarks from `held` to `count` as new ones; when the phone refuses
+    // one, those written are deleted again, so that the phone holds what it held.
+    LONG AppendBookmarks(WORD held, WORD count);
+    // Deletes the bookmarks of `ids`, unlocking those that `locked` says are; false when one
+    // stays.
+    bool DeleteBookmarks(const std::vector<WORD>& ids, const std::vector<bool>& locked);
 
     CWAPBookmarkList m_bookmarks;
     BYTE m_currentSetType = 0;

@@ -1,10 +1,14 @@
 // The WAP bookmarks between the WAP connection server and the bookmark list. A restore makes
-// the phone's bookmarks the list: the phone's bookmark at each position is overwritten under
-// its id, the rest are written as new ones, and what the phone holds beyond the list is
-// deleted. A bookmark that is locked stays locked where the server can lock (from version 2).
+// the phone's bookmarks the list: the bookmarks beyond the phone's count are written first, as
+// new ones, so that a phone without room for the list refuses before any of its own changes
+// (the server has no capacity to ask; those written are deleted again); then the phone's
+// bookmark at each position is overwritten under its id, and what the phone holds beyond the
+// list is deleted. A bookmark that is locked stays locked where the server can lock (from
+// version 2).
 #include "wap/vornwapset.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -73,12 +77,16 @@ LONG CVornWapset::VornBookmarkWriteToPhone()
         if (m_bookmarks.GetCount() > 0)
             result = VornStatus::FileError;
     } else {
+        const auto count = static_cast<WORD>(std::min<LONG>(m_bookmarks.GetCount(), kMostBookmarks));
+        WORD held = 0;
+        result = CountPhoneBookmarks(held);
+        if (result == 0 && count > held)
+            result = AppendBookmarks(held, count);
         bool phoneHasMore = true;
-        const LONG count = std::min<LONG>(m_bookmarks.GetCount(), kMostBookmarks);
-        for (LONG i = 0; i < count && result == 0; ++i)
+        for (LONG i = 0; i < std::min(count, held) && result == 0; ++i)
             result = WriteOneBookmark(i, phoneHasMore);
-        if (result == 0 && phoneHasMore)
-            result = DeleteSurplusBookmarks(static_cast<WORD>(count));
+        if (result == 0 && held > count)
+            result = DeleteSurplusBookmarks(count);
     }
     const Answer answer = Unregister();
     if (answer.result == 0 && answer.status != kAccepted) {
@@ -90,7 +98,7 @@ LONG CVornWapset::VornBookmarkWriteToPhone()
 
 // Writes the list's bookmark at `index` over the phone's at the same position, or as a new
 // one once the phone has no more.
-LONG CVornWapset::WriteOneBookmark(LONG index, bool& phoneHasMore)
+LONG CVornWapset::WriteOneBookmark(LONG index, bool& phoneHasMore, WORD* made)
 {
     const CWAPBookmark& bookmark = m_bookmarks.GetAt(index);
     const BYTE version = ServerVersion();
@@ -127,6 +135,8 @@ LONG CVornWapset::WriteOneBookmark(LONG index, bool& phoneHasMore)
                     static_cast<unsigned>(status));
         return Refused({written, status});
     }
+    if (made)
+        *made = id;
     if (!bookmark.GetLocked())
         return 0;
     // A version-1 server cannot lock: the bookmark is kept without its lock.
@@ -143,6 +153,65 @@ LONG CVornWapset::WriteOneBookmark(LONG index, bool& phoneHasMore)
         return Refused({result, status});
     }
     return 0;
+}
+
+LONG CVornWapset::CountPhoneBookmarks(WORD& held)
+{
+    for (held = 0; held < kMostBookmarks; ++held) {
+        std::u16string name, url;
+        WORD id = 0;
+        BYTE locked = 0, goToMenu = 0, status = kAccepted;
+        const LONG transport = MsgReadBookmark(held, &name, &url, &id, &locked, &goToMenu, ServerVersion(), &status);
+        if (transport == 0 && status == kAccepted)
+            continue;
+        if (transport == 0 && status == kInvalidIndex)
+            return 0;
+        AppendError("\nUnable to read a bookmark from the WAP_CONN server.\nTRAV=0x%08X, WAP_CONN=0x%02X\n", transport,
+                    static_cast<unsigned>(status));
+        return Refused({transport, status});
+    }
+    return 0;
+}
+
+LONG CVornWapset::AppendBookmarks(WORD held, WORD count)
+{
+    std::vector<WORD> made;
+    std::vector<bool> locked;
+    for (WORD i = held; i < count; ++i) {
+        bool phoneHasMore = false;
+        WORD id = kNewBookmark;
+        const LONG result = WriteOneBookmark(i, phoneHasMore, &id);
+        if (id != kNewBookmark) {
+            made.push_back(id);
+            locked.push_back(m_bookmarks.GetAt(i).GetLocked() && ServerVersion() >= 2);
+        }
+        if (result != 0) {
+            const bool undone = DeleteBookmarks(made, locked);
+            AppendError("\nThe phone took %u of the %u bookmarks beyond its own %u: %s", static_cast<unsigned>(i - held),
+                        static_cast<unsigned>(count - held), static_cast<unsigned>(held),
+                        undone ? "nothing was changed" : "some of them stay on the phone");
+            return result;
+        }
+    }
+    return 0;
+}
+
+bool CVornWapset::DeleteBookmarks(const std::vector<WORD>& ids, const std::vector<bool>& locked)
+{
+    bool all = true;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const WORD id = ids[k];
+        BYTE status = kAccepted;
+        if (locked[k])
+            MsgBookmarkUnLock(id, &status);  // a lock that did not take answers so; the deletion is tried all the same
+        status = kAccepted;
+        if (const LONG result = MsgDeleteBookmark(id, &status); result != 0 || status != kAccepted) {
+            AppendError("\nError deleting bookmark in WAP_CONN server\nTRAV=0x%08LX, WAP_CONN=0x%02X", result,
+                        static_cast<unsigned>(status));
+            all = false;
+        }
+    }
+    return all;
 }
 
 // Deletes the phone's bookmarks from position `index` on: each deletion moves the next one

@@ -342,6 +342,84 @@ TEST_F(BackupServerItem, AStoredFileNameThatLeavesTheFolderIsRefusedBeforeThePho
     EXPECT_EQ(Text(Files().Find(path)->content), "keep");
 }
 
+// A file the phone refuses to restore from is not left behind, and a phone file of its name
+// that it replaced comes back: the phone's files are as before the run.
+TEST_F(BackupServerItem, ARefusedRestoreLeavesThePhonesFilesAsTheyWere)
+{
+    CComPtr<IConfigurationSet> demo;
+    ASSERT_EQ(host::LoadProductConfiguration(host::DemoProductConfigurationPath(), &demo), S_OK);
+    UseConfiguration(demo);
+    auto storage = MemoryStorage();
+    ASSERT_EQ(Backup(Item(), storage), S_OK) << TakeErrorDescription();
+    const std::string whole = StreamText(storage, "Backup000.vbf").value_or("");
+    ASSERT_GT(whole.size(), 8u);
+    auto truncated = MemoryStorage();
+    WriteStream(truncated, "Item", *StreamText(storage, "Item"));
+    WriteStream(truncated, "Backup000.vbf", whole.substr(0, whole.size() / 2));
+
+    struct Case {
+        const char* name;
+        bool phoneHasTheFile;
+        bool forced;  // the phone's refusal forced; otherwise the truncated file's own
+    } cases[] = {{"a truncated file into a blank phone", false, false},
+                 {"a truncated file over the phone's own", true, false},
+                 {"a refusal over the phone's own", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectPhone(phone::MakeBlankProfile());
+        if (c.phoneHasTheFile)
+            Files().AddFile(u"C:\\Backup000.vbf", {'o', 'w', 'n'});
+        if (c.forced)
+            Server().ForceStatus(kRestoreRequest, 10);
+        const phone::Profile before = PhoneState();
+        const auto entriesBefore = phone::StoredEntries(Files());
+        const HRESULT hr = Restore(Item(), c.forced ? storage : truncated);
+        const std::string error = TakeErrorDescription();
+        EXPECT_TRUE(FAILED(hr));
+        EXPECT_NE(error.find("Backup server"), std::string::npos) << error;  // the phone's refusal keeps its text
+        EXPECT_EQ(Requests(kRestoreRequest).size(), 1u);
+        if (c.phoneHasTheFile) {
+            // The phone's own file comes back with its bytes and flags; the host's file
+            // interface makes it anew, under new ids and at the phone's time.
+            auto entriesAfter = phone::StoredEntries(Files());
+            ASSERT_EQ(entriesAfter.size(), entriesBefore.size());
+            for (std::size_t i = 0; i < entriesAfter.size(); ++i) {
+                entriesAfter[i].ids = entriesBefore[i].ids;
+                entriesAfter[i].modified = entriesBefore[i].modified;
+                EXPECT_TRUE(entriesAfter[i] == entriesBefore[i]) << platform::wide_to_utf8(entriesAfter[i].path);
+            }
+        } else {
+            EXPECT_TRUE(PhoneState() == before);
+        }
+        const FileStore::Entry* file = Files().Find(u"C:\\Backup000.vbf");
+        if (c.phoneHasTheFile) {
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(Text(file->content), "own");
+        } else {
+            EXPECT_EQ(file, nullptr);
+        }
+    }
+}
+
+// Another item's document, or none of this item's, writes no file.
+TEST_F(BackupServerItem, ADocumentThatIsNotItsOwnIsRefusedBeforeThePhoneChanges)
+{
+    for (const std::string& foreign : {std::string("<?xml version=\"1.0\"?><SettingsData/>"),
+                                       Document("FileBackup", "<FileName>Backup000.vbf</FileName>"),
+                                       Document("BackupServer", "<FileName>Backup000.vbf</FileName>", "2.0")}) {
+        SCOPED_TRACE(foreign);
+        ConnectPhone(phone::Profile::Demo());
+        const phone::Profile before = PhoneState();
+        auto storage = MemoryStorage();
+        WriteStream(storage, "Item", foreign);
+        WriteStream(storage, "Backup000.vbf", "VBF1");
+        EXPECT_EQ(Restore(Item(), storage), hr(0x841F0008));
+        EXPECT_EQ(TakeErrorDescription(), "Data item error: BackupServer 1.0: the document holds no BackupServer element of version 1.0");
+        EXPECT_TRUE(PhoneState() == before);
+        EXPECT_TRUE(Requests(kRestoreRequest).empty());
+    }
+}
+
 TEST_F(BackupServerItem, ThePhonesStatusesBecomeTheItemsCodes)
 {
     struct Case {

@@ -118,4 +118,56 @@ TEST_F(WholeDocument, StreamsAreMadeAndOpenedWithTheirModesAndFailuresRaised)
     EXPECT_EQ(raised([&] { CreateDocumentStream(storage, CStringW(u"T")); }), STG_E_ACCESSDENIED);
 }
 
+TEST_F(WholeDocument, OnlyTheItemsOwnElementIsAccepted)
+{
+    struct Case {
+        const char* document;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><SettingsData><ExampleItem Version=\"1.0\"/></SettingsData>", true},  // a blank phone's list
+        {"<SettingsData><Other Version=\"1.0\"/><ExampleItem Version=\"1.0\"><A/></ExampleItem></SettingsData>", true},
+        {"<?xml version=\"1.0\"?><SettingsData/>", false},
+        {"<SettingsData><ExampleItem Version=\"2.0\"/></SettingsData>", false},
+        {"<SettingsData><ExampleItem/></SettingsData>", false},
+        {"<SettingsData><Other Version=\"1.0\"><ExampleItem Version=\"1.0\"/></Other></SettingsData>", false},  // not a child
+        {"<Other><ExampleItem Version=\"1.0\"/></Other>", false},
+        {"<SettingsData><exampleitem Version=\"1.0\"/></SettingsData>", false},
+        {"<SettingsData><Certificates Version=\"1.0\"><Certificate/></Certificates></SettingsData>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto storage = MemoryStorage();
+        WriteStream(storage, "Stream", c.document);
+        CStoredDocument stored(kItem, u"CExample::RestoreDataItem");
+        ASSERT_EQ(stored.Load(storage, CStringW(u"Stream")), S_OK);
+        if (c.accepted) {
+            EXPECT_EQ(stored.RequireItemElement(&logWrapper), S_OK);
+            ASSERT_TRUE(stored.ItemElement());
+            CComBSTR name;
+            stored.ItemElement()->get_nodeName(&name);
+            EXPECT_EQ(name.view(), std::u16string_view(u"ExampleItem"));
+            EXPECT_EQ(TakeErrorDescription(), "");
+        } else {
+            EXPECT_EQ(stored.RequireItemElement(&logWrapper), hr(0x841F0008));
+            EXPECT_FALSE(stored.ItemElement());
+            EXPECT_EQ(TakeErrorDescription(),
+                      "Data item error: ExampleItem 1.0: the document holds no ExampleItem element of version 1.0");
+        }
+    }
+    // A document whose own version differs from the row's; selections are made in the own element.
+    auto storage = MemoryStorage();
+    WriteStream(storage, "Stream",
+                "<SettingsData><ExampleItem Version=\"1.0\"><A>old</A></ExampleItem>"
+                "<ExampleItem Version=\"2.0\"><A>own</A></ExampleItem></SettingsData>");
+    CStoredDocument stored(kItem, u"CExample::RestoreDataItem");
+    ASSERT_EQ(stored.LoadItemDocument(storage, CStringW(u"Stream"), &logWrapper, CStringW(u"2.0")), S_OK);
+    CStringW text;
+    EXPECT_EQ(stored.RequireText(&logWrapper, CStringW(u"A"), text), S_OK);
+    EXPECT_EQ(text, CStringW(u"own"));
+    CComPtr<IXMLDOMElement> element;
+    EXPECT_EQ(RequireItemElement(nullptr, kItem.name, kItem.version, &logWrapper, element), hr(0x841F0008));
+    EXPECT_EQ(log->Records().back().level, 1);  // each refusal logged as an error
+}
+
 }  // namespace

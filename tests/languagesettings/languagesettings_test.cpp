@@ -73,18 +73,26 @@ TEST_F(LanguageSettings, AValueIsOneByteForEachGroupOfFiveCharacters)
 {
     const std::pair<std::string, Bytes> values[] = {
         {"0x1f,0x02,0x07,", {0x1F, 0x02, 0x07}},
-        {"0x1f,0x02,0x07", {0x1F, 0x02}},  // without its last comma
         {"0xff,", {0xFF}},
     };
     for (const auto& [data, bytes] : values) {
         ASSERT_EQ(RestoreDocument(Item(), Document("LanguageSettings", Setting("N", "T", "0x4A", data))), S_OK) << data;
         EXPECT_EQ(Server().Setting(0x4A), bytes) << data;
     }
+    // A value not of that form is damage: refused, naming the setting, before anything is written.
+    for (const std::string data : {"0x1f,0x02,0x07", "0x1f,0xg2,", "0x1f;", "1f,02,"}) {
+        EXPECT_EQ(RestoreDocument(Item(), Document("LanguageSettings", Setting("N", "T", "0x4A", data))), hr(0x841F0018)) << data;
+        EXPECT_EQ(TakeErrorDescription(),
+                  "Data item error: LanguageSettings 1.0: the stored Setting N Data \"" + data + "\" does not fit its field; nothing was restored");
+        EXPECT_EQ(Server().Setting(0x4A), (Bytes{0xFF})) << data;
+    }
     // The children count by position, the version as a number.
     ASSERT_EQ(RestoreDocument(Item(), Document("LanguageSettings", "<Setting><A>x</A><B>y</B><C>0x41</C><D>0x09,</D></Setting>", "1")), S_OK);
     EXPECT_EQ(Server().Setting(0x41), (Bytes{0x09}));
-    ASSERT_EQ(RestoreDocument(Item(), Document("LanguageSettings", Setting("N", "T", "0x41", "0x07,"), "1.1")), S_OK);
-    EXPECT_EQ(Server().Setting(0x41), (Bytes{0x09}));  // another version: nothing restored
+    // Another version's element, or none of this item's, is not its own document: refused.
+    EXPECT_EQ(RestoreDocument(Item(), Document("LanguageSettings", Setting("N", "T", "0x41", "0x07,"), "1.1")), hr(0x841F0008));
+    EXPECT_EQ(RestoreDocument(Item(), "<?xml version=\"1.0\"?><SettingsData/>"), hr(0x841F0008));
+    EXPECT_EQ(Server().Setting(0x41), (Bytes{0x09}));
 }
 
 // A stored Setting that cannot be read refuses the whole document before anything is written.

@@ -164,8 +164,10 @@ TEST_F(MessagingSettings, TheLongestTextsAndEntriesWithoutChildrenOrOfAnotherVer
         ASSERT_EQ(RestoreDocument(Item(kShortcutsRow), Entries(kShortcutsRow, "<Entry/>" + EntryXml("a", "1") + "<Entry/>")), S_OK)
             << TakeErrorDescription();
         EXPECT_EQ(Lists().shortcuts, (std::vector<MessagingEntry>{{u"a", u"1"}}));
-        // A stored version that is not 1.0 selects nothing; 1 and 1.00 are 1.0.
-        ASSERT_EQ(RestoreDocument(Item(kShortcutsRow), Entries(kShortcutsRow, EntryXml("b", "2"), "2.0")), S_OK);
+        // A stored version that is not 1.0 is not the list's own document: refused, the list
+        // stays; 1 and 1.00 are 1.0.
+        EXPECT_TRUE(FAILED(RestoreDocument(Item(kShortcutsRow), Entries(kShortcutsRow, EntryXml("b", "2"), "2.0"))));
+        EXPECT_NE(TakeErrorDescription().find("own element of version 1.0"), std::string::npos);
         EXPECT_EQ(Lists().shortcuts, (std::vector<MessagingEntry>{{u"a", u"1"}}));
         ASSERT_EQ(RestoreDocument(Item(kShortcutsRow), Entries(kShortcutsRow, EntryXml("c", "3"), "1.00")), S_OK);
         EXPECT_EQ(Lists().shortcuts, (std::vector<MessagingEntry>{{u"c", u"3"}}));

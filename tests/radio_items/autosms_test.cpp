@@ -25,9 +25,12 @@ std::string Switch(const std::string& word, const std::string& version = "1.0")
 TEST_F(AutoSMS, RestoreSwitchesTheAutomaticSmsInAnyLetterCase)
 {
     for (const auto& [word, on] : {std::pair{"On", true}, {"off", false}, {"ON", true}, {"Off", false}, {"on", true}}) {
-        ASSERT_EQ(RestoreDocument(Item(), Switch(word, word == std::string("ON") ? "2.0" : "1.0")), S_OK) << word;
+        ASSERT_EQ(RestoreDocument(Item(), Switch(word)), S_OK) << word;
         EXPECT_EQ(On(), on) << word;
     }
+    // Another version's element is not this item's own document: the switch stays.
+    EXPECT_EQ(RestoreDocument(Item(), Switch("off", "2.0")), hr(0x841F0008));
+    EXPECT_TRUE(On());
     EXPECT_TRUE(Traced("CAutoSMS::RestoreDataItem"));
 }
 

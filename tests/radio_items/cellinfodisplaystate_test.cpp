@@ -48,19 +48,25 @@ TEST_F(CellInfoDisplayState, ARestoreGivesThePhoneTheBackedUpSwitch)
     EXPECT_TRUE(Traced("CCellInfoDisplayState::RestoreDataItem"));
 }
 
-TEST_F(CellInfoDisplayState, OnlyTheExactWordOnSwitchesItOn)
+TEST_F(CellInfoDisplayState, OnlyTheExactWordsOnAndOffAreTaken)
 {
     for (const std::string version : {"1.0", "1.1"}) {
-        for (const std::string word : {"on", "ON", "", "Off", "On "}) {
+        ConnectWithMcn(1);
+        ASSERT_EQ(RestoreDocument(Item(version), Stored(version, "Off")), S_OK);
+        EXPECT_EQ(Mcn(), 0) << version;
+        // Any other word is damage, not "Off": refused with the phone's switch as it was.
+        for (const std::string word : {"on", "ON", "", "On "}) {
             ConnectWithMcn(1);
-            ASSERT_EQ(RestoreDocument(Item(version), Stored(version, word)), S_OK) << word;
-            EXPECT_EQ(Mcn(), 0) << version << " '" << word << "'";
+            EXPECT_EQ(RestoreDocument(Item(version), Stored(version, word)), hr(0x841F0018)) << word;
+            EXPECT_EQ(TakeErrorDescription(), "Data item error: CellInfoDisplayState " + version + ": the stored State \"" + word +
+                                                  "\" does not fit its field; nothing was restored");
+            EXPECT_EQ(Mcn(), 1) << version << " '" << word << "'";
         }
     }
-    // Version 1.1 takes the State whatever the stored Version says.
+    // Version 1.1 takes only its own element: another version's is another document.
     ConnectWithMcn(0);
-    ASSERT_EQ(RestoreDocument(Item("1.1"), Document("CellInfoDisplayState", "<State>On</State>", "9.9")), S_OK);
-    EXPECT_EQ(Mcn(), 1);
+    EXPECT_EQ(RestoreDocument(Item("1.1"), Document("CellInfoDisplayState", "<State>On</State>", "9.9")), hr(0x841F0008));
+    EXPECT_EQ(Mcn(), 0);
 }
 
 TEST_F(CellInfoDisplayState, AFailureStatusOrNoCellInfoSettingFailsBeforeAnythingIsStored)

@@ -135,15 +135,36 @@ TEST_F(RadioChannels, RestoreReadsTheKnownChildrenInAnyOrder)
 {
     ConnectPhone(phone::MakeBlankProfile());
     const std::string channels =
-        "<Channel><MonoMode>TRUE</MonoMode><Other>x</Other><Frequency> 12abc</Frequency><Name>A</Name><QuorvaID></QuorvaID></Channel>"
-        "<Channel><Frequency>abc</Frequency><MonoMode>true</MonoMode><Name/></Channel>"
-        "<Channel><Frequency>-7</Frequency></Channel>"
-        "<Channel><Frequency>99999999999</Frequency></Channel>";
+        "<Channel><MonoMode>false</MonoMode><Other>x</Other><Frequency>12</Frequency><Name>A</Name><QuorvaID></QuorvaID></Channel>"
+        "<Channel><Frequency>0</Frequency><MonoMode>true</MonoMode><Name/></Channel>"
+        "<Channel><Frequency>2147483647</Frequency></Channel>";
     ASSERT_EQ(RestoreDocument(Item(), Document("RadioChannels", channels, "1.00")), S_OK) << TakeErrorDescription();
     EXPECT_EQ(Listed(Radio()), (std::vector<Saved>{{u"A", 12, 10, std::nullopt},
                                                   {u"", 0, 9, std::nullopt},
-                                                  {u"", -7, 10, std::nullopt},
                                                   {u"", 2147483647, 10, std::nullopt}}));
+}
+
+// A value that does not fit its field refuses the document, naming the channel and the field,
+// before the first channel is saved (a frequency "abc" was once saved as 0).
+TEST_F(RadioChannels, AValueThatDoesNotFitItsFieldRefusesTheDocument)
+{
+    const std::pair<std::string, std::string> damaged[] = {
+        {"<Frequency>abc</Frequency>", "Channel 2 Frequency \"abc\""},
+        {"<Frequency> 12abc</Frequency>", "Channel 2 Frequency \" 12abc\""},
+        {"<Frequency>-7</Frequency>", "Channel 2 Frequency \"-7\""},
+        {"<Frequency>99999999999</Frequency>", "Channel 2 Frequency \"99999999999\""},
+        {"<Frequency>1</Frequency><MonoMode>TRUE</MonoMode>", "Channel 2 MonoMode \"TRUE\""},
+    };
+    for (const auto& [fields, named] : damaged) {
+        SCOPED_TRACE(fields);
+        ConnectPhone(phone::Profile::Demo());
+        const phone::Profile before = PhoneState();
+        EXPECT_EQ(RestoreDocument(Item(), Document("RadioChannels", "<Channel><Frequency>5</Frequency></Channel><Channel>" + fields +
+                                                                        "</Channel>")),
+                  hr(0x841F0018));
+        EXPECT_EQ(TakeErrorDescription(), "Data item error: RadioChannels 1.0: the stored " + named + " does not fit its field; nothing was restored");
+        EXPECT_TRUE(PhoneState() == before);
+    }
 }
 
 // A document the phone cannot take whole is refused before the first save: the phone keeps

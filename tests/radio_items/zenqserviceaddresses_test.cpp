@@ -88,7 +88,10 @@ TEST_F(ZenqServiceAddresses, AnIncompleteOrTooLongEntryIsRefusedWithNothingSent)
     const std::pair<std::string, HRESULT> cases[] = {
         {Document("ZenqServiceAddresses", "<Entry><Title>T</Title><Address>1</Address><Rank>1</Rank></Entry>", "1.1"), hr(0x841F000F)},
         {Entry11("T", "1234567890123456789012", "1", "1"), hr(0x84102D04)},
-        {Entry10("T", "1"), hr(0x841F000F)},  // a stored version other than the row's: no Title
+        {Entry10("T", "1"), hr(0x841F0008)},  // a stored version other than the row's: not its own document
+        {"<?xml version=\"1.0\"?><SettingsData/>", hr(0x841F0008)},
+        {Entry11("T", "1", "256", "1"), hr(0x841F0018)},  // a rank beyond its 8 bits
+        {Entry11("T", "1", "1", "x7"), hr(0x841F0018)},
         {"not XML", hr(0x841F000D)},
     };
     for (const auto& [stored, code] : cases) {
@@ -98,9 +101,11 @@ TEST_F(ZenqServiceAddresses, AnIncompleteOrTooLongEntryIsRefusedWithNothingSent)
         EXPECT_EQ(Sent(), before + 1) << "only the version query";
         EXPECT_EQ(Entry(), (ZenqState{u"+358401234567", u"Zenq Care", 7, 2}));
     }
+    EXPECT_EQ(RestoreDocument(Item("1.1"), Entry11("T", "1", "-1", "1")), hr(0x841F0018));
+    EXPECT_EQ(TakeErrorDescription(), "Data item error: ZenqServiceAddresses 1.1: the stored Entry Rank \"-1\" does not fit its field; "
+                                      "nothing was restored");
+    EXPECT_EQ(RestoreDocument(Item("1.1"), Document("ZenqServiceAddresses", "<Entry/>", "1.1")), hr(0x841F000F));
     EXPECT_EQ(TakeErrorDescription().rfind("Data item error: ZenqServiceAddresses 1.1: CZenqServiceAddresses::ReadXmlFile: ", 0), 0u);
-    // A rank beyond 8 bits cannot be sent.
-    EXPECT_EQ(RestoreDocument(Item("1.1"), Entry11("T", "1", "256", "1")), hr(0x84030024));
 }
 
 TEST_F(ZenqServiceAddresses, EachServerStatusHasItsCode)

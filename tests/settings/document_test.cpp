@@ -273,7 +273,14 @@ TEST(SettingsDocument, OnlyTheItemsOwnNameAndVersionAreRead)
     TestHandler reader;
     const std::string otherVersion = std::string(kDeclaration) + "<SettingsData><TestSettings Version=\"2.0\">" +
                                      StoredSetting("unknown", "1") + "</TestSettings></SettingsData>";
-    EXPECT_EQ(ReadBack(reader, configuration, otherVersion), S_OK);
+    // Another version's element, or none at all, is not the item's own document: refused.
+    EXPECT_EQ(ReadBack(reader, configuration, otherVersion), DocumentError::ItemElementMissing);
+    EXPECT_TRUE(reader.Settings().empty());
+    EXPECT_EQ(ReadBack(reader, configuration, std::string(kDeclaration) + "<SettingsData/>"), DocumentError::ItemElementMissing);
+    EXPECT_EQ(ReadBack(reader, configuration,
+                       std::string(kDeclaration) + "<Other><TestSettings Version=\"1.0\">" + StoredSetting("x", "1") +
+                           "</TestSettings></Other>"),
+              DocumentError::ItemElementMissing);
     EXPECT_TRUE(reader.Settings().empty());
     EXPECT_EQ(reader.ReadDataFromXml(nullptr, NewStream(otherVersion).p, CStringW(u"V 06.10"), kItem),
               SettingsError::NullArgument);

@@ -239,11 +239,23 @@ TEST_F(ItemFailures, AFilePathTheTargetPhoneLacksWritesNothing)
 {
     const std::string document = BackedUpThenConnectedToAnother(kPushToTalk);
     EXPECT_EQ(RestoreDocument(kPushToTalk, Replaced(document, "ptt_alert.aac", "missing.aac")), DataItemError::BadArguments);
-    EXPECT_TRUE(Contains(TakeErrorDescription(),
-                         "CHandlerBase::WriteDataToPhone: unable to translate file path and name to file id"));
+    const std::string error = TakeErrorDescription();
+    // The text names the file it could not find, and the setting.
+    EXPECT_TRUE(Contains(error, "CHandlerBase::WriteDataToPhone: unable to translate file path and name to file id: ")) << error;
+    EXPECT_TRUE(Contains(error, "\\missing.aac (setting ")) << error;
+    EXPECT_TRUE(PhoneUntouched());
+
+    // The screen saver's picture likewise.
+    const CItemIdentity screenSaver{CStringW(u"ScreenSaver"), CStringW(u"1.0")};
+    const std::string pictures = BackedUpThenConnectedToAnother(screenSaver);
+    ASSERT_TRUE(Contains(pictures, "stars.jpg")) << pictures;
+    EXPECT_EQ(RestoreDocument(screenSaver, Replaced(pictures, "stars.jpg", "missing.jpg")), DataItemError::BadArguments);
+    const std::string named = TakeErrorDescription();
+    EXPECT_TRUE(Contains(named, "file id: \\Images\\missing.jpg (setting ")) << named;
     EXPECT_TRUE(PhoneUntouched());
 
     // An empty path is the identifier 0.
+    BackedUpThenConnectedToAnother(kPushToTalk);
     ASSERT_EQ(RestoreDocument(kPushToTalk, Replaced(document, "C:\\Data\\Sounds\\Alerts\\ptt_alert.aac", "")), S_OK)
         << TakeErrorDescription();
     EXPECT_EQ(Garbage().Setting(11), (std::vector<BYTE>{0, 0, 0, 0}));

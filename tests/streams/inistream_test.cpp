@@ -233,3 +233,21 @@ TEST_F(IniStream, OpenFailuresComeBackAsTheirCodes)
 }
 
 }  // namespace
+
+namespace {
+
+// An item that reports its failure after closing the stream keeps that report: the second
+// Close (the destructor's) reports nothing over it.
+TEST_F(IniStream, ASecondCloseReportsNothingOverTheErrorBefore)
+{
+    {
+        CINIStream ini;
+        Open(ini, "<![CDATA[[A]\nKey = 1\n]]>");
+        ASSERT_TRUE(ini.Close());
+        ReportStreamError(nullptr, StreamError::AlreadyAttached, u"the item's own");
+        EXPECT_FALSE(ini.Close());
+    }  // and the destructor's
+    EXPECT_EQ(TakeErrorText(), "Item stream error: Stream the item's own: a storage is already attached");
+}
+
+}  // namespace

@@ -385,8 +385,6 @@ TEST_F(ItemStream, ReadHexLineReadsEveryThirdCharacter)
         {"01,AB,", 8, {0x01, 0xAB}},
         {"ff,7", 4, {0xFF, 0x07}},
         {" A, B", 4, {0x0A, 0x0B}},             // leading blanks are skipped
-        {"0A,ZZ,0C", 4, {0x0A, 0x0A, 0x0C}},    // not hexadecimal: the number before again
-        {"ZZ,0C", 4, {0x00, 0x0C}},
         {"0A,   ", 4, {0x0A}},                  // nothing but blanks left: the end
         {"", 4, {}},
     };
@@ -397,6 +395,124 @@ TEST_F(ItemStream, ReadHexLineReadsEveryThirdCharacter)
         ULONG count = 99;
         EXPECT_EQ(stream.ReadHexLine(buffer, c.size, &count), S_OK) << c.line;
         EXPECT_EQ(std::vector<BYTE>(buffer, buffer + count), c.bytes) << c.line;
+    }
+}
+
+TEST_F(ItemStream, ReadHexLineRefusesAPieceThatIsNoNumber)
+{
+    // Damage is never a byte: each of these once read as the number before it (or 0).
+    struct Case {
+        const char* line;
+        const char* piece;
+        int at;
+    } cases[] = {
+        {"0A,ZZ,0C", "ZZ", 3},
+        {"ZZ,0C", "ZZ", 0},
+        {"0A,-1,0C", "-1", 3},
+        {"0A,+B", "+B", 3},
+        {"0A,0B;,0C", "0B", 3},  // a number not ended by its comma
+        {"0A,,0B", ",0", 3},
+        {"0A,0G,0C", "0G", 3},   // a digit and then none
+        {"0A,4 2,0C", "4 ", 3},
+        {"0A,ABC,0C", "AB", 3},  // three digits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CStreamEx stream(false);
+        stream.SetNameAndVersion(u"UserProfiles", u"1.0");
+        OpenRaw(stream, std::string(c.line) + "\nFF,\n");
+        BYTE buffer[8] = {};
+        ULONG count = 99;
+        EXPECT_EQ(stream.ReadHexLine(buffer, 8, &count), StreamError::NotHex);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(TakeErrorText(), "Item stream error: Stream UserProfiles: \"" + std::string(c.piece) + "\" at character " +
+                                       std::to_string(c.at) + " of a line of hexadecimal numbers is no hexadecimal number");
+        EXPECT_EQ(stream.ReadHexLine(buffer, 8, &count), S_OK);  // the next line is read as ever
+        EXPECT_EQ(std::vector<BYTE>(buffer, buffer + count), std::vector<BYTE>{0xFF});
+    }
+}
+
+// ReadLine reads ahead in pieces of 4096 bytes; what it answers, and where the payload stream
+// stands for the other calls, are those of reading one byte at a time.
+TEST_F(ItemStream, ReadLineAnswersAsByteByByteAcrossItsPieces)
+{
+    const auto lines = [](const std::string& payload) {
+        std::vector<std::string> out;
+        std::string line;
+        for (char c : payload) {
+            if (c == '\n') {
+                if (line.ends_with('\r'))
+                    line.pop_back();
+                out.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        out.push_back(line);  // the rest, at the end
+        return out;
+    };
+    const std::string piece(4096, 'p');
+    const std::vector<std::string> payloads = {
+        std::string(4095, 'a') + "\n" + "b\n",       // the feed last in the piece
+        std::string(4096, 'a') + "\nb\n",            // the feed first in the next
+        std::string(4095, 'a') + "\r\nb",            // the carriage return last, its feed next
+        std::string(4094, 'a') + "\r\n\r\nc",      // a line across the boundary that is only "\r"
+        piece + piece + piece + "x",                  // a last line of three pieces without a feed
+        std::string(10000, 'z') + "\n",
+        "one\r\ntwo\n\r\nthree\rfour\n" + std::string(5000, '\0') + "\n",
+        "",
+        "\n",
+    };
+    for (const std::string& payload : payloads) {
+        SCOPED_TRACE(payload.size());
+        CStreamEx stream(false);
+        OpenRaw(stream, payload);
+        for (const std::string& expected : lines(payload)) {
+            CStringA line;
+            bool end = true;
+            ASSERT_EQ(stream.ReadLine(line, &end), S_OK);
+            EXPECT_EQ(line.str(), expected);
+        }
+        CStringA line("stale");
+        bool end = false;
+        EXPECT_EQ(stream.ReadLine(line, &end), S_OK);
+        EXPECT_TRUE(end);
+        EXPECT_EQ(line.str(), "");
+    }
+}
+
+TEST_F(ItemStream, TheOtherCallsSeeThePositionAfterTheLastLineRead)
+{
+    const std::string payload = "first\n" + std::string(5000, 'm') + "\nlast";
+    {
+        CStreamEx stream(false);
+        OpenRaw(stream, payload);
+        CStringA line;
+        ASSERT_EQ(stream.ReadLine(line), S_OK);
+        char next[3] = {};
+        ULONG read = 0;
+        ASSERT_EQ(stream.Read(next, 3, &read), S_OK);  // the bytes right after the line
+        EXPECT_EQ(std::string(next, read), "mmm");
+        ASSERT_EQ(stream.ReadLine(line), S_OK);
+        EXPECT_EQ(line.GetLength(), 4997);
+        ULONGLONG position = 0;
+        ASSERT_EQ(stream.Seek(0, STREAM_SEEK_CUR, &position), S_OK);
+        EXPECT_EQ(position, 6u + 5001u);
+        ASSERT_EQ(stream.Seek(-2, STREAM_SEEK_CUR, &position), S_OK);
+        ASSERT_EQ(stream.ReadLine(line), S_OK);
+        EXPECT_EQ(line.str(), "m");
+    }
+    {
+        CStreamEx stream(false);
+        OpenRaw(stream, payload);
+        CStringA line;
+        ASSERT_EQ(stream.ReadLine(line), S_OK);
+        ASSERT_EQ(stream.WriteString("W"), S_OK);  // written where the next line starts
+        ASSERT_EQ(stream.Seek(0, STREAM_SEEK_SET), S_OK);
+        ASSERT_EQ(stream.ReadLine(line), S_OK);
+        ASSERT_EQ(stream.ReadLine(line), S_OK);
+        EXPECT_EQ(line.str(), "W" + std::string(4999, 'm'));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "phone/demo_settings.h"
 #include "phone/servers/file.h"
 #include "phone/servers/upf.h"
+#include "platform/format.h"
 #include "platform/handles.h"
 #include "support/item_test.h"
 #include "t9_userprofiles/item_support.h"
@@ -321,6 +322,31 @@ TEST_F(UserProfiles, RestoreFailures)
               hr(0x841F1008));
     EXPECT_EQ(RestoreDocument(Item(), Stored("01,00,00,00,\n01,\n03,01,00,01,00,00,00,01," + Hex(u"C:\\none.jpg") + "\n")),
               hr(0x841F100E));
+}
+
+// A referenced file the phone lacks fails all the settings, found before the first is
+// written: the settings stored before it do not overwrite the phone's own. A hex piece that is
+// no number is damage, refused before any exchange.
+TEST_F(UserProfiles, AMissingFileOrADamagedLineLeavesThePhonesSettingsAsTheyWere)
+{
+    std::string records;
+    for (int type = 1; type <= 40; ++type)
+        records += platform::format("%02X,01,00,00,%02X,\n", type == 3 ? 4 : type, type);
+    records += "03,01,00,01,00,00,00,01," + Hex(u"C:\\none.jpg") + "\n";
+    const std::string stored = Stored(platform::format("01,00,00,00,\n%02X,\n", 41) + records);
+    const UpfState before = PhoneUpf();
+    EXPECT_EQ(RestoreDocument(Item(), stored), hr(0x841F100E));
+    EXPECT_NE(TakeErrorDescription().find("C:\\none.jpg"), std::string::npos);
+    EXPECT_EQ(PhoneUpf(), before);
+
+    const std::size_t frames = Frames().size();
+    for (const std::string payload : {"01,00,00,0G,\n01,\n01,01,00,00,42,\n", "01,00,00,00,\n01,\n01,01,00,00,4 2,\n",
+                                      "01,00,00,00,\nxx,\n01,01,00,00,42,\n"}) {
+        EXPECT_EQ(RestoreDocument(Item(), Stored(payload)), hr(0x841E8006)) << payload;
+        EXPECT_NE(TakeErrorDescription().find("is no hexadecimal number"), std::string::npos) << payload;
+    }
+    EXPECT_EQ(Frames().size(), frames);
+    EXPECT_EQ(PhoneUpf(), before);
 }
 
 TEST_F(UserProfiles, AnAbortStopsBothDirections)

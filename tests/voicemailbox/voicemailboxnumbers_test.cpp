@@ -84,9 +84,14 @@ TEST_F(VoiceMailBoxNumbers, RestoreWritesTheNumberOneCharacterPerGroup)
         ASSERT_EQ(RestoreDocument(Item(), Document("VoiceMailBoxNumbers", "<Fax>7</Fax>", version)), S_OK);
         EXPECT_EQ(Server().Numbers(), (std::map<int, std::u16string>{{3, u"7"}})) << version;
     }
-    ConnectWith({});
-    ASSERT_EQ(RestoreDocument(Item(), Document("VoiceMailBoxNumbers", "<Fax>7</Fax>", "1.1")), S_OK);
-    EXPECT_TRUE(Server().Numbers().empty());
+    // Another version's document, or another item's, is not this item's own: refused.
+    for (const std::string& foreign : {Document("VoiceMailBoxNumbers", "<Fax>7</Fax>", "1.1"),
+                                       std::string("<?xml version=\"1.0\"?><SettingsData/>"),
+                                       Document("RadioChannels", "<Fax>7</Fax>")}) {
+        ConnectWith({{1, u"111"}});
+        EXPECT_EQ(RestoreDocument(Item(), foreign), hr(0x841F0008)) << foreign;
+        EXPECT_EQ(Server().Numbers(), (std::map<int, std::u16string>{{1, u"111"}}));
+    }
 }
 
 TEST_F(VoiceMailBoxNumbers, AnEmptyElementLeavesItsLineAsItIs)
@@ -96,7 +101,7 @@ TEST_F(VoiceMailBoxNumbers, AnEmptyElementLeavesItsLineAsItIs)
     EXPECT_EQ(Server().Numbers(), (std::map<int, std::u16string>{{1, u"111"}, {2, u"9"}}));
 }
 
-// A number the line cannot hold is refused with an error, not skipped; lines before it stay written.
+// A number the line cannot hold is refused with an error, not skipped, before any line is written.
 TEST_F(VoiceMailBoxNumbers, ANumberTooLongForItsLineIsRefused)
 {
     ConnectWith({});
@@ -107,7 +112,7 @@ TEST_F(VoiceMailBoxNumbers, ANumberTooLongForItsLineIsRefused)
               hr(0x84101E01));
     EXPECT_EQ(TakeErrorDescription(),
               "Data item error: VoiceMailBoxNumbers 1.0: the stored Fax number has 127 characters, more than the 126 a line holds");
-    EXPECT_EQ(Server().Numbers(), (std::map<int, std::u16string>{{1, u"1"}, {2, platform::utf8_to_wide(fits)}}));
+    EXPECT_TRUE(Server().Numbers().empty());
 }
 
 TEST_F(VoiceMailBoxNumbers, PhoneFailuresReportTheServicesTrail)

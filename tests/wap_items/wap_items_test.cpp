@@ -68,6 +68,27 @@ TEST_P(EveryKind, RoundTripsThroughABlankPhone)
     EXPECT_EQ(BackupDocument(Connectivity(name)), stored);
 }
 
+// Every kind refuses a document that is not its own (the document of nothing, another kind's,
+// another version's) before the phone is written.
+TEST_F(WapItems, EveryKindRefusesADocumentThatIsNotItsOwn)
+{
+    const auto stored = BackupDocument(Connectivity(kNames[0]));
+    ASSERT_TRUE(stored);
+    for (std::size_t k = 0; k < std::size(kNames); ++k) {
+        const std::string name = kNames[k];
+        std::string otherVersion = *stored;
+        otherVersion.replace(otherVersion.find("Version=\"1.0\""), 14, "Version=\"2.0\"");
+        for (const std::string& foreign : {std::string("<?xml version=\"1.0\"?><SettingsData/>"), k == 0 ? otherVersion : *stored}) {
+            SCOPED_TRACE(name + ": " + foreign.substr(0, 100));
+            ConnectPhone(phone::Profile::Demo());
+            const phone::Profile before = PhoneState();
+            EXPECT_TRUE(FAILED(RestoreDocument(Connectivity(name), foreign)));
+            EXPECT_FALSE(test_support::TakeErrorDescription().empty());
+            EXPECT_TRUE(PhoneState() == before);
+        }
+    }
+}
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
@@ -207,6 +228,58 @@ TEST_F(Bookmarks, APhoneWithoutBookmarksAndAStorageWithoutTheStream)
     EXPECT_EQ(Restore(Item(), test_support::MemoryStorage()), static_cast<HRESULT>(0x841F020A));
     const std::string refused = test_support::Document("WapBookmarks", "<![CDATA[WAP-BOOKMARKS-VERSION-1.00\nBookmark\nEND-OF-BOOKMARKS\n]]>");
     EXPECT_EQ(RestoreDocument(Item(), refused), static_cast<HRESULT>(0x841F020A));
+}
+
+// A stored text of more bookmarks than the phone has room for: the phone refuses one of those
+// beyond its own before any of its own is overwritten, and those written are deleted again.
+TEST_F(Bookmarks, MoreBookmarksThanThePhoneHoldsLeaveThePhoneAsItWas)
+{
+    for (const std::size_t stored : {std::size_t{31}, std::size_t{204}}) {
+        SCOPED_TRACE(stored);
+        std::string text = "WAP-BOOKMARKS-VERSION-1.00\n";
+        for (std::size_t i = 0; i < stored; ++i)
+            text += "Bookmark\nName = \"B" + std::to_string(i) + "\"\nUrl = \"http://b" + std::to_string(i) + ".example\"\n" +
+                    (i % 7 == 0 ? "Locked = TRUE\n" : "") + "GoToMenu = FALSE\n";
+        text += "END-OF-BOOKMARKS\n";
+        ConnectPhone(phone::Profile::Demo());
+        const phone::Profile before = PhoneState();
+        ASSERT_FALSE(PhoneWap().bookmarks.empty());
+        EXPECT_EQ(RestoreDocument(Item(), test_support::Document("WapBookmarks", "<![CDATA[" + text + "]]>")),
+                  static_cast<HRESULT>(0x841F0007));
+        const std::string error = test_support::TakeErrorDescription();
+        EXPECT_NE(error.find("bookmarks beyond its own " + std::to_string(before.Section<phone::WapConnectionSection>()
+                                                                                  .state.bookmarks.size()) +
+                             ": nothing was changed"),
+                  std::string::npos)
+            << error;
+        EXPECT_TRUE(PhoneState() == before);
+    }
+    // As many as the phone holds go.
+    std::string text = "WAP-BOOKMARKS-VERSION-1.00\n";
+    for (std::size_t i = 0; i < phone::WapConnectionServer::kMaxBookmarks; ++i)
+        text += "Bookmark\nName = \"B" + std::to_string(i) + "\"\nUrl = \"http://b.example\"\nGoToMenu = FALSE\n";
+    text += "END-OF-BOOKMARKS\n";
+    ASSERT_EQ(RestoreDocument(Item(), test_support::Document("WapBookmarks", "<![CDATA[" + text + "]]>")), S_OK)
+        << test_support::TakeErrorDescription();
+    EXPECT_EQ(PhoneWap().bookmarks.size(), phone::WapConnectionServer::kMaxBookmarks);
+}
+
+// Another item's document, or one of another version, is not read as an empty list.
+TEST_F(Bookmarks, ADocumentThatIsNotItsOwnIsRefusedBeforeThePhoneIsAsked)
+{
+    for (const std::string& foreign :
+         {std::string("<?xml version=\"1.0\"?><SettingsData/>"),
+          test_support::Document("WapSettings", "<![CDATA[WAP-BOOKMARKS-VERSION-1.00\nEND-OF-BOOKMARKS\n]]>"),
+          test_support::Document("WapBookmarks", "<![CDATA[WAP-BOOKMARKS-VERSION-1.00\nEND-OF-BOOKMARKS\n]]>", "2.0")}) {
+        SCOPED_TRACE(foreign);
+        ConnectPhone(phone::Profile::Demo());
+        const phone::Profile before = PhoneState();
+        EXPECT_EQ(RestoreDocument(Item(), foreign), static_cast<HRESULT>(0x841F020A));
+        const std::string error = test_support::TakeErrorDescription();
+        EXPECT_NE(error.find("No element of that name and version: /SettingsData/WapBookmarks [@Version=\"1.0\"]"), std::string::npos)
+            << error;
+        EXPECT_TRUE(PhoneState() == before);
+    }
 }
 
 TEST_F(Bookmarks, AServerRefusalWhileReadingIsTheItemsOwnCode)

@@ -44,10 +44,10 @@ HRESULT CAutoSMS::RestoreDataItem(const CItemIdentity& item, IStorage* storage, 
         return hr;
 
     CStoredDocument stored(item, u"CAutoSMS::RestoreDataItem");
-    if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
+    if (HRESULT hr = stored.LoadItemDocument(storage, streamName, GetLog()); FAILED(hr))
         return hr;
     CStringW text;
-    if (HRESULT hr = stored.RequireText(GetLog(), CStringW(u"SettingsData/AutoSMS/Switch"), text); FAILED(hr))
+    if (HRESULT hr = stored.RequireText(GetLog(), CStringW(u"Switch"), text); FAILED(hr))
         return hr;  // nothing is sent
 
     CVantorAutosmsCtrlReq request;

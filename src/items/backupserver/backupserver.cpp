@@ -15,6 +15,7 @@
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/errorinfo.h"
 #include "serverapi/backupsrv.h"
 
 using namespace Qel::ServerApi::Backupsrv;
@@ -219,10 +220,14 @@ HRESULT CBackupServer::RestoreDataItem(const CItemIdentity& item, IStorage* stor
     if (HRESULT hr = BeginCall(item, folder, timeout); FAILED(hr))
         return hr;
     CStringW fullPath;
-    ThrowIfFailed(LoadAllFromXML(folder, fullPath, item, storage, streamName));
+    std::optional<std::vector<BYTE>> replaced;
+    ThrowIfFailed(LoadAllFromXML(folder, fullPath, item, storage, streamName, replaced));
     Progress(kProgressAsking);
     // Every type the file holds: neither the registered types nor Types/Type are asked.
-    ThrowIfFailed(Request(Exchange::Restore, kEveryType, fullPath, timeout));
+    if (const HRESULT asked = Request(Exchange::Restore, kEveryType, fullPath, timeout); FAILED(asked)) {
+        UndoPhoneFile(fullPath, replaced);  // the phone refused it: its files are as they were
+        return asked;
+    }
     Progress(kProgressAnswered);
     if (GetConfigBool(u"DeleteAfterRestore", false))
         ThrowIfFailed(DeletePhoneFile(fullPath));
@@ -407,15 +412,16 @@ HRESULT CBackupServer::SaveAllToXML(const CStringW& fullPath, const CItemIdentit
 }
 
 HRESULT CBackupServer::LoadAllFromXML(const CStringW& folder, CStringW& fullPath, const CItemIdentity& item, IStorage* storage,
-                                      const CStringW& streamName)
+                                      const CStringW& streamName, std::optional<std::vector<BYTE>>& replaced)
 {
     return Guarded([&]() -> HRESULT {
+        replaced.reset();
         CStoredDocument stored(item, u"CBackupServer::LoadAllFromXML");
-        if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
+        if (HRESULT hr = stored.LoadItemDocument(storage, streamName, GetLog()); FAILED(hr))
             return hr;
         CStringW name;
         bool found = false;
-        if (HRESULT hr = stored.SelectText(CStringW(u"/SettingsData/BackupServer/FileName"), name, found); FAILED(hr))
+        if (HRESULT hr = stored.SelectText(CStringW(u"FileName"), name, found); FAILED(hr))
             return hr;
         if (!found)
             return ReportItemError(*this, E_INVALIDARG);
@@ -429,13 +435,35 @@ HRESULT CBackupServer::LoadAllFromXML(const CStringW& folder, CStringW& fullPath
         if (PhoneFileExists(fullPath)) {
             if (!GetConfigBool(u"OverwriteExisting", true))
                 return ReportItemError(*this, FileExists, fullPath);
+            // Kept, so that a restore the phone refuses puts the phone's own file back.
+            std::vector<BYTE> own;
+            ThrowIfFailed(ReadPhoneFile(fullPath, own));
             ThrowIfFailed(DeletePhoneFile(fullPath));
+            replaced = std::move(own);
         }
-        return WritePhoneFile(fullPath, bytes);
+        if (HRESULT hr = WritePhoneFile(fullPath, bytes); FAILED(hr)) {
+            UndoPhoneFile(fullPath, replaced);
+            return hr;
+        }
+        return S_OK;
     });
 }
 
-HRESULT CBackupServer::CopyPhoneFileToStorage(const CStringW& fullPath, IStorage* storage)
+void CBackupServer::UndoPhoneFile(const CStringW& fullPath, const std::optional<std::vector<BYTE>>& replaced)
+{
+    // The failure's own error information stays: the undo's outcome is only logged.
+    CComPtr<IErrorInfo> failure;
+    GetErrorInfo(0, &failure);
+    HRESULT hr = DeletePhoneFile(fullPath);
+    if (replaced)
+        hr = WritePhoneFile(fullPath, *replaced);
+    if (FAILED(hr))
+        GetLog()->Write(kLogLevelError, CLogRecord("The phone file " + platform::to_narrow(fullPath.view()) +
+                                                   " could not be put back as it was"));
+    SetErrorInfo(0, failure);
+}
+
+HRESULT CBackupServer::ReadPhoneFile(const CStringW& fullPath, std::vector<BYTE>& bytes)
 {
     return Guarded([&]() -> HRESULT {
         CComPtr<IPhoneFileData> data;
@@ -443,15 +471,25 @@ HRESULT CBackupServer::CopyPhoneFileToStorage(const CStringW& fullPath, IStorage
         LONG size = 0;
         ThrowIfFailed(NotNull(data.p)->GetSize(&size));
         ThrowUnhandledIfFalse(size >= 0, E_UNEXPECTED);
-        std::vector<BYTE> buffer(static_cast<std::size_t>(size));
+        bytes.assign(static_cast<std::size_t>(size), 0);
         LONG count = size;
-        ThrowIfFailed(data->GetContents(buffer.data(), &count));
-        // A short read is a failure, not a smaller backup.
+        ThrowIfFailed(data->GetContents(bytes.data(), &count));
+        // A short read is a failure, not a smaller file.
         if (count != size)
             return ReportItemError(*this, ShortRead, count, size, fullPath);
+        return S_OK;
+    });
+}
+
+HRESULT CBackupServer::CopyPhoneFileToStorage(const CStringW& fullPath, IStorage* storage)
+{
+    return Guarded([&]() -> HRESULT {
+        std::vector<BYTE> buffer;
+        if (HRESULT hr = ReadPhoneFile(fullPath, buffer); FAILED(hr))
+            return hr;
         const CComPtr<IStream> stream = CreateDocumentStream(storage, FileNamePart(fullPath));
-        if (count > 0)
-            ThrowIfFailed(stream->Write(buffer.data(), static_cast<ULONG>(count), nullptr));
+        if (!buffer.empty())
+            ThrowIfFailed(stream->Write(buffer.data(), static_cast<ULONG>(buffer.size()), nullptr));
         return S_OK;
     });
 }

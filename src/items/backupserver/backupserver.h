@@ -17,6 +17,7 @@
 // server may take for either.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "framework/dataitemclass.h"
@@ -58,8 +59,14 @@ private:
     HRESULT Request(Exchange exchange, DWORD mask, const CStringW& fullPath, LONG timeout);
 
     HRESULT SaveAllToXML(const CStringW& fullPath, const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
+    // Writes the stored file to the phone; `replaced` receives the bytes of the phone's file of
+    // that name that it replaced, if there was one.
     HRESULT LoadAllFromXML(const CStringW& folder, CStringW& fullPath, const CItemIdentity& item, IStorage* storage,
-                           const CStringW& streamName);
+                           const CStringW& streamName, std::optional<std::vector<BYTE>>& replaced);
+    // Removes the file a restore wrote and puts back the one it replaced; the thread's error
+    // information is kept.
+    void UndoPhoneFile(const CStringW& fullPath, const std::optional<std::vector<BYTE>>& replaced);
+    HRESULT ReadPhoneFile(const CStringW& fullPath, std::vector<BYTE>& bytes);
     HRESULT CopyPhoneFileToStorage(const CStringW& fullPath, IStorage* storage);
     // The bytes of the storage's stream `name`, whole.
     HRESULT ReadStoredFile(const CStringW& name, IStorage* storage, std::vector<BYTE>& bytes);

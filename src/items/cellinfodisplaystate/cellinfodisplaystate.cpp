@@ -87,15 +87,19 @@ HRESULT CCellInfoDisplayState::RestoreDataItem(const CItemIdentity& item, IStora
         if (HRESULT hr = ReadLinePayload(GetSubsystemAccess(), item, storage, streamName, word); FAILED(hr))
             return hr == kElementNotOpened ? hr : CDocumentSteps(item, kRestoreMethod).Report(DocumentError::NotLoaded, hr);
     } else {
-        // The version attribute is not looked at: the first State of the document is the word.
+        // Only the item's own element of its version is read: another item's document is
+        // refused before the phone is written.
         CStoredDocument stored(item, kRestoreMethod);
-        if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
+        if (HRESULT hr = stored.LoadItemDocument(storage, streamName, GetLog()); FAILED(hr))
             return hr;
         // A document without its State gives no word: the phone keeps its switch.
         CStringW text;
-        if (HRESULT hr = stored.RequireText(GetLog(), CStringW(u"SettingsData/CellInfoDisplayState/State"), text); FAILED(hr))
+        if (HRESULT hr = stored.RequireText(GetLog(), CStringW(u"State"), text); FAILED(hr))
             return hr;
         word = CStringA(text);
     }
+    // A word that is neither is damage, not "Off".
+    if (word != CStringA(kOn) && word != CStringA(kOff))
+        return ReportDataItemsError(DocumentError::BadValue, item.name, item.version, u"State", CStringW(word).view());
     return WriteSwitch(word);
 }

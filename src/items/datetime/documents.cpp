@@ -306,7 +306,7 @@ HRESULT CDataItemDateTime::XmlHelperGetDataItemNode(CXmlHelper& xml, const CItem
     const CStringW xpath = CStringW(u"/SettingsData/") + item.name + CStringW(u"[@Version=\"") + item.version + CStringW(u"\"]");
     const HRESULT hr = xml.SelectSingleNode(xpath, &node);
     if (hr == E_INVALIDARG || (SUCCEEDED(hr) && !node))
-        return ReportDataItemsError(items::datetime::ItemElementMissing, item.name, item.version);
+        return ReportDataItemsError(DocumentError::ItemElementMissing, item.name, item.version);
     return steps.Check(DocumentError::NotRead, hr);
 }
 

@@ -66,6 +66,11 @@ HRESULT CFileBackup::RestoreDataItem(const CItemIdentity& item, IStorage* storag
         return ReportItemError(*this, FileBackupError::DocumentNotLoaded);
     if (HRESULT hr = m_xml.GetDocumentElement(&m_root); FAILED(hr) || !m_root)
         return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+    // The row's own element stands before its drives: another row's document (or another
+    // item's) is refused before anything is written.
+    CComPtr<IXMLDOMElement> own;
+    if (HRESULT hr = RequireItemElement(m_root, item.name, item.version, GetLog(), own); FAILED(hr))
+        return hr;
     if (FAILED(GetFileSystem()))
         return ReportItemError(*this, FileBackupError::NoFileSystem);
     if (FAILED(m_fileSystem->SetFileSystemType(m_fileSystemType)))

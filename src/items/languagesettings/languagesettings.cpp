@@ -1,10 +1,13 @@
 #include "items/languagesettings/languagesettings.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "base/hextext.h"
 #include "framework/hostservice.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
+#include "platform/codepage.h"
 #include "platform/format.h"
 
 namespace {
@@ -57,6 +60,27 @@ void CLanguageSettings::ParseHexBytes(const CStringA& text, std::vector<BYTE>& b
     bytes.resize(all.size() / kHexGroup);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         ParseHexByte(CStringA(std::string(all.substr(i * kHexGroup, kHexGroup - 1)).c_str()), bytes[i]);
+}
+
+namespace {
+
+bool IsHexDigits(std::string_view text)
+{
+    return std::ranges::all_of(text, [](char c) { return hextext::DigitValue(c) >= 0; });
+}
+
+}  // namespace
+
+bool CLanguageSettings::IsStoredData(std::string_view text)
+{
+    if (text.size() % kHexGroup != 0)
+        return false;
+    for (std::size_t at = 0; at < text.size(); at += kHexGroup) {
+        const std::string_view group = text.substr(at, kHexGroup);
+        if (!group.starts_with("0x") || group.back() != ',' || !IsHexDigits(group.substr(2, kHexGroup - 3)))
+            return false;
+    }
+    return true;
 }
 
 CStringA CLanguageSettings::FormatHexBytes(const BYTE* bytes, WORD count)
@@ -137,14 +161,12 @@ HRESULT CLanguageSettings::ReadStoredSettings(const CItemIdentity& item, IStorag
                                               std::vector<StoredSetting>& settings)
 {
     CStoredDocument document(item, u"CLanguageSettings::RestoreDataItem");
-    if (HRESULT hr = document.Load(storage, streamName); FAILED(hr))
+    // The version attribute is compared as a number ("1" matches); another item's document,
+    // or none of this item's, is refused before anything is written.
+    if (HRESULT hr = document.LoadItemDocument(storage, streamName, GetLog(), {}, true); FAILED(hr))
         return hr;
-    // The version stands unquoted: the attribute is compared as a number ("1" matches).
     CComPtr<IXMLDOMNodeList> nodes;
-    if (HRESULT hr = document.SelectNodes(CStringW(u"/SettingsData/") + item.name + CStringW(u"[@Version=") + item.version +
-                                              CStringW(u"]/Setting"),
-                                          nodes);
-        FAILED(hr))
+    if (HRESULT hr = document.SelectNodes(CStringW(u"Setting"), nodes); FAILED(hr))
         return hr;
     LONG count = 0;
     ThrowIfFailed(nodes->get_length(&count));
@@ -164,6 +186,12 @@ HRESULT CLanguageSettings::ReadStoredSettings(const CItemIdentity& item, IStorag
                 return ReportItemError(*this, LanguageSettingsError::SettingUnreadable);
             texts[child] = CStringA(CStringW(text.view()));
         }
+        // The value in the form the backup writes ("0x%02x," each byte); any other text is
+        // damage, never a byte. (The id is the configuration's own text, read as it is read
+        // on backup.)
+        if (!IsStoredData(texts[3].view()))
+            return ReportBadValue(GetLog(), item, u"Setting " + platform::to_wide(texts[0].view()) + u" Data",
+                                  platform::to_wide(texts[3].view()));
         StoredSetting& setting = settings.emplace_back();
         setting.name = texts[0];
         ParseHexByte(texts[2], setting.id);

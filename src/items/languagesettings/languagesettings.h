@@ -15,6 +15,7 @@
 // is a failure.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "framework/dataitemclass.h"
@@ -37,6 +38,8 @@ public:
     static void ParseHexByte(const CStringA& text, BYTE& byte);
     // The value of a Data text: one byte per group of five characters ("0x1f,").
     static void ParseHexBytes(const CStringA& text, std::vector<BYTE>& bytes);
+    // Whether a stored value has the form the backup writes.
+    static bool IsStoredData(std::string_view text);
     // "0x%02x," per byte; the empty text for none.
     static CStringA FormatHexBytes(const BYTE* bytes, WORD count);
 

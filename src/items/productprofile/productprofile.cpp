@@ -219,11 +219,16 @@ HRESULT CProductProfile::RestoreFeatures(const CItemIdentity& item, IStorage* st
     if (FAILED(document->load(CComVariant(static_cast<IUnknown*>(stream)), &loaded)) || loaded != VARIANT_TRUE)
         return ReportItemError(*this, Errors::NoStream);
 
-    // The version stands unquoted: the attribute is compared as a number.
-    const CComBSTR path(u"/SettingsData/ProductProfile[@Version=" + std::u16string(item.version.view()) + u"]/Feature");
+    // The version is compared as a number. Another item's document is refused before the
+    // phone's customer data go back to their defaults.
+    CComPtr<IXMLDOMElement> root, own;
+    if (HRESULT hr = document->get_documentElement(&root); FAILED(hr))
+        return steps.Report(DocumentError::NotRead, hr);
+    if (HRESULT hr = RequireItemElement(root, item.name, item.version, GetLog(), own, true); FAILED(hr))
+        return hr;
     CComPtr<IXMLDOMNodeList> nodes;
     LONG count = 0;
-    if (HRESULT hr = document->selectNodes(path, &nodes); FAILED(hr) || !nodes)
+    if (HRESULT hr = own->selectNodes(CComBSTR(u"Feature"), &nodes); FAILED(hr) || !nodes)
         return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
     if (HRESULT hr = nodes->get_length(&count); FAILED(hr))
         return steps.Report(DocumentError::NotRead, hr);

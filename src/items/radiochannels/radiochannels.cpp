@@ -1,12 +1,13 @@
 #include "items/radiochannels/radiochannels.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "comm/stream.h"
-#include "framework/leadinginteger.h"
 #include "framework/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
+#include "platform/codepage.h"
 #include "serverapi/radio.h"
 
 namespace items::radiochannels {
@@ -59,17 +60,25 @@ std::vector<DWORD> ChannelNumbers(const CSetReadResp& sets)
     return numbers;
 }
 
-// A child of a stored channel element; other children are passed over.
-void TakeField(std::u16string_view name, std::u16string_view value, Channel& channel)
+// A child of a stored channel element; other children are passed over. False for a value
+// that does not fit its field (a frequency of other than digits, a mode of neither word).
+bool TakeField(std::u16string_view name, std::u16string_view value, Channel& channel)
 {
-    if (name == u"Name")
+    if (name == u"Name") {
         channel.name = value;
-    else if (name == u"Frequency")
-        channel.frequency = LeadingInteger(value);
-    else if (name == u"MonoMode")
+    } else if (name == u"Frequency") {
+        LONGLONG frequency = 0;
+        if (!ParseStoredInteger(value, 0, INT32_MAX, frequency))
+            return false;
+        channel.frequency = static_cast<std::int32_t>(frequency);
+    } else if (name == u"MonoMode") {
+        if (value != u"true" && value != u"false")
+            return false;
         channel.mono = value == u"true";
-    else if (name == u"QuorvaID")
+    } else if (name == u"QuorvaID") {
         channel.code = value;
+    }
+    return true;
 }
 
 CStringA DecimalText(std::int32_t value) { return CStringA(std::to_string(value).c_str()); }
@@ -79,8 +88,7 @@ template <class Item>
 HRESULT ReadChannels(Item& item, const CStoredDocument& stored, const CItemIdentity& identity, std::vector<Channel>& channels)
 {
     CComPtr<IXMLDOMNodeList> nodes;
-    const CStringW path(u"/SettingsData/RadioChannels[@Version=" + std::u16string(identity.version.view()) + u"]/Channel");
-    if (HRESULT hr = stored.SelectNodes(path, nodes); FAILED(hr))
+    if (HRESULT hr = stored.SelectNodes(CStringW(u"Channel"), nodes); FAILED(hr))
         return hr;
     LONG count = 0;
     if (HRESULT hr = nodes->get_length(&count); FAILED(hr))
@@ -104,8 +112,10 @@ HRESULT ReadChannels(Item& item, const CStoredDocument& stored, const CItemIdent
                 hr = child->get_text(&text);
             if (FAILED(hr))
                 break;
-            if (type == NODE_ELEMENT)
-                TakeField(name.view(), text.view(), channel);
+            if (type == NODE_ELEMENT && !TakeField(name.view(), text.view(), channel))
+                return ReportBadValue(item.GetLog(), identity,
+                                      u"Channel " + platform::to_wide(std::to_string(k + 1)) + u" " + std::u16string(name.view()),
+                                      text.view());
             CComPtr<IXMLDOMNode> next;
             hr = child->get_nextSibling(&next);
             child = next;
@@ -170,7 +180,7 @@ HRESULT CRadioChannels::RestoreDataItem(const CItemIdentity& item, IStorage* sto
 
     // The whole document is read and checked before the first channel is saved.
     CStoredDocument stored(item, kRestoreMethod);
-    if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
+    if (HRESULT hr = stored.LoadItemDocument(storage, streamName, GetLog(), {}, true); FAILED(hr))
         return hr;
     std::vector<Channel> channels;
     if (HRESULT hr = ReadChannels(*this, stored, item, channels); FAILED(hr))

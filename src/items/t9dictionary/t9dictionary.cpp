@@ -199,6 +199,12 @@ HRESULT CT9Dictionary::RestoreRecord(CINIStream& stream)
             record[values] = *byte;
         ++values;
     }
+    // The positions the text does not reach stay 0, as the stored form says; the log tells.
+    if (values < record.size())
+        WriteText(GetLog(), kLogLevelWarning,
+                  platform::format("CT9Dictionary: %zu stored values, fewer than Data_Length %d: the rest are written as 0", values,
+                                   length)
+                      .c_str());
     if (values > record.size())
         WriteText(GetLog(), kLogLevelWarning,
                   platform::format("CT9Dictionary: %zu stored values beyond Data_Length %d are not written", values - record.size(), length).c_str());

@@ -373,18 +373,21 @@ bool CUserProfiles::ReadFromStream(CStream& stream, DWORD& active, Records& reco
 
 void CUserProfiles::WriteSettings(const Records& records)
 {
+    // Every value is converted, each stored file path found on the phone, before the first is
+    // written: a file the phone lacks fails all the settings (0x841F100E) with the phone's own
+    // settings as they were, none of them overwritten by a part of the backup.
+    std::vector<Upf::CSbSettingValueInfo> blocks;
+    blocks.reserve(records.size());
+    for (const CProfileSetting& record : records)
+        BuildWriteValue(record, blocks.emplace_back(record.type, record.profile, record.extra));
     for (std::size_t first = 0; first < records.size();) {
         m_progress.Report(*this, static_cast<LONG>(first * 100 / records.size()));
         if (!CanContinue(*this))
             Fail(items::userprofiles::Aborted);
         const std::size_t end = std::min(records.size(), first + kBlocksPerRequest);
         Upf::CSettingsWriteReq request;
-        for (std::size_t i = first; i < end; ++i) {
-            const CProfileSetting& record = records[i];
-            Upf::CSbSettingValueInfo block(record.type, record.profile, record.extra);
-            BuildWriteValue(record, block);
-            request.AddSbSettingValueInfo(block);
-        }
+        for (std::size_t i = first; i < end; ++i)
+            request.AddSbSettingValueInfo(blocks[i]);
         Upf::CSettingsWriteResp response;
         ThrowIfFailed(Stream().SendAndWait(request, response));
         for (DWORD i = 0; i < response.GetSbSettingValueTypeInfoCount(); ++i) {

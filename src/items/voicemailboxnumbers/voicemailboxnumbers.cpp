@@ -12,8 +12,6 @@ namespace {
 constexpr char16_t kItemName[] = u"VoiceMailBoxNumbers";
 constexpr char16_t kServedVersion[] = u"1.0";
 constexpr char16_t kClassInsert[] = u"CVoiceMailBoxNumbers";
-// The version stands unquoted: the attribute is compared as a number ("1", "1.00" match).
-constexpr char16_t kLinePath[] = u"/SettingsData/VoiceMailBoxNumbers[@Version=1.0]/";
 
 // The element of each line, by the line number the voice-mailbox service uses.
 constexpr const char16_t* kLineElements[] = {u"PrimaryLine", u"AlternativeLine", u"Fax", u"Data", u"Video"};
@@ -70,33 +68,29 @@ HRESULT CVoiceMailBoxNumbers::RestoreDataItem(const CItemIdentity& item, IStorag
     if (HRESULT hr = ConnectService(item, service, attached); FAILED(hr))
         return hr;
 
-    const CDocumentSteps steps(item, u"CVoiceMailBoxNumbers::RestoreDataItem");
-    const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
-    CXmlHelper xml(GetLog());
-    if (HRESULT hr = xml.Load(stream); FAILED(hr))
-        return steps.Report(DocumentError::NotLoaded, hr);
-
-    CComPtr<IXMLDOMElement> root;
-    if (HRESULT hr = xml.GetDocumentElement(&root); FAILED(hr) || !root)
-        return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+    // The whole document is read and every line converted before the first is written.
+    // The version is compared as a number ("1", "1.00" match); another item's document is refused.
+    CStoredDocument stored(item, u"CVoiceMailBoxNumbers::RestoreDataItem");
+    if (HRESULT hr = stored.LoadItemDocument(storage, streamName, GetLog(), {}, true); FAILED(hr))
+        return hr;
+    std::vector<std::string> lines(kLines);  // the hex form of each line; empty: the phone keeps it
     for (int line = 1; line <= kLines; ++line) {
-        CComPtr<IXMLDOMNode> node;
-        const CComBSTR path(std::u16string(kLinePath) + LineElement(line));
-        if (HRESULT hr = root->selectSingleNode(path, &node); FAILED(hr))
-            return steps.Report(DocumentError::NotRead, hr);  // a failed search is no missing element
-        if (!node)
+        CStringW text;
+        bool found = false;
+        if (HRESULT hr = stored.SelectText(CStringW(LineElement(line)), text, found); FAILED(hr))
+            return hr;
+        if (!found)
             continue;  // no element: the phone keeps the line's number
-        CComBSTR stored;
-        if (HRESULT hr = node->get_text(&stored); FAILED(hr))
-            return steps.Report(DocumentError::NotRead, hr);
-        if (HRESULT hr = RestoreLine(item, service, line, CStringW(stored.view())); FAILED(hr))
+        if (HRESULT hr = ConvertLine(item, line, text, lines[line - 1]); FAILED(hr))
             return hr;
     }
+    for (int line = 1; line <= kLines; ++line)
+        if (!lines[line - 1].empty() && service.VornVoiceMailboxNumberWrite(line, lines[line - 1].c_str()) != 0)
+            return ReportItemError(*this, DataItemError::PhoneServiceFailed, service.GetErrorText());
     return S_OK;
 }
 
-HRESULT CVoiceMailBoxNumbers::RestoreLine(const CItemIdentity& item, CVornVoicemailbox& service, int line,
-                                          const CStringW& stored)
+HRESULT CVoiceMailBoxNumbers::ConvertLine(const CItemIdentity& item, int line, const CStringW& stored, std::string& hex)
 {
     CVoiceMailboxNumber number;
     const CStringA narrow(stored);  // through the ANSI code page, one byte per character
@@ -104,11 +98,8 @@ HRESULT CVoiceMailBoxNumbers::RestoreLine(const CItemIdentity& item, CVornVoicem
         return ReportItemError(*this, VoiceMailBoxError::NumberTooLong, item.name.view(), item.version.view(),
                                std::u16string_view(LineElement(line)), static_cast<DWORD>(narrow.GetLength()),
                                static_cast<DWORD>(CVoiceMailboxNumber::kMaxCharacters));
-    std::string hex(4 * number.NumberBytes().size() + 1, '\0');
-    number.GetNumberAsHex(hex.data(), hex.size());
-    if (hex[0] == 0)
-        return S_OK;  // an empty element leaves the line as it is
-    if (service.VornVoiceMailboxNumberWrite(line, hex.c_str()) != 0)
-        return ReportItemError(*this, DataItemError::PhoneServiceFailed, service.GetErrorText());
+    std::string text(4 * number.NumberBytes().size() + 1, '\0');
+    number.GetNumberAsHex(text.data(), text.size());
+    hex = text.c_str();  // empty for an empty element: the line stays as it is
     return S_OK;
 }

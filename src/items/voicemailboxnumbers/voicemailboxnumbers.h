@@ -7,6 +7,8 @@
 // in line order: PrimaryLine, AlternativeLine, Fax, Data, Video.
 #pragma once
 
+#include <string>
+
 #include "framework/dataitemclass.h"
 #include "kxapi/registry.h"
 
@@ -21,6 +23,7 @@ private:
     // Checks the served pair and hands the service the link's IKvtConnection (0x841F0006
     // reported when it offers none); `attached` receives the service's status.
     HRESULT ConnectService(const CItemIdentity& item, CVornVoicemailbox& service, LONG& attached);
-    // Writes the stored number of `line` (empty: nothing).
-    HRESULT RestoreLine(const CItemIdentity& item, CVornVoicemailbox& service, int line, const CStringW& stored);
+    // The stored number of `line` in the hex form the service writes (empty: nothing to write);
+    // a number the line cannot hold is refused.
+    HRESULT ConvertLine(const CItemIdentity& item, int line, const CStringW& stored, std::string& hex);
 };

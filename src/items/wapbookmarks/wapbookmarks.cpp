@@ -4,6 +4,7 @@
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
+#include "platform/errorinfo.h"
 #include "trav/travstatus.h"
 #include "wap/vornwapset.h"
 
@@ -61,7 +62,11 @@ HRESULT CWapBookmarks::RestoreDataItem(const CItemIdentity& item, IStorage* stor
     if (HRESULT hr = Prepare(item, engine); FAILED(hr))
         return hr;
     stream.SetNameAndVersion(item.name, item.version);
-    stream.Open(streamName, storage);  // a missing stream leaves no text, which the reader refuses
+    // A missing stream, or one without this item's element of its version (another item's),
+    // has no text: refused with the stream's reason before the phone is asked anything.
+    SetErrorInfo(0, nullptr);  // the reason read below is the opening's own
+    if (const HRESULT opened = stream.Open(streamName, storage); FAILED(opened))
+        return ReportItemError(*this, items::wapbookmarks::TextNotRead, DescriptionOf(opened));
     if (engine.VornBookmarkLoadFromFile(&stream) != 0)
         return ReportItemError(*this, items::wapbookmarks::TextNotRead, CStringW(engine.GetErrorText()).view());
     if (engine.VornBookmarkWriteToPhone() != 0)

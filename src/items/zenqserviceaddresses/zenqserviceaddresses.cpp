@@ -4,7 +4,6 @@
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
-#include "framework/leadinginteger.h"
 #include "framework/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/zenqsrv.h"
@@ -133,10 +132,10 @@ HRESULT CZenqServiceAddresses::ReadXmlFile(const CItemIdentity& item, IStorage* 
                                            ServiceRecord& record)
 {
     CStoredDocument stored(item, u"CZenqServiceAddresses::ReadXmlFile");
-    if (HRESULT hr = stored.Load(storage, streamName); FAILED(hr))
+    // The version is compared as a number; another item's document is refused.
+    if (HRESULT hr = stored.LoadItemDocument(storage, streamName, GetLog(), {}, true); FAILED(hr))
         return hr;
-    // The version stands in the path unquoted, so that it is compared as a number.
-    const std::u16string base = u"/SettingsData/ZenqServiceAddresses[@Version=" + std::u16string(item.version.view()) + u"]/Entry/";
+    const std::u16string base = u"Entry/";
     const auto text = [&](const char16_t* name, std::u16string& value) {
         CStringW found;
         bool present = false;
@@ -159,8 +158,14 @@ HRESULT CZenqServiceAddresses::ReadXmlFile(const CItemIdentity& item, IStorage* 
             return hr;
         if (HRESULT hr = text(u"Rank", rank); FAILED(hr))
             return hr;
-        record.ccId = static_cast<DWORD>(LeadingInteger(ccId));
-        record.rank = static_cast<DWORD>(LeadingInteger(rank));
+        // Each an 8-bit field of the phone's entry: anything else is damage, not a cut value.
+        LONGLONG ccIdValue = 0, rankValue = 0;
+        if (!ParseStoredInteger(ccId, 0, 0xFF, ccIdValue))
+            return ReportBadValue(GetLog(), item, u"Entry CcId", ccId);
+        if (!ParseStoredInteger(rank, 0, 0xFF, rankValue))
+            return ReportBadValue(GetLog(), item, u"Entry Rank", rank);
+        record.ccId = static_cast<DWORD>(ccIdValue);
+        record.rank = static_cast<DWORD>(rankValue);
     }
     return S_OK;
 }

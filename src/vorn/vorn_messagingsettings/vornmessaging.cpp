@@ -318,6 +318,11 @@ private:
             return DomCode(hr);
         if (name.view() != u"SettingsData")
             return Checked(VornStatus::NotFound, "; reading 'SettingsData' node from the XML file failed");
+        // The list's own element of its version: another item's document is no empty list,
+        // which would empty the phone's.
+        CComPtr<IXMLDOMNode> own;
+        if (xml.SelectSingleNode(CStringW(std::u16string(List::kElement) + u"[@Version=1.0]"), &own) != S_OK || !own)
+            return Checked(VornStatus::NotFound, "; reading the list's own element of version 1.0 from the XML file failed");
         CComPtr<IXMLDOMNodeList> nodes;
         const std::u16string path = std::u16string(List::kElement) + u"[@Version=1.0]/Entry";
         if (xml.SelectNodes(CStringW(path), &nodes) != S_OK || !nodes)
