@@ -390,6 +390,23 @@ TEST_F(Organizer, AnEntryAtTheLargestSizesRoundTrips)
     }
 }
 
+// A phone may give a date-time of zeros (an alarm never set): the backup writes it as it came,
+// and the restore's check of the date-times must take it back.
+TEST_F(Organizer, AZeroDateTimeOfThePhoneRoundTrips)
+{
+    const std::vector<CalendarEntry> entries = {
+        {1, phone::calendar::kEvent, {{259, 1}, {513, 0, u"No alarm set"}, {769, 0, {}, {2010, 1, 1, 8, 0, 0, 0x40 | 5}},
+                                      {771, 0, {}, {0, 0, 0, 0, 0, 0, 0x40 | 5}}}},
+    };
+    ConnectPhone(WithCalendar(phone::Profile::Demo(), entries, {5, 7}));
+    const std::optional<std::string> first = BackupDocument(Item("CalendarItems"));
+    ASSERT_TRUE(first) << TakeErrorDescription();
+    ASSERT_NE(first->find("00000000T000000"), std::string::npos) << *first;
+    ConnectPhone(phone::MakeBlankProfile());
+    ASSERT_EQ(RestoreDocument(Item("CalendarItems"), *first), S_OK) << TakeErrorDescription();
+    EXPECT_EQ(BackupDocument(Item("CalendarItems")), first);
+}
+
 TEST_F(Organizer, EntryTextsThatOnceWereLostSurviveARoundTrip)
 {
     // An interval of 10 or more, a status without a text of its own, a frequency the item

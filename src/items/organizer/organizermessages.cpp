@@ -269,11 +269,14 @@ bool IsNumber32(std::u16string_view text)
 
 unsigned Digits(std::u16string_view text) { return static_cast<unsigned>(std::stoul(platform::to_narrow(std::u16string(text)))); }
 
-// "YYYYMMDDTHHMMSS" with a month, day, hour, minute and second of the calendar.
+// "YYYYMMDDTHHMMSS" with a month, day, hour, minute and second of the calendar, or the zero
+// date-time a phone gives for none, which a backup writes as it came and a restore must take.
 bool IsDateTime(std::u16string_view text)
 {
     if (text.size() != 15 || text[8] != u'T' || !IsDecimal(text.substr(0, 8), 8) || !IsDecimal(text.substr(9), 6))
         return false;
+    if (text == u"00000000T000000")
+        return true;
     const unsigned month = Digits(text.substr(4, 2)), day = Digits(text.substr(6, 2));
     return month >= 1 && month <= 12 && day >= 1 && day <= 31 && Digits(text.substr(9, 2)) <= 23 &&
            Digits(text.substr(11, 2)) <= 59 && Digits(text.substr(13, 2)) <= 59;
