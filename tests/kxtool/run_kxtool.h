@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,8 @@ struct ToolSetup {
     std::string standardOut;   // a file or device for standard output instead of a capture
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::optional<mode_t> umask;  // the test's own by default
+    // KX_VIRTUAL_CLOCK=1: the phone's pauses and time-outs take no real time, as in every test.
+    bool virtualClock = true;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path)
@@ -53,7 +56,7 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
     auto overridden = [&](const char* variable) {
         const std::string text = variable;
         const std::string name = text.substr(0, text.find('='));
-        if (name == "KX_REGISTRY")
+        if (name == "KX_REGISTRY" || name == "KX_VIRTUAL_CLOCK")
             return true;
         for (const auto& [set, value] : setup.environment)
             if (set == name)
@@ -66,6 +69,8 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
             environment.emplace_back(*variable);
     if (setup.registry)
         environment.push_back("KX_REGISTRY=" + *setup.registry);
+    if (setup.virtualClock && std::ranges::none_of(setup.environment, [](const auto& v) { return v.first == "KX_VIRTUAL_CLOCK"; }))
+        environment.push_back("KX_VIRTUAL_CLOCK=1");
     for (const auto& [name, value] : setup.environment)
         if (value)
             environment.push_back(name + "=" + *value);
