@@ -228,8 +228,9 @@ std::vector<ItemResult> RunAll(InterruptAbort& abort, std::size_t count,
         progress.Start(name + " " + version, i + 1, count, [&abort, i] { abort.AtItemProgress(i + 1); });
         ItemResult result = run(i, progress);
         progress.Clear();
-        // An item the interrupt reached while it ran may have done part of its work only.
-        if (abort.Interrupted() && result.state != ItemResult::Failed)
+        // An item the interrupt reached while it ran may have done part of its work only; its
+        // answer, if it failed, stays beside.
+        if (abort.Interrupted())
             result.state = ItemResult::Interrupted;
         results.push_back(std::move(result));
     }
@@ -335,9 +336,8 @@ struct Outcome {
 };
 
 // "; --class "ConnectivitySettings:Wap Settings"" for a name that a class serves as a kind.
-std::string ClassHint(const std::string& name, const std::string& className, const std::string& version)
+std::string ClassHint(const std::string& name, const std::string& shown, const std::string& version)
 {
-    const std::string shown = className.starts_with('C') ? className.substr(1) : className;
     return "; \"" + name + "\" is a kind that the class " + shown + " serves: --class \"" + shown + ":" + name +
            (version.empty() || version == "1.0" ? "" : ":" + version) + "\"";
 }
@@ -350,7 +350,7 @@ int NoSuchItems(const std::vector<std::string>& unmatched, const std::vector<Ind
         const std::string name = text.substr(0, text.find(':'));
         const auto byClass = std::ranges::find_if(index, [&](const IndexEntry& e) { return e.name == name && !e.className.empty(); });
         if (byClass != index.end())
-            hint += ClassHint(name, byClass->className, byClass->version);
+            hint += ClassHint(name, byClass->className.substr(byClass->className.starts_with('C') ? 1 : 0), byClass->version);
         else if (const char* className = ClassServingKind(name))
             hint += ClassHint(name, className, "");
     }
