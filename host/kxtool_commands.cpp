@@ -20,6 +20,7 @@
 #include "host/kxtool_catalog.h"
 #include "host/kxtool_options.h"
 #include "host/kxtool_session.h"
+#include "host/kxtool_show.h"
 #include "phone/profile.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -552,23 +553,6 @@ Outcome Restore(const ToolOptions& options, const RunContext& context)
 
 // --- show ----------------------------------------------------------------------------
 
-// A name from the file as it may be shown on a terminal: control characters become '?'.
-std::string Printable(std::string text)
-{
-    std::ranges::replace_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-    return text;
-}
-
-bool IsText(const std::string& bytes)
-{
-    if (platform::wide_to_utf8(platform::utf8_to_wide(bytes)) != bytes)
-        return false;  // not UTF-8
-    return std::ranges::none_of(bytes, [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F;
-    });
-}
-
 std::string ReadStream(IStream* stream, HRESULT& hr)
 {
     std::string bytes;
@@ -577,28 +561,6 @@ std::string ReadStream(IStream* stream, HRESULT& hr)
     while (SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0)
         bytes.append(buffer, read);
     return bytes;
-}
-
-void PrintContent(const std::string& bytes, const std::string& indent)
-{
-    if (!IsText(bytes)) {
-        std::string hex;
-        for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 32); ++i)
-            hex += platform::format(" %02X", static_cast<unsigned char>(bytes[i]));
-        std::printf("%s(binary:%s%s)\n", indent.c_str(), hex.c_str(), bytes.size() > 32 ? " ..." : "");
-        return;
-    }
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.pop_back();
-        std::printf("%s%s\n", indent.c_str(), line.c_str());
-        start = end + 1;
-    }
 }
 
 // Every stream below `storage` with its document, sub-storages in turn; answers how many
@@ -634,7 +596,7 @@ std::size_t PrintElements(IStorage* storage, const std::string& indent)
             std::printf("%s  (cannot be read: %s)\n", indent.c_str(), SystemFailure(hr).Describe().c_str());
             ++unreadable;
         } else {
-            PrintContent(bytes, indent + "  ");
+            std::fputs(ShowContent(bytes, indent + "  ").c_str(), stdout);
         }
     }
     return unreadable;
