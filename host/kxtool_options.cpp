@@ -41,6 +41,7 @@ const char kHelpText[] =
     "the backup, so that a document that refers to a phone file by its path finds it; --items keeps\n"
     "that order. An interrupted restore writes the phone's state back (the items that ran changed\n"
     "it) and says which items ran.\n"
+    "\n"
     "The classes are found through the registry file that KX_REGISTRY names (default: the\n"
     "kx_registry.txt beside kxtool).\n"
     "\n"

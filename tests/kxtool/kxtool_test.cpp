@@ -9,18 +9,10 @@
 
 namespace {
 
+using kxtooltest::Lines;
 using kxtooltest::ReadFile;
 using kxtooltest::RunKxtool;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 std::vector<std::string> FilesIn(const fs::path& folder)
 {

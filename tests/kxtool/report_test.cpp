@@ -15,6 +15,7 @@
 
 namespace {
 
+using kxtooltest::Lines;
 using kxtooltest::ReadFile;
 using kxtooltest::RunKxtool;
 using kxtooltest::ToolRun;
@@ -22,15 +23,6 @@ using kxtooltest::ToolSetup;
 namespace fs = std::filesystem;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 // The first field of each report line: the items in the order they ran.
 std::vector<std::string> Names(const std::string& report)
