@@ -46,15 +46,18 @@ void BackUpAndRestore(const fs::path& root, const fs::path& work)
     ASSERT_EQ(RunKxtool({"phone", "init", profile}, installed).status, 0);
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     // AutoSMS is restore-only: its backup stores nothing.
+    const auto rows = kxtooltest::Lines(RunKxtool({"list"}, installed).out).size();
     const ToolRun saved = RunKxtool({"backup", "--phone", "demo", "--out", backup}, installed);
     EXPECT_EQ(saved.status, 0) << saved.err;
-    EXPECT_NE(saved.err.find("kxtool: backup: 68 ok, 1 not for this phone, 1 nothing to store\n"), std::string::npos)
+    EXPECT_NE(saved.err.find("kxtool: backup: " + std::to_string(rows - 2) + " ok, 1 not for this phone, 1 nothing to store\n"),
+              std::string::npos)
         << saved.err;
 
     const ToolRun restored = RunKxtool({"restore", "--phone", profile, "--in", backup}, installed);
     // The verifiers check a phone at backup and refuse a restore, as they are meant to.
     EXPECT_EQ(restored.status, 0) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 65 ok, 3 not restorable\n"), std::string::npos) << restored.err;
+    EXPECT_NE(restored.err.find("kxtool: restore: " + std::to_string(rows - 5) + " ok, 3 not restorable\n"), std::string::npos)
+        << restored.err;
     for (const char* verifier : {"ContentPackageVersionVerifier", "FtdModeVerifier", "VariantVersionVerifier"})
         EXPECT_NE(restored.out.find(std::string(verifier) + "\t1.0\tnot restorable\t"), std::string::npos) << verifier;
 
