@@ -56,6 +56,40 @@ bool Matches(const ItemSelector& selector, const Component& component)
 
 Failure SystemFailure(HRESULT hr) { return {hr, SystemText(hr)}; }
 
+AnswerKind KindOfAnswer(const Failure& failure, Operation operation)
+{
+    switch (static_cast<DWORD>(failure.hr)) {
+    case static_cast<DWORD>(E_NOTIMPL): return AnswerKind::NotAvailable;
+    case 0x84102D05:  // the item's version does not match the contact-service server's
+    case 0x841F0003:  // a phone server the item needs is below the version it serves
+    case 0x841F100A:  // the user profiles of this phone's software version are not supported
+    case 0x841F2004:  // the certificates of this phone model and software cannot be backed up
+        return AnswerKind::NotForThisPhone;
+    case 0x841F1504:  // the variant version cannot be restored into a phone
+    case 0x841F3C04:  // the content-package version cannot be restored into a phone
+    case 0x841F0005:  // the class does not serve the data item (FtdModeVerifier's restore)
+        return operation == Operation::Restore ? AnswerKind::NotRestorable : AnswerKind::Failure;
+    default: return AnswerKind::Failure;
+    }
+}
+
+const char* ClassServingKind(const std::string& name)
+{
+    static const char* const kConnectivityKinds[] = {
+        "Wap Settings",
+        "Wap Bookmarks",
+        "MMS Connection Settings",
+        "SyncML Connection Settings",
+        "Wireless Village Conn Settings",
+        "PoC Connection Settings",
+        "Video Streaming Conn Settings",
+        "Java Email SMTP Conn Settings",
+        "Java Email POP3 Conn Settings",
+        "Java Email IMAP4 Conn Settings",
+    };
+    return std::ranges::find(kConnectivityKinds, name) != std::end(kConnectivityKinds) ? "ConnectivitySettings" : nullptr;
+}
+
 std::string Failure::Describe() const { return platform::format("0x%08X: %s", hr, text); }
 
 Failure TakeFailure(HRESULT hr)

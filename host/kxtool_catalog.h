@@ -25,6 +25,18 @@ Failure TakeFailure(HRESULT hr);
 // The failure of a call that sets no error information: the system's text of the code.
 Failure SystemFailure(HRESULT hr);
 
+// What an item's failed answer means for the run. Most answers are failures; some are the
+// item's own word that the call does not apply here, which kxtool counts apart:
+enum class AnswerKind {
+    Failure,
+    NotAvailable,     // E_NOTIMPL: the loaded module does not implement the item
+    NotForThisPhone,  // the item serves a phone server version (or model) this phone does not have
+    NotRestorable,    // the item does not serve restore (a verifier checks a phone at backup only)
+};
+enum class Operation { Backup, Restore };
+// The kind of `failure`, from its code alone; the code and text stay the item's.
+AnswerKind KindOfAnswer(const Failure& failure, Operation operation);
+
 // One row of the component table.
 struct Component {
     std::string name;
@@ -56,6 +68,10 @@ HRESULT CreateClassItem(const ModuleClass& moduleClass, IUnknown* access, const 
 // The row of that name and version, or null.
 const Component* FindComponent(const std::vector<Component>& components, const std::string& name,
                                const std::string& version);
+
+// The data-item kinds that a class of the module serves without a row (ConnectivitySettings'),
+// as the class documents them, for the hint that names --class; null for a name no class serves.
+const char* ClassServingKind(const std::string& name);
 
 // True when the selector names that data item.
 bool Selects(const ItemSelector& selector, const std::string& name, const std::string& version);

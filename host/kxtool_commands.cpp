@@ -20,7 +20,9 @@
 #include "host/kxtool_catalog.h"
 #include "host/kxtool_options.h"
 #include "host/kxtool_session.h"
+#include "host/kxtool_show.h"
 #include "phone/profile.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/errorinfo.h"
@@ -62,7 +64,9 @@ bool OpenBackup(const std::string& path, CComPtr<IStorage>& root, std::string& e
     const HRESULT hr = OpenBackupFile(path, root, error);
     if (SUCCEEDED(hr))
         return true;
-    if (error.empty())
+    if (error.empty() && hr == STG_E_INVALIDHEADER)
+        error = "cannot open " + path + ": it is not a compound file, so no kxtool backup: " + SystemFailure(hr).Describe();
+    else if (error.empty())
         error = "cannot open " + path + ": " + SystemFailure(hr).Describe();
     return false;
 }
@@ -79,38 +83,89 @@ std::string Joined(const std::vector<std::string>& texts)
 
 // The outcome of one item of a backup or restore, for the report.
 struct ItemResult {
+    enum State {
+        Done,
+        Failed,
+        NotAvailable,     // not implemented by the loaded module
+        NotForThisPhone,  // the item's own answer: a server version (or model) the phone does not have
+        NotRestorable,    // the item's own answer: it does not serve restore
+        NothingToStore,   // a backup that stored nothing (a restore-only item)
+        Interrupted,      // running when the run was interrupted: it may have done part of its work
+        NotRun,           // not started: the run was interrupted before
+        NotSaved,         // restored into the phone, whose state could not be saved
+    };
     std::string name;
     std::string version;
-    enum { Done, Failed, NotAvailable, NotRun } state = Done;
-    Failure failure;
+    State state = Done;
+    std::optional<Failure> failure;
 };
+
+// The words of each state, in the order the summary counts them.
+constexpr std::pair<ItemResult::State, const char*> kStateWords[] = {
+    {ItemResult::Done, "ok"},
+    {ItemResult::Failed, "failed"},
+    {ItemResult::NotAvailable, "not available"},
+    {ItemResult::NotForThisPhone, "not for this phone"},
+    {ItemResult::NotRestorable, "not restorable"},
+    {ItemResult::NothingToStore, "nothing to store"},
+    {ItemResult::Interrupted, "interrupted while running"},
+    {ItemResult::NotRun, "not run"},
+    {ItemResult::NotSaved, "not saved"},
+};
+
+const char* StateWords(ItemResult::State state)
+{
+    return std::ranges::find(kStateWords, state, &std::pair<ItemResult::State, const char*>::first)->second;
+}
 
 void PrintReport(const std::vector<ItemResult>& results)
 {
     for (const ItemResult& r : results) {
-        const std::string state = r.state == ItemResult::Done           ? "ok"
-                                  : r.state == ItemResult::NotRun       ? "not run\tinterrupted"
-                                  : r.state == ItemResult::NotAvailable ? "not available\t" + r.failure.Describe()
-                                                                        : "failed\t" + r.failure.Describe();
-        std::printf("%s\t%s\t%s\n", r.name.c_str(), r.version.c_str(), state.c_str());
+        const std::string answer = r.failure ? "\t" + r.failure->Describe() : "";
+        std::printf("%s\t%s\t%s%s\n", r.name.c_str(), r.version.c_str(), StateWords(r.state), answer.c_str());
     }
 }
 
-std::size_t Count(const std::vector<ItemResult>& results, decltype(ItemResult::state) state)
+std::size_t Count(const std::vector<ItemResult>& results, ItemResult::State state)
 {
     return static_cast<std::size_t>(std::ranges::count(results, state, &ItemResult::state));
 }
 
-// The run's summary line, and its exit status: items not available in this build count
-// apart, and fail the run only where --items named them.
-int Summary(const std::string& operation, const std::vector<ItemResult>& results, bool named)
+// "68 ok, 1 nothing to store, 1 not for this phone": the items done (under `doneWord`), then
+// every other state that some item is in.
+std::string Counts(const std::vector<ItemResult>& results, const char* doneWord = "ok")
 {
-    const std::size_t done = Count(results, ItemResult::Done);
-    const std::size_t failed = Count(results, ItemResult::Failed) + Count(results, ItemResult::NotRun);
-    const std::size_t missing = Count(results, ItemResult::NotAvailable);
-    std::fprintf(stderr, "kxtool: %s: %zu ok, %zu failed, %zu not available\n", operation.c_str(), done, failed, missing);
-    const std::size_t bad = failed + (named ? missing : 0);
+    std::string text = platform::format("%u %s", static_cast<UINT>(Count(results, ItemResult::Done)), doneWord);
+    for (const auto& [state, words] : kStateWords)
+        if (const std::size_t n = Count(results, state); state != ItemResult::Done && n > 0)
+            text += platform::format(", %u %s", static_cast<UINT>(n), words);
+    return text;
+}
+
+// The exit status of a run that ended: the rows that do not apply count apart, and fail the
+// run only where --items named them.
+int Status(const std::vector<ItemResult>& results, bool named)
+{
+    std::size_t done = 0, bad = 0;
+    for (const ItemResult& r : results) {
+        switch (r.state) {
+        case ItemResult::Done: ++done; break;
+        case ItemResult::NotAvailable:
+        case ItemResult::NotForThisPhone:
+        case ItemResult::NotRestorable:
+        case ItemResult::NothingToStore: bad += named ? 1 : 0; break;
+        default: ++bad; break;
+        }
+    }
     return bad == 0 && done > 0 ? kExitSuccess : done > 0 ? kExitPartial : kExitFailure;
+}
+
+// "interrupted after 46 of 70 items: 46 restored, 24 not run"
+std::string InterruptedCounts(const std::vector<ItemResult>& results, const char* doneWord)
+{
+    const std::size_t ran = results.size() - Count(results, ItemResult::NotRun) - Count(results, ItemResult::Interrupted);
+    return platform::format("interrupted after %u of %u items: %s", static_cast<UINT>(ran),
+                            static_cast<UINT>(results.size()), Counts(results, doneWord));
 }
 
 // One item of a run: made through its row of the component table, or by its class
@@ -155,19 +210,63 @@ std::optional<Failure> RunItem(const ItemJob& job, ProgressLine& progress,
     return std::nullopt;
 }
 
-// Records the outcome and says on standard error what failed.
-void Record(std::vector<ItemResult>& results, const std::string& operation, const std::string& name,
-            const std::string& version, const std::optional<Failure>& failure)
+// The items of a run, one after the other, as far as an interrupt lets them: `run` runs the
+// n-th (from 0) and answers its result; the items after an interrupt are not run.
+std::vector<ItemResult> RunAll(InterruptAbort& abort, std::size_t count,
+                               const std::function<std::pair<std::string, std::string>(std::size_t)>& nameOf,
+                               const std::function<ItemResult(std::size_t, ProgressLine&)>& run)
 {
-    ItemResult result{name, version};
-    if (failure) {
-        result.state = failure->hr == E_NOTIMPL ? ItemResult::NotAvailable : ItemResult::Failed;
-        result.failure = *failure;
-        if (result.state == ItemResult::Failed)
-            std::fprintf(stderr, "kxtool: %s %s %s: %s\n", operation.c_str(), name.c_str(), version.c_str(),
-                         failure->Describe().c_str());
+    ProgressLine progress;
+    std::vector<ItemResult> results;
+    for (std::size_t i = 0; i < count; ++i) {
+        abort.AtItemStart(i + 1);
+        if (abort.Interrupted()) {
+            const auto [name, version] = nameOf(i);
+            results.push_back({name, version, ItemResult::NotRun});
+            continue;
+        }
+        const auto [name, version] = nameOf(i);
+        progress.Start(name + " " + version, i + 1, count, [&abort, i] { abort.AtItemProgress(i + 1); });
+        ItemResult result = run(i, progress);
+        progress.Clear();
+        // An item the interrupt reached while it ran may have done part of its work only; its
+        // answer, if it failed, stays beside.
+        if (abort.Interrupted())
+            result.state = ItemResult::Interrupted;
+        results.push_back(std::move(result));
     }
-    results.push_back(std::move(result));
+    return results;
+}
+
+// The result of an item that ran, from its failure (if any); says on standard error what failed.
+ItemResult Record(Operation operation, const std::string& name, const std::string& version,
+                  const std::optional<Failure>& failure)
+{
+    ItemResult result{name, version, ItemResult::Done, failure};
+    if (!failure)
+        return result;
+    switch (KindOfAnswer(*failure, operation)) {
+    case AnswerKind::NotAvailable: result.state = ItemResult::NotAvailable; break;
+    case AnswerKind::NotForThisPhone: result.state = ItemResult::NotForThisPhone; break;
+    case AnswerKind::NotRestorable: result.state = ItemResult::NotRestorable; break;
+    case AnswerKind::Failure:
+        result.state = ItemResult::Failed;
+        std::fprintf(stderr, "kxtool: %s %s %s: %s\n", operation == Operation::Backup ? "backup" : "restore",
+                     name.c_str(), version.c_str(), failure->Describe().c_str());
+        break;
+    }
+    return result;
+}
+
+// Whether the storage has no element at all.
+bool HoldsNothing(IStorage* storage)
+{
+    CComPtr<IEnumSTATSTG> elements;
+    STATSTG stat{};
+    if (FAILED(storage->EnumElements(0, nullptr, 0, &elements)) || elements->Next(1, &stat, nullptr) != S_OK)
+        return elements != nullptr;
+    CoTaskMemFree(stat.pwcsName);
+    return false;
 }
 
 // The module the registry names for the component registry; empty when it names none.
@@ -230,22 +329,51 @@ bool CheckFiles(const ToolOptions& options, const char* fileRole, std::string& e
     return CheckDistinctFiles(files, error);
 }
 
-int Backup(const ToolOptions& options, const RunContext& context)
+// What a run of items did: its exit status, and the file it wrote (the backup, the rewritten
+// phone profile), empty when it wrote none.
+struct Outcome {
+    int status = kExitFailure;
+    std::string written;
+};
+
+// "; --class "ConnectivitySettings:Wap Settings"" for a name that a class serves as a kind.
+std::string ClassHint(const std::string& name, const std::string& shown, const std::string& version)
+{
+    return "; \"" + name + "\" is a kind that the class " + shown + " serves: --class \"" + shown + ":" + name +
+           (version.empty() || version == "1.0" ? "" : ":" + version) + "\"";
+}
+
+// The usage error for --items names that no row of the module has.
+int NoSuchItems(const std::vector<std::string>& unmatched, const std::vector<IndexEntry>& index)
+{
+    std::string hint;
+    for (const std::string& text : unmatched) {
+        const std::string name = text.substr(0, text.find(':'));
+        const auto byClass = std::ranges::find_if(index, [&](const IndexEntry& e) { return e.name == name && !e.className.empty(); });
+        if (byClass != index.end())
+            hint += ClassHint(name, byClass->className.substr(byClass->className.starts_with('C') ? 1 : 0), byClass->version);
+        else if (const char* className = ClassServingKind(name))
+            hint += ClassHint(name, className, "");
+    }
+    return UsageError("no data item " + Joined(unmatched) + " (kxtool list shows them)" + hint);
+}
+
+Outcome Backup(const ToolOptions& options, const RunContext& context)
 {
     InterruptAbort abort;
     std::string error;
     if (!CheckFiles(options, "--out", error))
-        return Failed(error);
+        return {Failed(error)};
     // Refused before any item runs, rather than after all of them.
     ReplacingFile out;
     if (!out.Open(options.file, error))
-        return Failed(error);
+        return {Failed(error)};
     ConnectedPhone phone;
     if (!ConnectPhone({options.phone, options.trace, false, context.log}, phone, error))
-        return Failed(error);
+        return {Failed(error)};
     std::vector<Component> catalog;
     if (!LoadItems(phone.access->GetUnknown(), catalog, error))
-        return Failed(error);
+        return {Failed(error)};
     // The rows --items selects (all of them unless only --class is given), then the class items.
     std::vector<ItemJob> selected;
     if (!options.items.empty() || options.classItems.empty()) {
@@ -253,74 +381,104 @@ int Backup(const ToolOptions& options, const RunContext& context)
         for (const Component* component : SelectComponents(catalog, options.items, unmatched))
             selected.push_back(RowJob(*component));
         if (!unmatched.empty())
-            return UsageError("no data item " + Joined(unmatched) + " (kxtool list shows them)");
+            return {NoSuchItems(unmatched, {})};
     }
     for (const ClassItem& classItem : options.classItems) {
         const ModuleClass* moduleClass = FindModuleClass(classItem.className);
         if (!moduleClass)
-            return UsageError("the module has no class " + classItem.className);
+            return {UsageError("the module has no class " + classItem.className)};
         selected.push_back(ClassJob(*moduleClass, phone.access->GetUnknown(), classItem.name, classItem.version));
     }
     CComPtr<IStorage> root;
     if (HRESULT hr = StgCreateMemoryStorage(&root); FAILED(hr))
-        return RunError("cannot create the backup", SystemFailure(hr).Describe());
+        return {RunError("cannot create the backup", SystemFailure(hr).Describe())};
 
-    ProgressLine progress;
     std::vector<IndexEntry> index;
-    std::vector<ItemResult> results;
-    for (std::size_t i = 0; i < selected.size(); ++i) {
+    const auto nameOf = [&](std::size_t i) { return std::pair{selected[i].name, selected[i].version}; };
+    const std::vector<ItemResult> results = RunAll(abort, selected.size(), nameOf, [&](std::size_t i, ProgressLine& progress) {
         const ItemJob& job = selected[i];
-        if (abort.Interrupted()) {
-            results.push_back({job.name, job.version, ItemResult::NotRun});
-            continue;
-        }
-        progress.Start(job.Label(), i + 1, selected.size());
         IndexEntry entry = NewIndexEntry(job.name, job.version, index);
         entry.className = job.className;
         const std::u16string storageName = Wide(entry.storage);
+        bool stored = false;
         auto outcome = RunItem(job, progress, [&](IDataItemComponent* item) {
             CComPtr<IStorage> storage;
             HRESULT hr = root->CreateStorage(storageName.c_str(), STGM_CREATE | kChildMode, 0, 0, &storage);
-            return SUCCEEDED(hr) ? item->Backup(storage, CComBSTR(Wide(entry.stream)), 0, abort.Event()) : hr;
+            if (SUCCEEDED(hr))
+                hr = item->Backup(storage, CComBSTR(Wide(entry.stream)), 0, abort.Event());
+            stored = SUCCEEDED(hr) && !HoldsNothing(storage);
+            return hr;
         });
-        progress.Clear();
-        if (outcome)
-            root->DestroyElement(storageName.c_str());  // what a failed item left is not kept
-        else
+        ItemResult result = Record(Operation::Backup, job.name, job.version, outcome);
+        if (stored && !abort.Interrupted())
             index.push_back(entry);
-        Record(results, "backup", job.name, job.version, outcome);
-    }
+        else
+            root->DestroyElement(storageName.c_str());  // what a failed item left, or an empty storage, is not kept
+        if (!outcome && !stored)
+            result.state = ItemResult::NothingToStore;  // a restore-only item: nothing to back up, no index line
+        return result;
+    });
     PrintReport(results);
     const bool traced = FinishTrace(phone, error);
     if (!traced)
         std::fprintf(stderr, "kxtool: %s\n", error.c_str());
-    const int status = Summary("backup", results, !options.items.empty());
 
-    if (abort.Interrupted())
-        return RunError("interrupted", options.file + " is not written");
-    if (index.empty())
-        return RunError("no item was backed up", options.file + " is not written");
+    if (abort.Interrupted()) {
+        std::fprintf(stderr, "kxtool: backup: %s; %s is not written, an earlier file stays as it was\n",
+                     InterruptedCounts(results, "backed up").c_str(), options.file.c_str());
+        return {kExitInterrupted};
+    }
+    std::fprintf(stderr, "kxtool: backup: %s\n", Counts(results).c_str());
+    const int status = Status(results, !options.items.empty());
+    if (index.empty()) {
+        if (!results.empty() && Count(results, ItemResult::NothingToStore) == results.size())
+            return {RunError("nothing to back up", "a restore-only item stores nothing, so " + options.file +
+                                                       " is not written (its restore takes a document made elsewhere)")};
+        return {RunError("no item was backed up", options.file + " is not written")};
+    }
     if (HRESULT hr = WriteIndex(root, index); FAILED(hr))
-        return RunError("cannot write " + options.file, SystemFailure(hr).Describe());
+        return {RunError("cannot write " + options.file, SystemFailure(hr).Describe())};
     if (!WriteBackupFile(root, out, error))
-        return Failed(error);
+        return {Failed(error)};
     if (status == kExitPartial)
         std::fprintf(stderr, "kxtool: %s holds the %zu items that were backed up\n", options.file.c_str(), index.size());
-    return traced ? status : kExitPartial;
+    return {traced ? status : kExitPartial, options.file};
 }
 
-int Restore(const ToolOptions& options, const RunContext& context)
+// The order of a restore, the one place that decides it: the rows whose restore puts phone
+// files back (their configuration names the folders they carry) come first, so that the rows
+// whose documents refer to phone files by path find them; otherwise the order of the backup.
+void OrderForRestore(std::vector<IndexEntry>& entries, IConfigurationSet* configuration)
+{
+    std::ranges::stable_partition(entries, [&](const IndexEntry& e) {
+        return e.className.empty() && CarriesPhoneFiles(configuration, e.name);
+    });
+}
+
+Outcome Restore(const ToolOptions& options, const RunContext& context)
 {
     InterruptAbort abort;
     std::string error;
     if (!CheckFiles(options, "--in", error))
-        return Failed(error);
+        return {Failed(error)};
     CComPtr<IStorage> root;
     if (!OpenBackup(options.file, root, error))
-        return Failed(error);
+        return {Failed(error)};
     std::vector<IndexEntry> index;
     if (FAILED(ReadIndex(root, index, error)))
-        return RunError(options.file, error);
+        return {RunError(options.file, error)};
+    ConnectedPhone phone;
+    if (!ConnectPhone({options.phone, options.trace, true, context.log}, phone, error))
+        return {Failed(error)};
+    std::vector<Component> catalog;
+    if (!LoadItems(phone.access->GetUnknown(), catalog, error))
+        return {Failed(error)};
+    // A name that no row of the module has is a wrong command line, as in a backup.
+    std::vector<std::string> unmatched;
+    SelectComponents(catalog, options.items, unmatched);
+    if (!unmatched.empty())
+        return {NoSuchItems(unmatched, index)};
+
     // --items names the rows' entries, --class those made by a class.
     const auto byRow = [&](const ItemSelector& selector, const IndexEntry& e) {
         return e.className.empty() && Selects(selector, e.name, e.version);
@@ -331,31 +489,21 @@ int Restore(const ToolOptions& options, const RunContext& context)
     };
     for (const ItemSelector& selector : options.items)
         if (std::ranges::none_of(index, [&](const IndexEntry& e) { return byRow(selector, e); }))
-            return RunError(options.file, "holds no item " + SelectorText(selector));
+            return {RunError(options.file, "holds no item " + SelectorText(selector))};
     for (const ClassItem& item : options.classItems)
         if (std::ranges::none_of(index, [&](const IndexEntry& e) { return byClass(item, e); }))
-            return RunError(options.file, "holds no item " + item.className + ":" + item.name + ":" + item.version);
+            return {RunError(options.file, "holds no item " + item.className + ":" + item.name + ":" + item.version)};
     std::vector<IndexEntry> chosen;
     std::ranges::copy_if(index, std::back_inserter(chosen), [&](const IndexEntry& e) {
         return (options.items.empty() && options.classItems.empty()) ||
                std::ranges::any_of(options.items, [&](const ItemSelector& s) { return byRow(s, e); }) ||
                std::ranges::any_of(options.classItems, [&](const ClassItem& c) { return byClass(c, e); });
     });
-    ConnectedPhone phone;
-    if (!ConnectPhone({options.phone, options.trace, true, context.log}, phone, error))
-        return Failed(error);
-    std::vector<Component> catalog;
-    if (!LoadItems(phone.access->GetUnknown(), catalog, error))
-        return Failed(error);
+    OrderForRestore(chosen, phone.configuration);
 
-    ProgressLine progress;
-    std::vector<ItemResult> results;
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const auto nameOf = [&](std::size_t i) { return std::pair{chosen[i].name, chosen[i].version}; };
+    std::vector<ItemResult> results = RunAll(abort, chosen.size(), nameOf, [&](std::size_t i, ProgressLine& progress) {
         const IndexEntry& entry = chosen[i];
-        if (abort.Interrupted()) {
-            results.push_back({entry.name, entry.version, ItemResult::NotRun});
-            continue;
-        }
         std::optional<ItemJob> job;
         if (entry.className.empty()) {
             if (const Component* component = FindComponent(catalog, entry.name, entry.version))
@@ -363,49 +511,47 @@ int Restore(const ToolOptions& options, const RunContext& context)
         } else if (const ModuleClass* moduleClass = FindModuleClass(entry.className)) {
             job = ClassJob(*moduleClass, phone.access->GetUnknown(), entry.name, entry.version);
         }
-        if (!job) {
-            Record(results, "restore", entry.name, entry.version, Failure{E_FAIL, "this module serves no such data item"});
-            continue;
-        }
-        progress.Start(job->Label(), i + 1, chosen.size());
+        if (!job)
+            return Record(Operation::Restore, entry.name, entry.version, Failure{E_FAIL, "this module serves no such data item"});
         auto outcome = RunItem(*job, progress, [&](IDataItemComponent* item) {
             CComPtr<IStorage> storage;
             HRESULT hr = root->OpenStorage(Wide(entry.storage).c_str(), nullptr, kChildMode, nullptr, 0, &storage);
             return SUCCEEDED(hr) ? item->Restore(storage, CComBSTR(Wide(entry.stream)), 0, abort.Event()) : hr;
         });
-        progress.Clear();
-        Record(results, "restore", entry.name, entry.version, outcome);
-    }
+        return Record(Operation::Restore, entry.name, entry.version, outcome);
+    });
+    // What the items changed in the phone goes back into its profile, also after a failure or
+    // an interrupt: it is the phone's state now. Written before the report, which says whether it was.
+    const bool saved = WriteBackProfile(phone, error);
+    if (!saved)
+        for (ItemResult& result : results)
+            if (result.state == ItemResult::Done)
+                result.state = ItemResult::NotSaved;
     PrintReport(results);
-    int status = Summary("restore", results, !options.items.empty());
-    // What the items changed in the phone goes back into its profile, also after a failure.
-    if (!WriteBackProfile(phone, error) || !FinishTrace(phone, error)) {
-        std::fprintf(stderr, "kxtool: %s\n", error.c_str());
-        status = Count(results, ItemResult::Done) > 0 ? kExitPartial : kExitFailure;
+    if (!saved) {
+        // Nothing is written then, not even the trace.
+        std::fprintf(stderr, "kxtool: restore: %s\n", Counts(results).c_str());
+        return {RunError("the phone state was not saved", error + "; " + options.phone +
+                                                              " is as it was, without what the items restored")};
     }
-    if (abort.Interrupted())
-        return RunError("interrupted", "the items left were not restored");
-    return status;
+    std::string traceError;
+    const bool traced = FinishTrace(phone, traceError);
+    if (!traced)
+        std::fprintf(stderr, "kxtool: %s\n", traceError.c_str());
+    const std::string profile = phone.profileOut ? options.phone : "";
+    if (abort.Interrupted()) {
+        const std::string kept = profile.empty() ? "" : "; the phone profile " + profile + " holds what was restored";
+        std::fprintf(stderr, "kxtool: restore: %s%s\n", InterruptedCounts(results, "restored").c_str(), kept.c_str());
+        return {kExitInterrupted, profile};
+    }
+    std::fprintf(stderr, "kxtool: restore: %s\n", Counts(results).c_str());
+    int status = Status(results, !options.items.empty());
+    if (!traced)
+        status = Count(results, ItemResult::Done) > 0 ? kExitPartial : kExitFailure;
+    return {status, profile};
 }
 
 // --- show ----------------------------------------------------------------------------
-
-// A name from the file as it may be shown on a terminal: control characters become '?'.
-std::string Printable(std::string text)
-{
-    std::ranges::replace_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-    return text;
-}
-
-bool IsText(const std::string& bytes)
-{
-    if (platform::wide_to_utf8(platform::utf8_to_wide(bytes)) != bytes)
-        return false;  // not UTF-8
-    return std::ranges::none_of(bytes, [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F;
-    });
-}
 
 std::string ReadStream(IStream* stream, HRESULT& hr)
 {
@@ -415,39 +561,6 @@ std::string ReadStream(IStream* stream, HRESULT& hr)
     while (SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0)
         bytes.append(buffer, read);
     return bytes;
-}
-
-void PrintContent(const std::string& bytes, const std::string& indent)
-{
-    if (!IsText(bytes)) {
-        std::string hex;
-        for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 32); ++i)
-            hex += platform::format(" %02X", static_cast<unsigned char>(bytes[i]));
-        std::printf("%s(binary:%s%s)\n", indent.c_str(), hex.c_str(), bytes.size() > 32 ? " ..." : "");
-        return;
-    }
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.pop_back();
-        std::printf("%s%s\n", indent.c_str(), line.c_str());
-        start = end + 1;
-    }
-}
-
-// Whether the storage has no element at all.
-bool HoldsNothing(IStorage* storage)
-{
-    CComPtr<IEnumSTATSTG> elements;
-    STATSTG stat{};
-    if (FAILED(storage->EnumElements(0, nullptr, 0, &elements)) || elements->Next(1, &stat, nullptr) != S_OK)
-        return elements != nullptr;
-    CoTaskMemFree(stat.pwcsName);
-    return false;
 }
 
 // Every stream below `storage` with its document, sub-storages in turn; answers how many
@@ -483,7 +596,7 @@ std::size_t PrintElements(IStorage* storage, const std::string& indent)
             std::printf("%s  (cannot be read: %s)\n", indent.c_str(), SystemFailure(hr).Describe().c_str());
             ++unreadable;
         } else {
-            PrintContent(bytes, indent + "  ");
+            std::fputs(ShowContent(bytes, indent + "  ").c_str(), stdout);
         }
     }
     return unreadable;
@@ -594,35 +707,39 @@ bool CheckSettings(std::string& error)
     return true;
 }
 
-int Run(const ToolOptions& options)
+Outcome Run(const ToolOptions& options)
 {
     switch (options.command) {
     case Command::Help:
         std::fputs(kHelpText, stdout);
-        return kExitSuccess;
+        return {kExitSuccess};
     case Command::Version:
         std::printf("kxtool %s\n", KX_VERSION);
-        return kExitSuccess;
+        return {kExitSuccess};
     default: break;
     }
     RunContext context;
     std::string error;
     if (!OpenHostLog(context.log, error))
-        return Failed(error);
+        return {Failed(error)};
     const DiagnosticRouting routing(context.log);
     switch (options.command) {
-    case Command::Show: return Show(options);
-    case Command::Install: return Install(options);
-    case Command::PhoneInit: return PhoneInit(options);
+    case Command::Show: return {Show(options)};
+    case Command::Install: return {Install(options)};
+    case Command::PhoneInit: return {PhoneInit(options), options.file};
     default: break;
     }
     if (!CheckSettings(error))
-        return Failed(error);
+        return {Failed(error)};
+    // For tests: the phone's pauses and time-outs take no real time.
+    std::optional<platform::ScopedVirtualClock> virtualClock;
+    if (const char* clock = std::getenv("KX_VIRTUAL_CLOCK"); clock && std::string(clock) == "1")
+        virtualClock.emplace(std::chrono::system_clock::now());
     switch (options.command) {
-    case Command::List: return List();
+    case Command::List: return {List()};
     case Command::Backup: return Backup(options, context);
     case Command::Restore: return Restore(options, context);
-    default: return kExitUsage;
+    default: return {kExitUsage};
     }
 }
 
@@ -648,13 +765,23 @@ int Main(std::span<const std::string> args)
     // installer reads only the registry it writes.
     if (options.command != Command::Install && !std::getenv("KX_REGISTRY"))
         ::setenv("KX_REGISTRY", (fs::path(ProgramFolder()) / kRegistryFile).c_str(), 1);
-    int status = Run(options);
+    const Outcome outcome = Run(options);
+    int status = outcome.status;
     CoFreeUnusedLibraries();
-    // Output that did not reach its file (a full device) fails the run.
+    // Output that did not reach its file (a full device) fails the run, but what the run wrote
+    // stays written, and is named.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "kxtool: cannot write the standard output: %s\n", std::strerror(errno ? errno : EIO));
-        status = kExitFailure;
+        const std::string reason = std::strerror(errno ? errno : EIO);
+        if (outcome.written.empty() || status == kExitFailure || status == kExitUsage) {
+            std::fprintf(stderr, "kxtool: cannot write the standard output: %s\n", reason.c_str());
+            status = kExitFailure;
+        } else {
+            std::fprintf(stderr, "kxtool: cannot write the standard output: %s; the report is lost, but %s was written\n",
+                         reason.c_str(), outcome.written.c_str());
+            if (status == kExitSuccess)
+                status = kExitPartial;
+        }
     }
     return status;
 }

@@ -13,6 +13,7 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // the run failed: nothing written, or an input unusable
 constexpr int kExitUsage = 2;    // a wrong command line, and only that
 constexpr int kExitPartial = 3;  // some items failed; the others were written
+constexpr int kExitInterrupted = 4;  // a signal ended the run early; what it wrote is said
 
 enum class Command { Help, Version, List, Backup, Restore, Show, Install, PhoneInit };
 

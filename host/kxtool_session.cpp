@@ -3,7 +3,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +27,14 @@ namespace {
 // Wakes the interrupt thread when its object goes.
 constexpr int kStopSignal = SIGUSR2;
 
+constexpr std::pair<const char*, int> kInterruptSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
 sigset_t WaitedSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
+    for (const auto& [name, number] : kInterruptSignals)
+        sigaddset(&set, number);
     sigaddset(&set, kStopSignal);
     return set;
 }
@@ -36,6 +43,17 @@ sigset_t WaitedSignals()
 
 InterruptAbort::InterruptAbort() : m_event(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
+    if (const char* test = std::getenv("KX_TEST_SIGNAL"); test && *test) {
+        const std::string text = test;
+        const std::size_t at = text.find('@');
+        for (const auto& [name, number] : kInterruptSignals)
+            if (text.substr(0, at) == name)
+                m_testSignal = number;
+        if (at != std::string::npos) {
+            m_testAtProgress = text.ends_with('+');
+            m_testItem = std::strtoul(text.c_str() + at + 1, nullptr, 10);
+        }
+    }
     const sigset_t set = WaitedSignals();
     pthread_sigmask(SIG_BLOCK, &set, &m_previousMask);
     m_waiter = std::thread([this] { Wait(); });
@@ -55,27 +73,46 @@ void InterruptAbort::Wait()
     const sigset_t set = WaitedSignals();
     while (!m_stopping) {
         int signal = 0;
-        if (sigwait(&set, &signal) == 0 && signal == SIGINT) {
+        if (sigwait(&set, &signal) == 0 && signal != kStopSignal) {
             m_interrupted = true;
             SetEvent(m_event);
         }
     }
 }
 
+void InterruptAbort::SignalAt(std::size_t n, bool progress)
+{
+    if (!m_testSignal || n != m_testItem || progress != m_testAtProgress)
+        return;
+    ::kill(::getpid(), std::exchange(m_testSignal, 0));
+    // The signal thread takes it at once; the run goes on as after a signal from outside.
+    for (int waited = 0; !m_interrupted && waited < 10000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 ProgressLine::ProgressLine(std::FILE* out) : m_out(out), m_terminal(::isatty(::fileno(out)) == 1) {}
 
-void ProgressLine::Start(const std::string& label, std::size_t n, std::size_t count)
+void ProgressLine::Start(const std::string& label, std::size_t n, std::size_t count, std::function<void()> onEvent)
 {
     m_prefix = platform::format("[%u/%u] %s", static_cast<UINT>(n), static_cast<UINT>(count), label);
+    m_last = -1;
+    m_onEvent = std::move(onEvent);
     if (m_terminal) {
         std::fprintf(m_out, "\r\033[K%s", m_prefix.c_str());
+        std::fflush(m_out);
         m_shown = true;
     }
 }
 
-void ProgressLine::Show(const std::string& text, LONG done, LONG total)
+void ProgressLine::Show(LONG percent)
 {
-    const std::string line = platform::format("%s: %s %d/%d", m_prefix, text, done, total);
+    if (m_onEvent)
+        m_onEvent();
+    percent = std::clamp<LONG>(percent, 0, 100);
+    if (percent == m_last)
+        return;  // nothing new to say
+    m_last = percent;
+    const std::string line = platform::format("%s: %d%%", m_prefix, percent);
     if (m_terminal) {
         std::fprintf(m_out, "\r\033[K%s", line.c_str());
         m_shown = true;
@@ -90,11 +127,12 @@ void ProgressLine::Clear()
     if (m_shown)
         std::fputs("\r\033[K", m_out);
     m_shown = false;
+    m_onEvent = nullptr;
 }
 
-HRESULT ProgressSink::OnProgress(BSTR text, LONG done, LONG total)
+HRESULT ProgressSink::OnProgress(BSTR, LONG, LONG percent)
 {
-    m_line.Show(platform::wide_to_utf8(platform::view(text)), done, total);
+    m_line.Show(percent);
     return S_OK;
 }
 
@@ -128,10 +166,6 @@ bool OpenHostLog(CComPtr<IKxDiagnosticLogWrite>& log, std::string& error)
     return true;
 }
 
-namespace {
-
-}  // namespace
-
 bool ConnectPhone(const PhoneRequest& request, ConnectedPhone& connected, std::string& error)
 {
     connected = ConnectedPhone();
@@ -163,6 +197,7 @@ bool ConnectPhone(const PhoneRequest& request, ConnectedPhone& connected, std::s
         return false;
     }
     options.configuration = configuration;
+    connected.configuration = configuration;
     try {
         connected.phone = phone::MakePhone(profile);
         const SimulatedPhone simulated = ConnectSimulatedPhone({LinkKind::Plain, {}}, connected.phone);
@@ -195,6 +230,23 @@ bool WriteBackProfile(ConnectedPhone& connected, std::string& error)
         return false;
     }
     return connected.profileOut->Write(text, error) && connected.profileOut->Commit(error);
+}
+
+bool CarriesPhoneFiles(IConfigurationSet* configuration, const std::string& name)
+{
+    // A row's name is a plain element name; anything else (a crafted index) carries nothing.
+    if (name.empty() || !std::ranges::all_of(name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+        return false;
+    CComPtr<IProductConfiguration> product;
+    CComPtr<IKxConfigurationOfProduct> root;
+    CComPtr<IKxConfigurationNodeList> folders;
+    LONG count = 0;
+    const std::u16string path =
+        u"/ProductConfiguration/ProductData/DataItems/" + platform::utf8_to_wide(name) + u"/Configuration/Items/Item/ItemName";
+    return configuration && SUCCEEDED(configuration->GetProductConfiguration(&product)) && product &&
+           SUCCEEDED(product->GetConfigurationOfProduct(&root)) && root &&
+           SUCCEEDED(root->SelectNodes(CComBSTR(path), &folders)) && folders && SUCCEEDED(folders->GetCount(&count)) &&
+           count > 0;
 }
 
 bool FinishTrace(ConnectedPhone& connected, std::string& error)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,9 +20,13 @@
 
 namespace host::tool {
 
-// A manual-reset event that SIGINT sets, for as long as the object lives. SIGINT is
-// blocked in the creating thread (create it before any other thread) and taken by a
-// thread of its own, which may call SetEvent where a signal handler may not.
+// A manual-reset event that SIGINT, SIGTERM or SIGHUP sets, for as long as the object lives.
+// The signals are blocked in the creating thread (create it before any other thread) and taken
+// by a thread of its own, which may call SetEvent where a signal handler may not.
+//
+// For tests, KX_TEST_SIGNAL=NAME@N (NAME one of SIGINT, SIGTERM, SIGHUP) sends the process that
+// signal as the N-th item of the run starts, and NAME@N+ at the N-th item's first progress
+// event; the run goes on once the signal is taken.
 class InterruptAbort {
 public:
     InterruptAbort();
@@ -32,24 +37,34 @@ public:
     HANDLE Event() const { return m_event; }
     bool Interrupted() const { return m_interrupted; }
 
+    // The test's signal, when it is due at this point: item n (from 1) starts, or reports.
+    void AtItemStart(std::size_t n) { SignalAt(n, false); }
+    void AtItemProgress(std::size_t n) { SignalAt(n, true); }
+
 private:
     void Wait();
+    void SignalAt(std::size_t n, bool progress);
 
     HANDLE m_event = nullptr;
     sigset_t m_previousMask{};
     std::atomic<bool> m_interrupted = false;
     std::atomic<bool> m_stopping = false;
     std::thread m_waiter;
+    int m_testSignal = 0;  // KX_TEST_SIGNAL's, sent once
+    std::size_t m_testItem = 0;
+    bool m_testAtProgress = false;
 };
 
 // The progress line (on standard error): rewritten in place on a terminal, one line per
-// event otherwise.
+// event otherwise. A line names the item and how far it has come: "[14/70] UserProfiles 1.0: 35%".
 class ProgressLine {
 public:
     explicit ProgressLine(std::FILE* out = stderr);
-    // The item now running, as the n-th of `count`.
-    void Start(const std::string& label, std::size_t n, std::size_t count);
-    void Show(const std::string& text, LONG done, LONG total);
+    // The item now running, as the n-th of `count`; `onEvent` runs at each of its events.
+    void Start(const std::string& label, std::size_t n, std::size_t count, std::function<void()> onEvent = {});
+    // An item's event: its third number is the percentage (the first two are its name and
+    // version number, which the line shows already).
+    void Show(LONG percent);
     // Clears the line before other output goes to standard error.
     void Clear();
 
@@ -58,6 +73,8 @@ private:
     bool m_terminal;
     bool m_shown = false;
     std::string m_prefix;
+    LONG m_last = -1;
+    std::function<void()> m_onEvent;
 };
 
 // Shows the progress events of one item on the progress line while advised.
@@ -81,6 +98,7 @@ struct ConnectedPhone {
     std::unique_ptr<ReplacingFile> profileOut;  // the profile's rewrite, for a restore from a profile
     std::unique_ptr<ReplacingFile> traceOut;    // the frame trace, when asked for
     CComPtr<CComObject<SubsystemAccess>> access;  // the host's services, over the phone
+    CComPtr<IConfigurationSet> configuration;      // the product configuration the items read
     phone::ProfiledPhone phone;
     std::shared_ptr<PhoneWire> wire;
 
@@ -110,6 +128,10 @@ bool ConnectPhone(const PhoneRequest& request, ConnectedPhone& connected, std::s
 // Writes the phone's state now into its profile file; nothing for the demo phone. False with
 // the reason in `error`.
 bool WriteBackProfile(ConnectedPhone& connected, std::string& error);
+
+// True when the product configuration names phone folders that the row `name` carries
+// (Configuration/Items/Item/ItemName): its restore puts phone files back.
+bool CarriesPhoneFiles(IConfigurationSet* configuration, const std::string& name);
 
 // Ends the frame trace and puts its file in place; nothing without a trace.
 bool FinishTrace(ConnectedPhone& connected, std::string& error);

@@ -8,6 +8,7 @@
 
 #include "support/item_test.h"
 #include "host/kxtool_options.h"
+#include "host/kxtool_show.h"
 #include "kxtool/run_kxtool.h"
 
 namespace {
@@ -20,7 +21,8 @@ const char kItems[] =
     "McuSwVersionVerifier,PpmInfoVerifier,AdspSwVersionVerifier,ApeSwCoreVersionVerifier,ApeTestVersionVerifier,FtdMode,"
     "FtdModeVerifier,ContentPackageVersionVerifier,VariantVersionVerifier,VariantCertificateVerifier";
 
-// Each item with the document it stores from the demo phone, as kxtool show prints it.
+// Each item with the document it stores from the demo phone, each line after the first four
+// blanks in.
 const std::pair<std::string, std::string> kDocuments[] = {
     {"McuSwVersionVerifier",
      "    <SettingsData><McuSwVersionVerifier Version=\"1.0\"><VersionString>V 21.0.045\n"
@@ -91,8 +93,10 @@ TEST_F(FactsKxtool, ABackupOfTheDemoPhoneShowsEachItemsDocument)
         ASSERT_NE(at, std::string::npos) << item << "\n" << shown.out;
         const std::string body = "  stream " + item + ", ";
         EXPECT_EQ(shown.out.compare(at + heading.size(), body.size(), body), 0) << item;
-        EXPECT_NE(shown.out.find("    <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + document, at), std::string::npos)
-            << item << "\n" << shown.out;
+        std::string stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document;
+        for (std::size_t blanks; (blanks = stored.find("\n    ")) != std::string::npos;)
+            stored.erase(blanks + 1, 4);
+        EXPECT_NE(shown.out.find(host::tool::ShowContent(stored, "    "), at), std::string::npos) << item << "\n" << shown.out;
     }
 }
 

@@ -51,8 +51,9 @@ TEST_F(KxtoolClass, KindsAreBackedUpShownAndRestoredIntoABlankPhone)
                              "Settings\")\n"),
               std::string::npos)
         << shown.out;
-    EXPECT_NE(shown.out.find("    <SettingsData><Wap_Settings Version=\"1.0\"><![CDATA[WAP_SETTINGS_FILE_V3\n"), std::string::npos);
-    EXPECT_NE(shown.out.find("    EMAILSMTPMAILSERVER = \"smtp.mail.example\"\n"), std::string::npos);
+    EXPECT_NE(shown.out.find("      <Wap_Settings Version=\"1.0\">\n        <![CDATA[\n          WAP_SETTINGS_FILE_V3\n"),
+              std::string::npos);
+    EXPECT_NE(shown.out.find("          EMAILSMTPMAILSERVER = \"smtp.mail.example\"\n"), std::string::npos);
 
     // Without --items and --class a restore takes every item the backup holds.
     const auto restored = RunKxtool({"restore", "--phone", At("blank.xml"), "--in", At("b.kxb")});

@@ -45,21 +45,25 @@ void BackUpAndRestore(const fs::path& root, const fs::path& work)
     const std::string profile = (work / "p.xml").string();
     ASSERT_EQ(RunKxtool({"phone", "init", profile}, installed).status, 0);
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
+    // AutoSMS is restore-only: its backup stores nothing.
+    const auto rows = kxtooltest::Lines(RunKxtool({"list"}, installed).out).size();
     const ToolRun saved = RunKxtool({"backup", "--phone", "demo", "--out", backup}, installed);
-    EXPECT_EQ(saved.status, 3) << saved.err;
-    EXPECT_NE(saved.err.find("kxtool: backup: 69 ok, 1 failed, 0 not available\n"), std::string::npos) << saved.err;
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_NE(saved.err.find("kxtool: backup: " + std::to_string(rows - 2) + " ok, 1 not for this phone, 1 nothing to store\n"),
+              std::string::npos)
+        << saved.err;
 
     const ToolRun restored = RunKxtool({"restore", "--phone", profile, "--in", backup}, installed);
-    // The verifiers check a phone at backup and refuse a restore, as they are meant to; AutoSMS
-    // is restore-only, so a backup holds no stream of it to restore.
-    EXPECT_EQ(restored.status, 3) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 65 ok, 4 failed, 0 not available\n"), std::string::npos) << restored.err;
-    for (const char* verifier : {"ContentPackageVersionVerifier", "FtdModeVerifier", "VariantVersionVerifier", "AutoSMS"})
-        EXPECT_NE(restored.out.find(std::string(verifier) + "\t1.0\tfailed\t"), std::string::npos) << verifier;
+    // The verifiers check a phone at backup and refuse a restore, as they are meant to.
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_NE(restored.err.find("kxtool: restore: " + std::to_string(rows - 5) + " ok, 3 not restorable\n"), std::string::npos)
+        << restored.err;
+    for (const char* verifier : {"ContentPackageVersionVerifier", "FtdModeVerifier", "VariantVersionVerifier"})
+        EXPECT_NE(restored.out.find(std::string(verifier) + "\t1.0\tnot restorable\t"), std::string::npos) << verifier;
 
     // The phone now holds what the backup held.
     const std::string again = (work / "again.kxb").string();
-    ASSERT_EQ(RunKxtool({"backup", "--phone", profile, "--out", again}, installed).status, 3);
+    ASSERT_EQ(RunKxtool({"backup", "--phone", profile, "--out", again}, installed).status, 0);
     const ToolRun first = RunKxtool({"show", backup}, installed);
     const ToolRun second = RunKxtool({"show", again}, installed);
     EXPECT_EQ(first.out.substr(first.out.find('\n')), second.out.substr(second.out.find('\n')));

@@ -9,18 +9,10 @@
 
 namespace {
 
+using kxtooltest::Lines;
 using kxtooltest::ReadFile;
 using kxtooltest::RunKxtool;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 std::vector<std::string> FilesIn(const fs::path& folder)
 {
@@ -134,8 +126,8 @@ TEST_F(KxtoolTest, ABackupInWhichNoItemSucceedsReportsItsTextAndLeavesNoFile)
     const fs::path out = folder.path() / "b.kxb";
     const auto run = RunKxtool({"backup", "--phone", "demo", "--out", out.string(), "--items", "ZenqServiceAddresses:1.0"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.rfind("ZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ", 0), 0u) << run.out;
-    EXPECT_NE(run.err.find("kxtool: backup: 0 ok, 1 failed, 0 not available\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.rfind("ZenqServiceAddresses\t1.0\tnot for this phone\t0x84102D05: ", 0), 0u) << run.out;
+    EXPECT_NE(run.err.find("kxtool: backup: 0 ok, 1 not for this phone\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kxtool: no item was backed up: " + out.string() + " is not written\n"), std::string::npos);
     EXPECT_TRUE(FilesIn(folder.path()).empty());
 
@@ -220,7 +212,9 @@ TEST_F(KxtoolTest, FilesThatAreNoBackupAreRefused)
         };
         const auto notCompound = run(text);
         EXPECT_EQ(notCompound.status, 1);
-        EXPECT_EQ(notCompound.err.rfind("kxtool: cannot open " + text.string() + ": 0x800300FB: ", 0), 0u)
+        EXPECT_EQ(notCompound.err.rfind("kxtool: cannot open " + text.string() +
+                                            ": it is not a compound file, so no kxtool backup: 0x800300FB: ", 0),
+                  0u)
             << notCompound.err;
         const auto noIndex = run(bare);
         EXPECT_EQ(noIndex.status, 1);

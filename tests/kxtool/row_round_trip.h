@@ -34,7 +34,7 @@ inline std::string BackUpShowAndRestoreIntoABlankPhone(const std::string& items,
     const auto restored = RunKxtool({"restore", "--phone", profile, "--in", backup});
     EXPECT_EQ(restored.status, 0) << restored.err;
     const auto count = std::count(backedUp.begin(), backedUp.end(), '\n');
-    EXPECT_NE(restored.err.find("kxtool: restore: " + std::to_string(count) + " ok, 0 failed, 0 not available\n"),
+    EXPECT_NE(restored.err.find("kxtool: restore: " + std::to_string(count) + " ok\n"),
               std::string::npos)
         << restored.err;
     return ReadFile(profile);

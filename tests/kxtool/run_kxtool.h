@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -37,12 +38,24 @@ struct ToolSetup {
     std::string standardOut;   // a file or device for standard output instead of a capture
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::optional<mode_t> umask;  // the test's own by default
+    // KX_VIRTUAL_CLOCK=1: the phone's pauses and time-outs take no real time, as in every test.
+    bool virtualClock = true;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The lines of a text, each without its line feed.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
 }
 
 inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& setup)
@@ -53,7 +66,7 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
     auto overridden = [&](const char* variable) {
         const std::string text = variable;
         const std::string name = text.substr(0, text.find('='));
-        if (name == "KX_REGISTRY")
+        if (name == "KX_REGISTRY" || name == "KX_VIRTUAL_CLOCK")
             return true;
         for (const auto& [set, value] : setup.environment)
             if (set == name)
@@ -66,6 +79,8 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
             environment.emplace_back(*variable);
     if (setup.registry)
         environment.push_back("KX_REGISTRY=" + *setup.registry);
+    if (setup.virtualClock && std::ranges::none_of(setup.environment, [](const auto& v) { return v.first == "KX_VIRTUAL_CLOCK"; }))
+        environment.push_back("KX_VIRTUAL_CLOCK=1");
     for (const auto& [name, value] : setup.environment)
         if (value)
             environment.push_back(name + "=" + *value);

@@ -217,8 +217,9 @@ TEST_F(KxtoolSafety, AWritePastTheFileSizeLimitEndsCleanlyWithTheTemporaryRemove
     const ToolRun restore =
         RunKxtool({"restore", "--phone", At("p.xml"), "--in", At("b.kxb"), "--trace", At("t.txt")}, limited);
     EXPECT_EQ(restore.signal, 0);
-    EXPECT_EQ(restore.status, 3);  // the phone took the items; its profile and the trace could not be written
-    EXPECT_TRUE(Has(restore.err, "kxtool: cannot write " + At("p.xml") + ": File too large\n")) << restore.err;
+    EXPECT_EQ(restore.status, 1);  // the phone took the items, but its profile could not be written: nothing was
+    EXPECT_TRUE(Has(restore.err, "kxtool: the phone state was not saved: cannot write " + At("p.xml") + ": File too large;"))
+        << restore.err;
     EXPECT_EQ(Take(folder.path()), before);
 }
 
@@ -332,15 +333,17 @@ TEST_F(KxtoolSafety, TheStorageLibrarysOwnWarningsGoToTheLogNotToStandardError)
 TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
 {
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
+    // It says so itself, and such a row does not make a run of all items partial.
     const ToolRun all = RunKxtool({"backup", "--phone", "demo", "--out", At("all.kxb")});
-    EXPECT_EQ(all.status, 3) << all.err;
-    EXPECT_TRUE(Has(all.err, "kxtool: backup: 69 ok, 1 failed, 0 not available\n")) << all.err;
-    EXPECT_TRUE(Has(all.out, "ZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ")) << all.out;
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(Has(all.err, "kxtool: backup: 68 ok, 1 not for this phone, 1 nothing to store\n")) << all.err;
+    EXPECT_TRUE(Has(all.out, "ZenqServiceAddresses\t1.0\tnot for this phone\t0x84102D05: ")) << all.out;
 
     const ToolRun named =
         RunKxtool({"backup", "--phone", "demo", "--out", At("named.kxb"), "--items", "ScreenSaver,ZenqServiceAddresses:1.0"});
     EXPECT_EQ(named.status, 3);
-    EXPECT_EQ(named.out.rfind("ScreenSaver\t1.0\tok\nZenqServiceAddresses\t1.0\tfailed\t0x84102D05: ", 0), 0u) << named.out;
+    EXPECT_EQ(named.out.rfind("ScreenSaver\t1.0\tok\nZenqServiceAddresses\t1.0\tnot for this phone\t0x84102D05: ", 0), 0u)
+        << named.out;
     EXPECT_TRUE(fs::exists(Path("named.kxb")));
 
     WriteSettingsBackup(Path("half.kxb"), {{"ScreenSaver", std::nullopt}});
@@ -349,7 +352,7 @@ TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
     const ToolRun restore = RunKxtool({"restore", "--phone", "demo", "--in", At("all.kxb"), "--items",
                                        "CameraSettings,ContentPackageVersionVerifier"});
     EXPECT_EQ(restore.status, 3) << restore.err;
-    EXPECT_TRUE(Has(restore.err, "kxtool: restore: 1 ok, 1 failed, 0 not available\n")) << restore.err;
+    EXPECT_TRUE(Has(restore.err, "kxtool: restore: 1 ok, 1 not restorable\n")) << restore.err;
     EXPECT_EQ(RunKxtool({"restore", "--phone", "demo", "--in", At("half.kxb")}).status, 1);
 
     const ToolRun version = RunKxtool({"--version"});

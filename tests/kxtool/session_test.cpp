@@ -46,9 +46,12 @@ TEST(ProgressSink, TheItemsProgressEventsReachTheProgressLine)
         auto item = CTestItem::Create();
         ProgressSink sink(line);
         ASSERT_EQ(sink.DispEventAdvise(item->GetUnknown()), S_OK);
+        // The third number is the percentage: a repeat says nothing new, above 100 is 100.
         item->action = [](CTestItem& self) {
-            self.Fire_Progress(CComBSTR(u"Reading words"), 3, 10);
-            return self.Fire_Progress(CComBSTR(u"Reading words"), 10, 10);
+            self.Fire_Progress(CComBSTR(u"T9Dictionary"), 1, 30);
+            self.Fire_Progress(CComBSTR(u"T9Dictionary"), 1, 30);
+            self.Fire_Progress(CComBSTR(u"T9Dictionary"), 1, 250);
+            return self.Fire_Progress(CComBSTR(u"T9Dictionary"), 1, 100);
         };
         auto storage = frameworktest::MemoryStorage();
         HANDLE abortEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -61,8 +64,8 @@ TEST(ProgressSink, TheItemsProgressEventsReachTheProgressLine)
     const std::size_t size = std::fread(text, 1, sizeof text - 1, out);
     std::fclose(out);
     EXPECT_EQ(std::string(text, size),
-              "kxtool: [2/5] T9Dictionary 1.0: Reading words 3/10\n"
-              "kxtool: [2/5] T9Dictionary 1.0: Reading words 10/10\n");
+              "kxtool: [2/5] T9Dictionary 1.0: 30%\n"
+              "kxtool: [2/5] T9Dictionary 1.0: 100%\n");
 }
 
 }  // namespace

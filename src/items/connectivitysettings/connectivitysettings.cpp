@@ -94,7 +94,7 @@ HRESULT CConnectivitySettings::BackupDataItem(const CItemIdentity& item, IStorag
     // A name not served leaves no stream behind.
     const auto kind = KindOf(item.name);
     if (!kind)
-        return ReportItemError(*this, error::UnknownKind, item.name.view(), item.version.view(), u"");
+        return ReportItemError(*this, error::UnknownKind, item.name.view(), item.version.view(), item.name.view());
     CFeature feature(GetSubsystemAccess(), ElementName(item.name), item.version);
     feature.SetStorage(storage);
     CStream stream;
