@@ -28,7 +28,7 @@ struct NamedRow {
 };
 constexpr NamedRow kRowsThatCannotRoundTrip[] = {
     {"ZenqServiceAddresses", "1.0", "backup", "serves the contact-service server below 3.0; the demo phone's is 3.1"},
-    {"AutoSMS", "1.0", "restore", "restore-only: its backup stores no stream, so its restore finds none"},
+    {"AutoSMS", "1.0", "backup", "restore-only: its backup has nothing to store, so the backup holds no stream of it"},
     {"ContentPackageVersionVerifier", "1.0", "restore", "a verifier: it records the version, which a phone cannot be given"},
     {"VariantVersionVerifier", "1.0", "restore", "a verifier: it records the version, which a phone cannot be given"},
     {"FtdModeVerifier", "1.0", "restore", "a verifier: it records the mode; the FtdMode row restores it"},
@@ -131,7 +131,11 @@ TEST(WholeRoundTrip, TheDemoPhoneComesBackWholeThroughABlankPhone)
 
     const auto before = RowsOf(first);
     const auto after = RowsOf(second);
-    ASSERT_GE(before.size(), 69u);
+    // Every row of the module is stored, but for the rows a backup cannot serve.
+    const std::size_t rows = static_cast<std::size_t>(std::ranges::count(RunKxtool({"list"}).out, '\n'));
+    const std::size_t unserved = static_cast<std::size_t>(
+        std::ranges::count_if(kRowsThatCannotRoundTrip, [](const NamedRow& named) { return std::string(named.run) == "backup"; }));
+    ASSERT_EQ(before.size(), rows - unserved);
     std::set<std::string> differing;
     for (const auto& [row, streams] : before) {
         SCOPED_TRACE(row);

@@ -362,7 +362,7 @@ TEST(PushToTalkGroupsWithKxtool, TheRowBacksUpShowsAndRestoresIntoABlankPhoneAft
     ASSERT_EQ(RunKxtool({"restore", "--phone", profile, "--in", backup, "--items", "File2Files"}).status, 0);
     const auto restored = RunKxtool({"restore", "--phone", profile, "--in", backup, "--items", "PushToTalkGroups"});
     EXPECT_EQ(restored.status, 0) << restored.err;
-    EXPECT_NE(restored.err.find("kxtool: restore: 1 ok, 0 failed, 0 not available\n"), std::string::npos) << restored.err;
+    EXPECT_NE(restored.err.find("kxtool: restore: 1 ok\n"), std::string::npos) << restored.err;
     EXPECT_NE(kxtooltest::ReadFile(profile).find("Hiking club"), std::string::npos);
 }
 

@@ -251,7 +251,7 @@ TEST_F(ItemFailures, AFilePathTheTargetPhoneLacksWritesNothing)
     ASSERT_TRUE(Contains(pictures, "stars.jpg")) << pictures;
     EXPECT_EQ(RestoreDocument(screenSaver, Replaced(pictures, "stars.jpg", "missing.jpg")), DataItemError::BadArguments);
     const std::string named = TakeErrorDescription();
-    EXPECT_TRUE(Contains(named, "file id: \\Images\\missing.jpg (setting ")) << named;
+    EXPECT_TRUE(Contains(named, "file id: \\Data\\Images\\missing.jpg (setting ")) << named;
     EXPECT_TRUE(PhoneUntouched());
 
     // An empty path is the identifier 0.
