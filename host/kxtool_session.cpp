@@ -3,10 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/diagnostic_log.h"
 #include "host/kxtool_catalog.h"
@@ -23,11 +21,17 @@ namespace {
 // Wakes the interrupt thread when its object goes.
 constexpr int kStopSignal = SIGUSR2;
 
+// Every signal that would end the process unasked, so that each ends the run as Ctrl-C does
+// (the outputs' temporaries go, the old files stay whole). SIGKILL cannot be taken; the
+// temporaries have no name where the file system allows it.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXCPU, SIGVTALRM};
+
 sigset_t WaitedSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
+    for (const int signal : kInterruptSignals)
+        sigaddset(&set, signal);
     sigaddset(&set, kStopSignal);
     return set;
 }
@@ -55,7 +59,7 @@ void InterruptAbort::Wait()
     const sigset_t set = WaitedSignals();
     while (!m_stopping) {
         int signal = 0;
-        if (sigwait(&set, &signal) == 0 && signal == SIGINT) {
+        if (sigwait(&set, &signal) == 0 && signal != kStopSignal) {
             m_interrupted = true;
             SetEvent(m_event);
         }
@@ -117,11 +121,10 @@ bool OpenHostLog(CComPtr<IKxDiagnosticLogWrite>& log, std::string& error)
     if (std::string(path) == "-") {
         log = TextLog::Create(stderr, maxLevel);
     } else {
-        errno = 0;
-        log = TextLog::Open(path, maxLevel);
+        std::string reason;
+        log = TextLog::Open(path, maxLevel, reason);
         if (!log) {
-            error = std::string("KX_LOG=") + path + ": the log file cannot be opened: " +
-                    (errno ? std::strerror(errno) : "no memory");
+            error = std::string("KX_LOG=") + path + ": the log file cannot be opened: " + reason;
             return false;
         }
     }

@@ -19,9 +19,10 @@
 
 namespace host::tool {
 
-// A manual-reset event that SIGINT sets, for as long as the object lives. SIGINT is
-// blocked in the creating thread (create it before any other thread) and taken by a
-// thread of its own, which may call SetEvent where a signal handler may not.
+// A manual-reset event that SIGINT sets, and every other signal that would end the process
+// (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE ...), for as long as the object lives. The signals are
+// blocked in the creating thread (create it before any other thread) and taken by a thread
+// of its own, which may call SetEvent where a signal handler may not.
 class InterruptAbort {
 public:
     InterruptAbort();
