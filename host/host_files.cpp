@@ -36,6 +36,10 @@ std::string Kind(const struct stat& st)
 // Errors of an O_TMPFILE open that say the file system (or the kernel) has no unnamed files.
 bool HasNoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
+// Whether an unnamed file can be given a name at the end: through its descriptor's path in
+// /proc (linkat with AT_EMPTY_PATH, tried first, wants a capability a user lacks).
+bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+
 // ".NAME.XXXXXX" beside the target.
 std::string TemporaryPattern(const std::string& folder, const std::string& target)
 {
@@ -100,7 +104,7 @@ bool ReplacingFile::Open(const std::string& target, std::string& error, mode_t n
     const fs::path path(target);
     m_folder = (path.has_parent_path() ? path.parent_path() : fs::path(".")).string();
     int fd = -1;
-    if (temporary == Temporary::Unnamed) {
+    if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
         fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0 && !HasNoUnnamedFiles(errno))
             return Fail("cannot create a file in its folder", errno, error);

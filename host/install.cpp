@@ -86,7 +86,8 @@ std::string RegistryText(HKEY root, std::u16string_view subKey, std::u16string_v
 InstalledTree FindInstalledTree(const std::string& programFolder)
 {
     InstalledTree tree;
-    tree.folders.push_back(programFolder);
+    if (!programFolder.empty())
+        tree.folders.push_back(programFolder);
     const char* registry = std::getenv("KX_REGISTRY");
     struct stat st {};
     if (!registry || !*registry || ::stat(registry, &st) != 0 || !S_ISREG(st.st_mode))
@@ -96,7 +97,8 @@ InstalledTree FindInstalledTree(const std::string& programFolder)
     auto addFolderOf = [&](const std::string& file) {
         std::error_code failure;
         const std::string folder = fs::path(file).parent_path().string();
-        if (!file.empty() && fs::is_regular_file(file, failure) && std::ranges::find(tree.folders, folder) == tree.folders.end())
+        const bool known = std::ranges::find(tree.folders, folder) != tree.folders.end();
+        if (!file.empty() && fs::is_regular_file(file, failure) && !known)
             tree.folders.push_back(folder);
     };
     for (const ModuleClass& moduleClass : kModuleClasses)
