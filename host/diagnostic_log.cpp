@@ -1,7 +1,14 @@
 #include "host/diagnostic_log.h"
 
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "host/host_files.h"
 #include "platform/format.h"
 
 namespace host {
@@ -25,6 +32,43 @@ std::string FormatLogLine(const LoggedRecord& r)
     if (!r.values.empty())
         line += ")";
     return line;
+}
+
+namespace {
+
+// The bytes of a frame dump: two hex digits each, comma-separated, maybe cut ("|Truncated|").
+std::optional<std::size_t> DumpedByteCount(std::string_view text)
+{
+    constexpr std::string_view kCut = "|Truncated|";
+    if (text.ends_with(kCut))
+        text.remove_suffix(kCut.size());
+    if ((text.size() + 1) % 3 != 0)
+        return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i % 3 == 2 ? text[i] != ',' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return std::nullopt;
+    return (text.size() + 1) / 3;
+}
+
+}  // namespace
+
+LoggedRecord WithoutFrameBytes(LoggedRecord record)
+{
+    for (const std::string_view what : {"Message sent: ", "Message received: "}) {
+        const std::size_t at = record.text.find(what);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t bytesAt = at + what.size();
+        const std::string_view dump = std::string_view(record.text).substr(bytesAt);
+        if (const std::optional<std::size_t> count = DumpedByteCount(dump)) {
+            const char* more = dump.ends_with('|') ? "more than " : "";
+            record.text.replace(bytesAt, std::string::npos,
+                                platform::format("%s%u bytes, not logged (--trace writes the frames)", more,
+                                                 static_cast<UINT>(*count)));
+        }
+        break;
+    }
+    return record;
 }
 
 namespace {
@@ -95,7 +139,7 @@ HRESULT DiagnosticLog::WriteThreeValues(LONG level, LONG category, const char* s
     return Take(LoggedRecord::ThreeValues, level, category, source, text, {value3, value1, value2});
 }
 
-CComPtr<IKxDiagnosticLogWrite> TextLog::Make(std::FILE* out, bool owned, LONG maxLevel)
+CComPtr<IKxDiagnosticLogWrite> TextLog::Make(std::FILE* out, bool owned, LONG maxLevel, const std::string& createdPath)
 {
     CComObject<TextLog>* log = nullptr;
     if (FAILED(CComObject<TextLog>::CreateInstance(&log)))
@@ -103,36 +147,48 @@ CComPtr<IKxDiagnosticLogWrite> TextLog::Make(std::FILE* out, bool owned, LONG ma
     log->m_out = out;
     log->m_owned = owned;
     log->m_maxLevel = maxLevel;
+    log->m_createdPath = createdPath;
     return CComPtr<IKxDiagnosticLogWrite>(log);
 }
 
 CComPtr<IKxDiagnosticLogWrite> TextLog::Create(std::FILE* out, LONG maxLevel) { return Make(out, false, maxLevel); }
 
-CComPtr<IKxDiagnosticLogWrite> TextLog::Open(const std::string& path, LONG maxLevel)
+CComPtr<IKxDiagnosticLogWrite> TextLog::Open(const std::string& path, LONG maxLevel, std::string& reason)
 {
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    bool created = false;
+    std::FILE* file = OpenAppendingFile(path, reason, 0600, &created);
     if (!file)
         return nullptr;
-    auto log = Make(file, true, maxLevel);
-    if (!log)
+    CComPtr<IKxDiagnosticLogWrite> log = Make(file, true, maxLevel, created ? path : std::string());
+    if (!log) {
         std::fclose(file);
+        reason = "no memory";
+    }
     return log;
 }
 
 TextLog::~TextLog()
 {
-    if (m_owned)
-        std::fclose(m_out);
+    if (!m_owned)
+        return;
+    // A file this log made and left empty goes again, so that a run leaves no empty log;
+    // only while the name still stands for it.
+    struct stat file {}, named {};
+    if (!m_createdPath.empty() && ::fstat(::fileno(m_out), &file) == 0 && file.st_size == 0 &&
+        ::lstat(m_createdPath.c_str(), &named) == 0 && named.st_dev == file.st_dev && named.st_ino == file.st_ino)
+        ::unlink(m_createdPath.c_str());
+    std::fclose(m_out);
 }
 
 void TextLog::Record(LoggedRecord record)
 {
     if (record.level > m_maxLevel)
         return;
-    std::string line = FormatLogLine(record) + "\n";
+    std::string line = FormatLogLine(WithoutFrameBytes(std::move(record))) + "\n";
     std::lock_guard lock(m_mutex);
     std::fputs(line.c_str(), m_out);
     std::fflush(m_out);
+    m_createdPath.clear();
 }
 
 CComPtr<CComObject<RecordingLog>> RecordingLog::Create()

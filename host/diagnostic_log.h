@@ -1,6 +1,7 @@
 // The host's log object: takes the module's records and writes them as readable lines to
-// a file or standard error, keeping those at or below a level. The recording variant keeps
-// them for tests.
+// a file or standard error, keeping those at or below a level. The phone's frames stay out
+// of it (they hold the phone's data, contacts as hex): `--trace` writes them, when asked.
+// The recording variant keeps every record for tests.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +26,10 @@ struct LoggedRecord {
 };
 
 std::string FormatLogLine(const LoggedRecord& record);
+
+// The record with the bytes of a frame dump ("Message sent: 00,00,10,d1,...") replaced by
+// their count; any other record as it is.
+LoggedRecord WithoutFrameBytes(LoggedRecord record);
 
 // The log object and its record writer on one identity; the derived classes decide what
 // becomes of a record.
@@ -54,7 +59,8 @@ private:
                  std::vector<LONG> values);
 };
 
-// Writes records of level <= maxLevel to `out` (a log file or standard error), one line each.
+// Writes records of level <= maxLevel to `out` (a log file or standard error), one line
+// each, frame dumps without their bytes.
 class TextLog : public DiagnosticLog {
 public:
     BEGIN_COM_MAP(TextLog)
@@ -64,18 +70,22 @@ public:
     END_COM_MAP()
 
     static CComPtr<IKxDiagnosticLogWrite> Create(std::FILE* out, LONG maxLevel);
-    // Appends to a log file; null when it cannot be opened.
-    static CComPtr<IKxDiagnosticLogWrite> Open(const std::string& path, LONG maxLevel);
+    // Appends to a log file, opened as OpenAppendingFile opens it (a new one 0600 under the
+    // umask, never through a link); null with the reason in `reason`. A file the log created
+    // and wrote no line into is removed again when the log goes.
+    static CComPtr<IKxDiagnosticLogWrite> Open(const std::string& path, LONG maxLevel, std::string& reason);
 
 protected:
     ~TextLog() override;
 
 private:
-    static CComPtr<IKxDiagnosticLogWrite> Make(std::FILE* out, bool owned, LONG maxLevel);
+    static CComPtr<IKxDiagnosticLogWrite> Make(std::FILE* out, bool owned, LONG maxLevel,
+                                               const std::string& createdPath = {});
     void Record(LoggedRecord record) override;
     std::FILE* m_out = nullptr;
     bool m_owned = false;
     LONG m_maxLevel = 0;
+    std::string m_createdPath;  // the file the log created, while it holds no line
     std::mutex m_mutex;
 };
 

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
 
 namespace host {
 
@@ -26,5 +30,18 @@ inline constexpr const char* kMessageModuleFiles[] = {
 // and writes the whole registry to `registryFile`. False, with the reason in `error`, when
 // the module is not in the folder or the file cannot be written.
 bool Install(const std::string& folder, const std::string& registryFile, std::string& error);
+
+// A value of the registry as a UTF-8 text; empty when it is not there.
+std::string RegistryText(HKEY root, std::u16string_view subKey, std::u16string_view name);
+
+// What a run never writes into: the folders of the installation it loads (kxtool's own,
+// `programFolder`, and those of the files the registry file names that are there: the
+// module, the server messages) and the registry file itself. The registry is read only when
+// KX_REGISTRY names a regular file.
+struct InstalledTree {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+};
+InstalledTree FindInstalledTree(const std::string& programFolder);
 
 }  // namespace host

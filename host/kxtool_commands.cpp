@@ -272,18 +272,8 @@ bool HoldsNothing(IStorage* storage)
 // The module the registry names for the component registry; empty when it names none.
 std::string RegisteredModule()
 {
-    const std::u16string key = u"CLSID\\" + platform::to_u16string(CLSID_DataItemComponentDll) + u"\\InprocServer32";
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return {};
-    std::u16string path(4096, u'\0');
-    DWORD size = static_cast<DWORD>(path.size() * sizeof(char16_t));
-    const LSTATUS status = RegQueryValueExW(opened, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path.data()), &size);
-    RegCloseKey(opened);
-    if (status != ERROR_SUCCESS)
-        return {};
-    path.resize(std::char_traits<char16_t>::length(path.c_str()));
-    return platform::wide_to_utf8(path);
+    return RegistryText(HKEY_CLASSES_ROOT,
+                        u"CLSID\\" + platform::to_u16string(CLSID_DataItemComponentDll) + u"\\InprocServer32", u"");
 }
 
 bool LoadItems(IUnknown* access, std::vector<Component>& catalog, std::string& error)
@@ -316,17 +306,31 @@ int List()
     return kExitSuccess;
 }
 
-// The files of a run, each named for one role only; refused before anything is written.
-bool CheckFiles(const ToolOptions& options, const char* fileRole, std::string& error)
+// The files a run names, refused before anything is written and before the log is opened:
+// one file named for two roles, and an output in kxtool's own installation.
+bool CheckRunFiles(const ToolOptions& options, std::string& error)
 {
-    std::vector<NamedFile> files{{fileRole, options.file}};
-    if (options.phone != "demo")
-        files.push_back({"--phone", options.phone});
+    std::vector<NamedFile> files;
+    std::vector<NamedFile> outputs;
+    auto add = [&](const std::string& role, const std::string& path, bool written) {
+        files.push_back({role, path});
+        if (written)
+            outputs.push_back({role, path});
+    };
+    const bool items = options.command == Command::Backup || options.command == Command::Restore;
+    if (items || options.command == Command::Show || options.command == Command::PhoneInit)
+        add(options.command == Command::Backup    ? "--out"
+            : options.command == Command::Restore ? "--in"
+                                                  : "FILE",
+            options.file, options.command == Command::Backup || options.command == Command::PhoneInit);
+    if (items && options.phone != "demo")
+        add("--phone", options.phone, options.command == Command::Restore);  // a restore writes the profile back
     if (!options.trace.empty())
-        files.push_back({"--trace", options.trace});
+        add("--trace", options.trace, true);
     if (const char* log = std::getenv("KX_LOG"); log && *log && std::string(log) != "-")
-        files.push_back({"KX_LOG", log});
-    return CheckDistinctFiles(files, error);
+        add("KX_LOG", log, true);
+    const InstalledTree tree = FindInstalledTree(ProgramFolder());
+    return CheckDistinctFiles(files, error) && CheckOutsideInstallation(outputs, tree.folders, tree.files, error);
 }
 
 // What a run of items did: its exit status, and the file it wrote (the backup, the rewritten
@@ -362,8 +366,6 @@ Outcome Backup(const ToolOptions& options, const RunContext& context)
 {
     InterruptAbort abort;
     std::string error;
-    if (!CheckFiles(options, "--out", error))
-        return {Failed(error)};
     // Refused before any item runs, rather than after all of them.
     ReplacingFile out;
     if (!out.Open(options.file, error))
@@ -459,8 +461,6 @@ Outcome Restore(const ToolOptions& options, const RunContext& context)
 {
     InterruptAbort abort;
     std::string error;
-    if (!CheckFiles(options, "--in", error))
-        return {Failed(error)};
     CComPtr<IStorage> root;
     if (!OpenBackup(options.file, root, error))
         return {Failed(error)};
@@ -720,7 +720,7 @@ Outcome Run(const ToolOptions& options)
     }
     RunContext context;
     std::string error;
-    if (!OpenHostLog(context.log, error))
+    if (!CheckRunFiles(options, error) || !OpenHostLog(context.log, error))
         return {Failed(error)};
     const DiagnosticRouting routing(context.log);
     switch (options.command) {
@@ -755,8 +755,9 @@ std::string ProgramFolder()
 
 int Main(std::span<const std::string> args)
 {
-    // A write past the file-size limit fails as any write error does, and its temporary goes.
-    IgnoreFileSizeSignal();
+    // A write past the file-size limit or into a closed pipe fails as any write error does,
+    // and its temporary goes.
+    TakeWriteSignalsAsErrors();
     ToolOptions options;
     std::string error;
     if (!ParseArguments(args, options, error))

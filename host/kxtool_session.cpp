@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <utility>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/diagnostic_log.h"
 #include "host/kxtool_catalog.h"
@@ -27,7 +27,13 @@ namespace {
 // Wakes the interrupt thread when its object goes.
 constexpr int kStopSignal = SIGUSR2;
 
-constexpr std::pair<const char*, int> kInterruptSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+// Every signal that would end the process unasked, so that each ends the run as Ctrl-C does
+// (the outputs' temporaries go, the old files stay whole). SIGKILL cannot be taken; the
+// temporaries have no name where the file system allows it.
+constexpr std::pair<const char*, int> kInterruptSignals[] = {
+    {"SIGINT", SIGINT},   {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},   {"SIGQUIT", SIGQUIT},     {"SIGPIPE", SIGPIPE},
+    {"SIGALRM", SIGALRM}, {"SIGUSR1", SIGUSR1}, {"SIGXCPU", SIGXCPU}, {"SIGVTALRM", SIGVTALRM},
+};
 
 sigset_t WaitedSignals()
 {
@@ -155,11 +161,10 @@ bool OpenHostLog(CComPtr<IKxDiagnosticLogWrite>& log, std::string& error)
     if (std::string(path) == "-") {
         log = TextLog::Create(stderr, maxLevel);
     } else {
-        errno = 0;
-        log = TextLog::Open(path, maxLevel);
+        std::string reason;
+        log = TextLog::Open(path, maxLevel, reason);
         if (!log) {
-            error = std::string("KX_LOG=") + path + ": the log file cannot be opened: " +
-                    (errno ? std::strerror(errno) : "no memory");
+            error = std::string("KX_LOG=") + path + ": the log file cannot be opened: " + reason;
             return false;
         }
     }

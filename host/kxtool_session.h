@@ -20,12 +20,13 @@
 
 namespace host::tool {
 
-// A manual-reset event that SIGINT, SIGTERM or SIGHUP sets, for as long as the object lives.
-// The signals are blocked in the creating thread (create it before any other thread) and taken
-// by a thread of its own, which may call SetEvent where a signal handler may not.
+// A manual-reset event that SIGINT sets, and every other signal that would end the process
+// (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE ...), for as long as the object lives. The signals are
+// blocked in the creating thread (create it before any other thread) and taken by a thread
+// of its own, which may call SetEvent where a signal handler may not.
 //
-// For tests, KX_TEST_SIGNAL=NAME@N (NAME one of SIGINT, SIGTERM, SIGHUP) sends the process that
-// signal as the N-th item of the run starts, and NAME@N+ at the N-th item's first progress
+// For tests, KX_TEST_SIGNAL=NAME@N (NAME one of those signals, say SIGTERM) sends the process
+// that signal as the N-th item of the run starts, and NAME@N+ at the N-th item's first progress
 // event; the run goes on once the signal is taken.
 class InterruptAbort {
 public:

@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/handles.h"
 #include "platform/hresult.h"
 #include "platform/lasterror.h"
 
@@ -16,6 +17,8 @@ namespace {
 using namespace std::chrono;
 
 std::atomic<Clock*> g_installed{nullptr};
+
+thread_local HANDLE t_pauseAbort = nullptr;
 
 constexpr ULONGLONG kNever = std::numeric_limits<ULONGLONG>::max();
 
@@ -176,6 +179,21 @@ bool VirtualClock::RunNextActionUntil(ULONGLONG limit)
     action();
     return true;
 }
+
+// ---- Pauses that an abort ends
+
+bool PauseUnlessAborted(DWORD milliseconds)
+{
+    if (!t_pauseAbort) {
+        Clock::current().Sleep(milliseconds);
+        return true;
+    }
+    return WaitForSingleObject(t_pauseAbort, milliseconds) == WAIT_TIMEOUT;
+}
+
+PauseAbortScope::PauseAbortScope(HANDLE abortEvent) noexcept : m_outer(t_pauseAbort) { t_pauseAbort = abortEvent; }
+
+PauseAbortScope::~PauseAbortScope() { t_pauseAbort = m_outer; }
 
 ScopedVirtualClock::ScopedVirtualClock(SystemTimePoint start, ULONGLONG startTickCount)
     : VirtualClock(start, startTickCount), m_previous(Clock::Install(this))

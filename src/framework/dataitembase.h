@@ -140,6 +140,7 @@ private:
                 return RefuseArguments(method, "Could not open Abort-event.");
             const CItemIdentity identity = Identity();
             const CStringW streamName(platform::view(streamOrStorageName));
+            const platform::PauseAbortScope pauses(m_hAbortEvent);  // the item's pauses end on the abort
             return (Item().*hook)(identity, storage, streamName, flags);
         });
     }

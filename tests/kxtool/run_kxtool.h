@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,7 +42,30 @@ struct ToolSetup {
     std::optional<mode_t> umask;  // the test's own by default
     // KX_VIRTUAL_CLOCK=1: the phone's pauses and time-outs take no real time, as in every test.
     bool virtualClock = true;
+    // Sees each line of standard error (without its line feed) as kxtool writes it, with
+    // kxtool's process id, so that a test can act at a chosen moment of the run.
+    std::function<void(pid_t, const std::string&)> onErrorLine;
 };
+
+// Reads standard error through `pipe` until kxtool closes it, giving each line to `onLine`.
+inline std::string ReadErrorLines(int pipe, pid_t pid, const std::function<void(pid_t, const std::string&)>& onLine)
+{
+    std::string all;
+    std::size_t lineStart = 0;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipe, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        all.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = all.find('\n', lineStart)) != std::string::npos; lineStart = end + 1)
+            onLine(pid, all.substr(lineStart, end - lineStart));
+    }
+    ::close(pipe);
+    return all;
+}
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {
@@ -96,12 +121,15 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
     const std::string out = setup.standardOut.empty() ? (folder.path() / "out").string() : setup.standardOut;
     const std::string err = (folder.path() / "err").string();
     ToolRun run;
+    int errorPipe[2] = {-1, -1};
+    if (setup.onErrorLine && ::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return run;
     // Only calls that are safe between fork and exec in a program with threads.
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = setup.onErrorLine ? errorPipe[1] : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
             ::_exit(127);
         const struct rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
@@ -112,6 +140,10 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    if (setup.onErrorLine) {
+        ::close(errorPipe[1]);
+        run.err = pid > 0 ? ReadErrorLines(errorPipe[0], pid, setup.onErrorLine) : (::close(errorPipe[0]), "");
+    }
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
         if (WIFEXITED(status))
@@ -121,7 +153,8 @@ inline ToolRun RunKxtool(const std::vector<std::string>& args, const ToolSetup& 
     }
     if (setup.standardOut.empty())
         run.out = ReadFile(out);
-    run.err = ReadFile(err);
+    if (!setup.onErrorLine)
+        run.err = ReadFile(err);
     return run;
 }
 

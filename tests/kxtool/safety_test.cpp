@@ -1,15 +1,20 @@
 // kxtool under hostile and broken input, run as a user runs it: no crash, no file lost or
-// changed where a run is refused, messages that name what failed, and the exit statuses.
+// changed where a run is refused or ended by a signal, messages that name what failed, and
+// the exit statuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 
+#include "host/host_files.h"
 #include "host/kxtool_backupfile.h"
 #include "host/kxtool_catalog.h"
+#include "host/simulated_phone.h"
 #include "kxtool/run_kxtool.h"
 
 namespace {
@@ -382,6 +387,254 @@ TEST(KxtoolFailureText, ACodeWithoutErrorInformationTakesItsTextFromTheMessageTa
     EXPECT_EQ(host::tool::SystemFailure(static_cast<HRESULT>(0x840E0003)).Describe(), "0x840E0003: Unknown exception");
     EXPECT_EQ(host::tool::SystemFailure(E_NOTIMPL).Describe(), "0x80004001: Not implemented");
     EXPECT_EQ(host::tool::SystemFailure(static_cast<HRESULT>(0x8FFF1234)).Describe(), "0x8FFF1234: no error information");
+}
+
+
+// --- Signals at chosen moments -----------------------------------------------------------
+
+// A moment of a run, told by a line of its standard error, and what the run writes.
+struct Moment {
+    std::string name;
+    std::string what;
+    std::vector<std::string> args;  // {} stands for the test's folder
+    std::string line;
+    bool restore;
+};
+
+const Moment kMoments[] = {
+    {"BackupAtItsSecondItem", "a backup at its second item", {"backup", "--phone", "{}/p.xml", "--out", "{}/b.kxb", "--trace", "{}/t.txt"},
+     "T9Dictionary 1.0: ", false},
+    {"BackupLateInItsRun", "a backup late in its run", {"backup", "--phone", "{}/p.xml", "--out", "{}/b.kxb", "--trace", "{}/t.txt"},
+     "VyrFiles 1.0: ", false},
+    // Before the pauses: 5 s after the entries, then 2 s and 2 s round the speed dials.
+    {"RestoreWritingContacts", "a restore writing contacts",
+     {"restore", "--phone", "{}/p.xml", "--in", "{}/c.kxb", "--items", "Contacts", "--trace", "{}/t.txt"},
+     "Contacts Rv20_FMAN: Phonebook 1/55", true},
+};
+
+class KxtoolSignals : public KxtoolSafety, public ::testing::WithParamInterface<Moment> {
+protected:
+    // kxtool with `signal` sent once a line of its standard error holds `moment.line`.
+    ToolRun RunSignalled(const Moment& moment, int signal)
+    {
+        std::vector<std::string> args;
+        for (const std::string& arg : moment.args)
+            args.push_back(std::regex_replace(arg, std::regex("\\{\\}"), folder.path().string()));
+        bool sent = false;
+        ToolSetup setup;
+        setup.onErrorLine = [&](pid_t pid, const std::string& line) {
+            if (!sent && Has(line, moment.line))
+                sent = ::kill(pid, signal) == 0;
+        };
+        ToolRun run = RunKxtool(args, setup);
+        EXPECT_TRUE(sent) << "no line " << moment.line << " in " << run.err;
+        return run;
+    }
+
+    // Whether an output's temporary has no name here, so that even a killed run leaves none.
+    bool UnnamedTemporaries() const
+    {
+        host::ReplacingFile probe;
+        std::string error;
+        return probe.Open(At("probe"), error) && probe.Unnamed();
+    }
+};
+
+TEST_P(KxtoolSignals, EveryTerminatingSignalEndsTheRunLeavingNothingBesideItsFiles)
+{
+    const Moment& moment = GetParam();
+    MakeProfileAndBackup();
+    ASSERT_EQ(RunKxtool({"backup", "--phone", "demo", "--out", At("c.kxb"), "--items", "Contacts"}).status, 0);
+    Write(Path("t.txt"), "an old trace\n", 0640);
+    const Snapshot before = Take(folder.path());
+    auto names = [](const Snapshot& snapshot) {
+        std::vector<std::string> list;
+        for (const auto& [name, entry] : snapshot)
+            list.push_back(name);
+        return list;
+    };
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXCPU, SIGVTALRM, SIGKILL};
+    for (const int signal : signals) {
+        SCOPED_TRACE(moment.what + ", " + strsignal(signal));
+        const ToolRun run = RunSignalled(moment, signal);
+        const Snapshot after = Take(folder.path());
+        if (signal == SIGKILL) {
+            EXPECT_EQ(run.signal, SIGKILL);
+            // Nothing was put in place; with unnamed temporaries nothing stays beside it either.
+            if (UnnamedTemporaries())
+                EXPECT_EQ(after, before);
+            else
+                EXPECT_EQ(after.at("b.kxb"), before.at("b.kxb"));
+        } else {
+            EXPECT_EQ(run.signal, 0) << run.err;
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_TRUE(Has(run.err, "kxtool: interrupted: ")) << run.err;
+            EXPECT_EQ(names(after), names(before));  // no temporary beside any file
+            EXPECT_EQ(after.at("b.kxb"), before.at("b.kxb"));
+            EXPECT_EQ(after.at("c.kxb"), before.at("c.kxb"));
+            if (moment.restore) {
+                EXPECT_TRUE(Has(run.out, "Contacts\tRv20_FILE2\tnot run\tinterrupted\n")) << run.out;
+                // The profile holds the phone's state as the run left it, whole.
+                phone::Profile profile;
+                std::string error;
+                EXPECT_TRUE(host::LoadProfile(At("p.xml"), profile, error)) << error;
+                EXPECT_EQ(after.at("p.xml").mode, 0600u);
+            } else {
+                EXPECT_EQ(after.at("p.xml"), before.at("p.xml"));
+            }
+        }
+        // The next run starts from the same files.
+        for (const std::string name : {"p.xml", "t.txt"})
+            Write(Path(name), before.at(name).bytes, before.at(name).mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KxtoolSignals, ::testing::ValuesIn(kMoments),
+                         [](const auto& info) { return info.param.name; });
+
+// --- Outputs onto kxtool's own installation ------------------------------------------------
+
+TEST_F(KxtoolSafety, NoOutputIsWrittenIntoKxtoolsOwnInstallation)
+{
+    MakeProfileAndBackup();
+    const fs::path bin = test_support::program_folder();
+    const std::string registry = (bin / "kx_registry.txt").string();
+    // A registry elsewhere that names this build's tree, and one that names a module in a
+    // folder of the test's own.
+    fs::create_directory(Path("reg"));
+    ASSERT_EQ(RunKxtool({"install", "--dir", bin.string(), "--registry", At("reg/registry.txt")}).status, 0);
+    fs::create_directory(Path("inst"));
+    Write(Path("inst/libkx_productdata_dataitems.so"), "a module");
+    Write(Path("inst/p.xml"), ReadFile(Path("p.xml")), 0600);
+    Write(Path("custom.txt"), "[HKEY_CLASSES_ROOT\\CLSID\\{06FA320F-B4ED-4A7A-889D-58549A24E2A1}\\InprocServer32]\n"
+                              "@=path:\"inst/libkx_productdata_dataitems.so\"\n");
+    fs::create_symlink(registry, Path("to-registry"));
+    auto stamp = [](const fs::path& file) {
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        return std::tuple(st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const std::string installed[] = {"kx_registry.txt", "libkx_productdata_dataitems.so", "libkx_server_msg.so",
+                                     "demo_product_configuration.xml", "wap_app_mappings.ini", "kxtool"};
+    std::map<std::string, decltype(stamp(bin))> stamps;
+    for (const std::string& name : installed)
+        stamps[name] = stamp(bin / name);
+    const Snapshot before = Take(folder.path());
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string refused;  // the output as the message names it
+        ToolSetup setup;
+    };
+    const std::string newInBin = (bin / "kxtool-never-written.kxb").string();
+    const std::string demo = "demo";
+    const Case cases[] = {
+        {{"backup", "--phone", demo, "--out", registry}, "--out names " + registry},
+        {{"backup", "--phone", demo, "--out", (bin / "libkx_productdata_dataitems.so").string()}, "--out names "},
+        {{"backup", "--phone", demo, "--out", (bin / "libkx_server_msg.so").string()}, "--out names "},
+        {{"backup", "--phone", demo, "--out", (bin / "demo_product_configuration.xml").string()}, "--out names "},
+        {{"backup", "--phone", demo, "--out", (bin / ".." / bin.filename() / "kxtool-never-written.kxb").string()},
+         "--out names "},
+        {{"backup", "--phone", demo, "--out", At("to-registry")}, "--out names " + At("to-registry")},
+        {{"backup", "--phone", demo, "--out", At("x.kxb"), "--trace", (bin / "wap_app_mappings.ini").string()},
+         "--trace names "},
+        {{"restore", "--phone", demo, "--in", At("b.kxb"), "--trace", newInBin}, "--trace names " + newInBin},
+        {{"phone", "init", newInBin}, "FILE names " + newInBin},
+        {{"backup", "--phone", demo, "--out", At("x.kxb")}, "KX_LOG names " + registry, {std::nullopt, {{"KX_LOG", registry}}}},
+        {{"list"}, "KX_LOG names " + registry, {std::nullopt, {{"KX_LOG", registry}}}},
+        {{"backup", "--phone", demo, "--out", At("reg/registry.txt")}, "--out names " + At("reg/registry.txt"),
+         {At("reg/registry.txt")}},
+        {{"backup", "--phone", demo, "--out", newInBin}, "--out names " + newInBin, {At("reg/registry.txt")}},
+        {{"restore", "--phone", At("inst/p.xml"), "--in", At("b.kxb")}, "--phone names " + At("inst/p.xml"), {At("custom.txt")}},
+        {{"backup", "--phone", demo, "--out", At("inst/b.kxb")}, "--out names " + At("inst/b.kxb"), {At("custom.txt")}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunKxtool(c.args, c.setup);
+        EXPECT_EQ(run.status, 1) << testing::PrintToString(c.args) << run.err;
+        EXPECT_TRUE(Has(run.err, "kxtool: " + c.refused)) << run.err;
+        EXPECT_TRUE(Has(run.err, "kxtool's installation")) << run.err;
+        EXPECT_EQ(run.out, "");
+        for (const std::string& name : installed)
+            EXPECT_EQ(stamp(bin / name), stamps[name]) << name << " changed by " << testing::PrintToString(c.args);
+        EXPECT_FALSE(fs::exists(newInBin));
+        EXPECT_EQ(Take(folder.path()), before) << testing::PrintToString(c.args);
+    }
+    // Beside the installation a backup is written as ever, also into the folder of a registry
+    // file that names a tree elsewhere.
+    for (const std::optional<std::string>& named : {std::optional<std::string>(), std::optional(At("reg/registry.txt"))}) {
+        const ToolRun run = RunKxtool({"backup", "--phone", demo, "--out", At("reg/b.kxb"), "--items", "ScreenSaver"}, named);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::exists(Path("reg/b.kxb")));
+        fs::remove(Path("reg/b.kxb"));
+    }
+}
+
+// --- The log file -----------------------------------------------------------------------------
+
+TEST_F(KxtoolSafety, TheLogFileIsWrittenAsEveryOtherFileAndHoldsNoFrames)
+{
+    MakeProfileAndBackup();
+    Write(Path("victim"), "not to be touched", 0640);
+    Write(Path("kept.log"), "an earlier run\n", 0644);
+    fs::create_symlink(Path("victim"), Path("link.log"));
+    fs::create_hard_link(Path("victim"), Path("hard.log"));
+    ASSERT_EQ(::mkfifo(At("fifo.log").c_str(), 0600), 0);
+    const Snapshot before = Take(folder.path());
+    const std::vector<std::string> backup = {"backup", "--phone", "demo", "--out", At("x.kxb"), "--items",
+                                             "ScreenSaver,Contacts:Rv20_FMAN"};
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string log;
+        std::string refusal;  // empty: the run goes on and writes the log
+    };
+    const Case cases[] = {
+        {backup, "new.log", ""},
+        {backup, "kept.log", ""},
+        {backup, "link.log", "KX_LOG=" + At("link.log") + ": the log file cannot be opened: it is a symbolic link"},
+        {backup, "hard.log", "KX_LOG=" + At("hard.log") + ": the log file cannot be opened: it has further names"},
+        {backup, "fifo.log", "KX_LOG=" + At("fifo.log") + ": the log file cannot be opened: it is not a regular file"},
+        {{"backup", "--phone", "demo", "--out", At("b.kxb")}, "b.kxb", "--out and KX_LOG name the same file " + At("b.kxb")},
+        {{"backup", "--phone", "demo", "--out", At("x.kxb")}, "x.kxb", "--out and KX_LOG name the same file " + At("x.kxb")},
+        {{"backup", "--phone", At("p.xml"), "--out", At("x.kxb")}, "p.xml", "--phone and KX_LOG name the same file"},
+        {{"restore", "--phone", "demo", "--in", At("b.kxb"), "--trace", At("t.txt")}, "t.txt",
+         "--trace and KX_LOG name the same file " + At("t.txt")},
+        {{"restore", "--phone", "demo", "--in", At("b.kxb")}, "b.kxb", "--in and KX_LOG name the same file"},
+        {{"show", At("b.kxb")}, "b.kxb", "FILE and KX_LOG name the same file"},
+    };
+    for (const mode_t umask : {mode_t{022}, mode_t{0}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.log + " " + testing::PrintToString(c.args));
+            ToolSetup setup{std::nullopt, {{"KX_LOG", At(c.log)}, {"KX_LOG_LEVEL", "6"}}};
+            setup.umask = umask;
+            const ToolRun run = RunKxtool(c.args, setup);
+            Snapshot after = Take(folder.path());
+            if (!c.refusal.empty()) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_TRUE(Has(run.err, "kxtool: " + c.refusal)) << run.err;
+                EXPECT_EQ(after, before);  // no log, no output, the planted files as they were
+                continue;
+            }
+            EXPECT_EQ(run.status, 0) << run.err;
+            const std::string log = after[c.log].bytes;
+            EXPECT_EQ(after[c.log].mode, c.log == "new.log" ? 0600u : 0644u);
+            EXPECT_TRUE(log.starts_with(c.log == "kept.log" ? "an earlier run\n[" : "[")) << log.substr(0, 80);
+            // The exchanges show, their bytes (the contacts among them) do not.
+            EXPECT_TRUE(Has(log, "Message sent: 22 bytes, not logged (--trace writes the frames)")) << log.substr(0, 400);
+            EXPECT_FALSE(std::regex_search(log, std::regex("Message (sent|received): [0-9a-f]{2},")));
+            EXPECT_EQ(after.at("victim"), before.at("victim"));
+            fs::remove(Path("x.kxb"));
+            if (c.log == "new.log")
+                fs::remove(Path("new.log"));
+            else
+                Write(Path(c.log), before.at(c.log).bytes, before.at(c.log).mode);
+        }
+    }
+    // A run that logs nothing leaves no log behind.
+    const ToolRun quiet = RunKxtool({"backup", "--phone", "demo", "--out", At("x.kxb"), "--items", "ScreenSaver"},
+                                    ToolSetup{std::nullopt, {{"KX_LOG", At("quiet.log")}}});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_FALSE(fs::exists(Path("quiet.log")));
 }
 
 }  // namespace

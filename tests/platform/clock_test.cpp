@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "platform/handles.h"
 #include "platform/hresult.h"
 #include "platform/lasterror.h"
 
@@ -269,6 +270,32 @@ TEST(RealClock, AgreesWithTheSystem)
     EXPECT_GE(st.wYear, 2024);
     const ULONGLONG before = GetTickCount64();
     EXPECT_GE(GetTickCount64(), before);
+}
+
+TEST(PauseUnlessAborted, WaitsOnTheThreadsAbortEventAndTheClockOutsideACallItSleeps)
+{
+    platform::ScopedVirtualClock clock;
+    HANDLE abort = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    auto pause = [&](DWORD ms) {
+        const ULONGLONG start = GetTickCount64();
+        const bool whole = platform::PauseUnlessAborted(ms);
+        return std::pair(whole, GetTickCount64() - start);
+    };
+    EXPECT_EQ(pause(500), std::pair(true, ULONGLONG{500}));  // no abort event: a sleep
+    {
+        const platform::PauseAbortScope scope(abort);
+        EXPECT_EQ(pause(500), std::pair(true, ULONGLONG{500}));
+        clock.Schedule(200, [&] { SetEvent(abort); });
+        EXPECT_EQ(pause(5000), std::pair(false, ULONGLONG{200}));
+        EXPECT_EQ(pause(5000), std::pair(false, ULONGLONG{0}));
+        {
+            const platform::PauseAbortScope inner(nullptr);
+            EXPECT_EQ(pause(300), std::pair(true, ULONGLONG{300}));
+        }
+        EXPECT_EQ(pause(5000), std::pair(false, ULONGLONG{0}));  // the outer event again
+    }
+    EXPECT_EQ(pause(100), std::pair(true, ULONGLONG{100}));
+    CloseHandle(abort);
 }
 
 }  // namespace

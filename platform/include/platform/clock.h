@@ -28,6 +28,25 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);
 
 namespace platform {
 
+// A pause of a Backup or Restore that the host's abort ends early: the item framework makes
+// the call's abort event the thread's for the length of the call, and the pause waits on
+// it as well as on the clock. Outside such a call it is a Sleep. True when the whole pause
+// passed; false when the abort ended it (or the event cannot be waited on).
+bool PauseUnlessAborted(DWORD milliseconds);
+
+// Makes `abortEvent` the event that ends this thread's pauses (null: none) while it lives,
+// then gives back the enclosing one.
+class PauseAbortScope {
+public:
+    explicit PauseAbortScope(HANDLE abortEvent) noexcept;
+    ~PauseAbortScope();
+    PauseAbortScope(const PauseAbortScope&) = delete;
+    PauseAbortScope& operator=(const PauseAbortScope&) = delete;
+
+private:
+    HANDLE m_outer;
+};
+
 using SystemTimePoint = std::chrono::system_clock::time_point;
 
 // The source of time for the whole process. Every wait with a time-out goes through

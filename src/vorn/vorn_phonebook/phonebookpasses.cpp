@@ -52,7 +52,7 @@ void CVornPhoneBook::ReleaseMemory(BYTE memory, WORD code, DWORD pauseMs)
         // The release is the last word to the phone; what it answers changes nothing here.
     }
     if (pauseMs)
-        Sleep(pauseMs);
+        platform::PauseUnlessAborted(pauseMs);
 }
 
 LONG CVornPhoneBook::WritePhone(PhoneBookStruct* first, BYTE memory)
@@ -94,7 +94,7 @@ LONG CVornPhoneBook::WritePhone(PhoneBookStruct* first, BYTE memory)
                     return Appended("CVornPhoneBook::WritePhone - write failed;VORN=%0x", VornStatus::TravFailed);
                 }
                 if (++written % kEntriesBetweenPauses == 0)
-                    Sleep(kWritePauseMs);
+                    platform::PauseUnlessAborted(kWritePauseMs);
             }
         } catch (...) {
             SetTimeout(timeout);
@@ -258,7 +258,7 @@ LONG CVornPhoneBook::BindSpeedKey(const PhoneBookStruct& record, int slot, WORD 
 
 LONG CVornPhoneBook::VornWriteAllSpeedNumbersToPhone()
 {
-    Sleep(kSpeedDialPauseMs);
+    platform::PauseUnlessAborted(kSpeedDialPauseMs);
     BYTE status = 0;
     LONG reservation = MsgPhoneBookMemoryReserve(kAllMemories, kReserveSpeedDials, 0, &status);
     if (reservation == 0 && status != 0)
