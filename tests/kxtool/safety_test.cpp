@@ -409,7 +409,7 @@ const Moment kMoments[] = {
     // Before the pauses: 5 s after the entries, then 2 s and 2 s round the speed dials.
     {"RestoreWritingContacts", "a restore writing contacts",
      {"restore", "--phone", "{}/p.xml", "--in", "{}/c.kxb", "--items", "Contacts", "--trace", "{}/t.txt"},
-     "Contacts Rv20_FMAN: Phonebook 1/55", true},
+     "Contacts Rv20_FMAN: 55%", true},
 };
 
 class KxtoolSignals : public KxtoolSafety, public ::testing::WithParamInterface<Moment> {
@@ -467,13 +467,13 @@ TEST_P(KxtoolSignals, EveryTerminatingSignalEndsTheRunLeavingNothingBesideItsFil
                 EXPECT_EQ(after.at("b.kxb"), before.at("b.kxb"));
         } else {
             EXPECT_EQ(run.signal, 0) << run.err;
-            EXPECT_EQ(run.status, 1) << run.err;
-            EXPECT_TRUE(Has(run.err, "kxtool: interrupted: ")) << run.err;
+            EXPECT_EQ(run.status, 4) << run.err;
+            EXPECT_TRUE(Has(run.err, ": interrupted after ")) << run.err;
             EXPECT_EQ(names(after), names(before));  // no temporary beside any file
             EXPECT_EQ(after.at("b.kxb"), before.at("b.kxb"));
             EXPECT_EQ(after.at("c.kxb"), before.at("c.kxb"));
             if (moment.restore) {
-                EXPECT_TRUE(Has(run.out, "Contacts\tRv20_FILE2\tnot run\tinterrupted\n")) << run.out;
+                EXPECT_TRUE(Has(run.out, "Contacts\tRv20_FILE2\tnot run\n")) << run.out;
                 // The profile holds the phone's state as the run left it, whole.
                 phone::Profile profile;
                 std::string error;
