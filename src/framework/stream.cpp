@@ -394,7 +394,7 @@ HRESULT CStream::WriteLine(const CStringA& text)
     }
 }
 
-HRESULT CStream::WriteHexBytes(BYTE value)
+HRESULT CStream::WriteHexByte(BYTE value)
 {
     try {
         std::string text;
@@ -466,7 +466,7 @@ HRESULT CStream::ReadLine(CStringA& text, bool* end)
     }
 }
 
-HRESULT CStream::ReadHexBytes(BYTE* buffer, ULONG size, ULONG* count)
+HRESULT CStream::ReadHexLine(BYTE* buffer, ULONG size, ULONG* count)
 {
     if (!count || (!buffer && size > 0))
         return ReportStreamError(GetLog(), StreamError::NoStream);

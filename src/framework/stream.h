@@ -64,11 +64,11 @@ public:
 
     void SetNameAndVersion(const CStringW& name, const CStringW& version);
 
-    // Text aids over the payload. WriteString and ReadHexBytes let exceptions pass; the others
+    // Text aids over the payload. WriteString and ReadHexLine let exceptions pass; the others
     // answer E_OUTOFMEMORY for any exception.
     HRESULT WriteString(const CStringA& text);
     HRESULT WriteLine(const CStringA& text);
-    HRESULT WriteHexBytes(BYTE value);                      // "%02X,"
+    HRESULT WriteHexByte(BYTE value);                       // "%02X,"
     HRESULT WriteHexWord(WORD value);                       // "%02X,%02X,", high byte first
     HRESULT WriteHexLine(const BYTE* bytes, ULONG count);   // "%02X," per byte, then a line feed
     // The next line without its line feed (and a carriage return before it). At the end of
@@ -76,7 +76,7 @@ public:
     HRESULT ReadLine(CStringA& text, bool* end = nullptr);
     // The next line's "%02X," numbers, at most `size` of them; past the end: none and S_OK.
     // A piece that is not hexadecimal is damage: 0x841E8006 naming it, with the count 0.
-    HRESULT ReadHexBytes(BYTE* buffer, ULONG size, ULONG* count);
+    HRESULT ReadHexLine(BYTE* buffer, ULONG size, ULONG* count);
 
 protected:
     explicit CStream(bool envelope);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             BYTE bytes[64];
             ULONG count = 0;
-            stream.ReadHexBytes(bytes, sizeof bytes, &count);
+            stream.ReadHexLine(bytes, sizeof bytes, &count);
         }
     }
     {

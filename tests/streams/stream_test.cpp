@@ -268,8 +268,8 @@ TEST_F(ItemStream, NothingAttachedGivesNoStream)
     EXPECT_EQ(stream.Read(buffer, 4, nullptr), StreamError::NoStream);
     EXPECT_EQ(stream.Write(nullptr, 4, &count), StreamError::NoStream);
     EXPECT_EQ(stream.WriteHexLine(nullptr, 2), StreamError::NoStream);
-    EXPECT_EQ(stream.ReadHexBytes(nullptr, 2, &count), StreamError::NoStream);
-    EXPECT_EQ(stream.ReadHexBytes(reinterpret_cast<BYTE*>(buffer), 2, nullptr), StreamError::NoStream);
+    EXPECT_EQ(stream.ReadHexLine(nullptr, 2, &count), StreamError::NoStream);
+    EXPECT_EQ(stream.ReadHexLine(reinterpret_cast<BYTE*>(buffer), 2, nullptr), StreamError::NoStream);
 }
 
 TEST_F(ItemStream, StorageFailuresKeepTheirOwnCodes)
@@ -330,7 +330,7 @@ TEST_F(ItemStream, WritersFormatTheirText)
         {"WriteString", [](CStream& s) { return s.WriteString("a b"); }, "a b"},
         {"WriteLine", [](CStream& s) { return s.WriteLine("ab"); }, "ab\n"},
         {"WriteLine empty", [](CStream& s) { return s.WriteLine(""); }, "\n"},
-        {"WriteHexBytes", [](CStream& s) { return s.WriteHexBytes(0x0A); }, "0A,"},
+        {"WriteHexByte", [](CStream& s) { return s.WriteHexByte(0x0A); }, "0A,"},
         {"WriteHexWord", [](CStream& s) { return s.WriteHexWord(0x1234); }, "12,34,"},
         {"WriteHexWord small", [](CStream& s) { return s.WriteHexWord(0x00FE); }, "00,FE,"},
         {"WriteHexLine", [&](CStream& s) { return s.WriteHexLine(bytes, 2); }, "01,AB,\n"},
@@ -373,7 +373,7 @@ TEST_F(ItemStream, ReadLineKeepsWhatIsNotTheLastCarriageReturn)
     }
 }
 
-TEST_F(ItemStream, ReadHexBytesReadsEveryThirdCharacter)
+TEST_F(ItemStream, ReadHexLineReadsEveryThirdCharacter)
 {
     struct Case {
         const char* line;
@@ -393,12 +393,12 @@ TEST_F(ItemStream, ReadHexBytesReadsEveryThirdCharacter)
         OpenRaw(stream, std::string(c.line) + "\n");
         BYTE buffer[8] = {};
         ULONG count = 99;
-        EXPECT_EQ(stream.ReadHexBytes(buffer, c.size, &count), S_OK) << c.line;
+        EXPECT_EQ(stream.ReadHexLine(buffer, c.size, &count), S_OK) << c.line;
         EXPECT_EQ(std::vector<BYTE>(buffer, buffer + count), c.bytes) << c.line;
     }
 }
 
-TEST_F(ItemStream, ReadHexBytesRefusesAPieceThatIsNoNumber)
+TEST_F(ItemStream, ReadHexLineRefusesAPieceThatIsNoNumber)
 {
     // Damage is never a byte: each of these once read as the number before it (or 0).
     struct Case {
@@ -423,11 +423,11 @@ TEST_F(ItemStream, ReadHexBytesRefusesAPieceThatIsNoNumber)
         OpenRaw(stream, std::string(c.line) + "\nFF,\n");
         BYTE buffer[8] = {};
         ULONG count = 99;
-        EXPECT_EQ(stream.ReadHexBytes(buffer, 8, &count), StreamError::NotHex);
+        EXPECT_EQ(stream.ReadHexLine(buffer, 8, &count), StreamError::NotHex);
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(TakeErrorText(), "Item stream error: Stream UserProfiles: \"" + std::string(c.piece) + "\" at character " +
                                        std::to_string(c.at) + " of a line of hexadecimal numbers is no hexadecimal number");
-        EXPECT_EQ(stream.ReadHexBytes(buffer, 8, &count), S_OK);  // the next line is read as ever
+        EXPECT_EQ(stream.ReadHexLine(buffer, 8, &count), S_OK);  // the next line is read as ever
         EXPECT_EQ(std::vector<BYTE>(buffer, buffer + count), std::vector<BYTE>{0xFF});
     }
 }
@@ -516,7 +516,7 @@ TEST_F(ItemStream, TheOtherCallsSeeThePositionAfterTheLastLineRead)
     }
 }
 
-TEST_F(ItemStream, ReadHexBytesReadsWhatWriteHexLineWrote)
+TEST_F(ItemStream, ReadHexLineReadsWhatWriteHexLineWrote)
 {
     CStreamEx stream(false);
     ASSERT_EQ(stream.Create(u"T9", storage), S_OK);
@@ -527,12 +527,12 @@ TEST_F(ItemStream, ReadHexBytesReadsWhatWriteHexLineWrote)
     ASSERT_EQ(stream.Seek(0, STREAM_SEEK_SET), S_OK);
     BYTE buffer[4] = {};
     ULONG count = 0;
-    ASSERT_EQ(stream.ReadHexBytes(buffer, 4, &count), S_OK);
+    ASSERT_EQ(stream.ReadHexLine(buffer, 4, &count), S_OK);
     EXPECT_EQ(std::vector<BYTE>(buffer, buffer + count), (std::vector<BYTE>{0x00, 0x10, 0xFF}));
-    ASSERT_EQ(stream.ReadHexBytes(buffer, 4, &count), S_OK);
+    ASSERT_EQ(stream.ReadHexLine(buffer, 4, &count), S_OK);
     EXPECT_EQ(std::vector<BYTE>(buffer, buffer + count), (std::vector<BYTE>{0xBE, 0xEF}));
     count = 99;
-    EXPECT_EQ(stream.ReadHexBytes(buffer, 4, &count), S_OK);  // past the end
+    EXPECT_EQ(stream.ReadHexLine(buffer, 4, &count), S_OK);  // past the end
     EXPECT_EQ(count, 0u);
 }
 

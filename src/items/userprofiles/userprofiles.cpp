@@ -340,7 +340,7 @@ void CUserProfiles::WriteToStream(CStream& stream, DWORD active, const Records& 
     ThrowIfFailed(stream.WriteHexLine(countBytes, count < 256 ? 1 : 2));
     for (const CProfileSetting& record : records) {
         for (const BYTE byte : {record.type, record.profile, record.extra})
-            ThrowIfFailed(stream.WriteHexBytes(byte));
+            ThrowIfFailed(stream.WriteHexByte(byte));
         ThrowIfFailed(stream.WriteHexLine(record.value.data(), static_cast<ULONG>(record.value.size())));
     }
 }
@@ -349,19 +349,19 @@ bool CUserProfiles::ReadFromStream(CStream& stream, DWORD& active, Records& reco
 {
     BYTE activeBytes[4] = {};
     ULONG read = 0;
-    ThrowIfFailed(stream.ReadHexBytes(activeBytes, 4, &read));
+    ThrowIfFailed(stream.ReadHexLine(activeBytes, 4, &read));
     active = DWORD{activeBytes[0]} | DWORD{activeBytes[1]} << 8 | DWORD{activeBytes[2]} << 16 | DWORD{activeBytes[3]} << 24;
     // A profile number has 8 bits; a larger one is no stored form of this item.
     if (read == 0 || active > 0xFF)
         return false;
     BYTE countBytes[2] = {};
-    ThrowIfFailed(stream.ReadHexBytes(countBytes, 2, &read));
+    ThrowIfFailed(stream.ReadHexLine(countBytes, 2, &read));
     const std::size_t count = countBytes[0] | std::size_t{countBytes[1]} << 8;
     if (count == 0)
         return false;
     std::vector<BYTE> line(kMaxRecordLine);
     for (std::size_t i = 0; i < count; ++i) {
-        ThrowIfFailed(stream.ReadHexBytes(line.data(), kMaxRecordLine, &read));
+        ThrowIfFailed(stream.ReadHexLine(line.data(), kMaxRecordLine, &read));
         // Every record needs its type, profile number and extra byte; a line without them (or
         // missing, the count being larger than the lines) makes the whole form unusable.
         if (read < 3)

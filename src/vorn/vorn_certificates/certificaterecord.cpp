@@ -117,7 +117,7 @@ std::vector<BYTE> CCertificateRecordReader::Line(std::size_t capacity)
     ++m_line;
     std::vector<BYTE> bytes(capacity);
     ULONG count = 0;
-    if (const HRESULT hr = m_stream.ReadHexBytes(bytes.data(), static_cast<ULONG>(capacity), &count); FAILED(hr))
+    if (const HRESULT hr = m_stream.ReadHexLine(bytes.data(), static_cast<ULONG>(capacity), &count); FAILED(hr))
         throw static_cast<LONG>(hr);
     bytes.resize(count);
     return bytes;
