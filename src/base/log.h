@@ -44,6 +44,13 @@ public:
         return r;
     }
 
+    // Appends the value's text in the record's number base (decimal); for chaining.
+    CLogRecord& AppendLong(LONG value)
+    {
+        m_text += std::to_string(value);
+        return *this;
+    }
+
     const std::string& Text() const { return m_text; }
     Kind GetKind() const { return m_kind; }
     bool Entering() const { return m_entering != 0; }

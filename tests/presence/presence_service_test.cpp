@@ -307,7 +307,7 @@ TEST_F(PresenceService, ARestoreChecksTheWholeTextBeforeItEmptiesTheMemory)
     std::ofstream(file) << "[MY PRESENCE #7527091D-4927-11D5-AD57-00508BCD726B]\nPresenceCount = 2\nStatusMessage = 0041\n";
     EXPECT_EQ(service.ExecuteFileToPhone(file.c_str(), CVornMyPresence::kSettingsKind), VornStatus::NotFound);
     EXPECT_EQ(Presence(), demo);
-    EXPECT_EQ(service.VornMyPresenceRestoreFromStream(nullptr), E_POINTER);
+    EXPECT_EQ(service.VornMyPresenceRestoreFromXml(nullptr), E_POINTER);
 }
 
 TEST_F(PresenceService, ThePhoneStepsFailWithTheirCodesAndTexts)

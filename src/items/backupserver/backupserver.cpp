@@ -205,7 +205,7 @@ HRESULT CBackupServer::BackupDataItem(const CItemIdentity& item, IStorage* stora
     ThrowIfFailed(GetRegisteredTypes(registered));
     const DWORD mask = GetConfiguredTypeMask(registered);
     Progress(kProgressAsking);
-    ThrowIfFailed(Request(Exchange::Backup, mask, fullPath, timeout));
+    ThrowIfFailed(RequestBackup(mask, fullPath, timeout));
     Progress(kProgressAnswered);
     ThrowIfFailed(SaveAllToXML(fullPath, item, storage, streamName));
     Progress(kProgressDone);
@@ -224,7 +224,7 @@ HRESULT CBackupServer::RestoreDataItem(const CItemIdentity& item, IStorage* stor
     ThrowIfFailed(LoadAllFromXML(folder, fullPath, item, storage, streamName, replaced));
     Progress(kProgressAsking);
     // Every type the file holds: neither the registered types nor Types/Type are asked.
-    if (const HRESULT asked = Request(Exchange::Restore, kEveryType, fullPath, timeout); FAILED(asked)) {
+    if (const HRESULT asked = RequestRestore(kEveryType, fullPath, timeout); FAILED(asked)) {
         UndoPhoneFile(fullPath, replaced);  // the phone refused it: its files are as they were
         return asked;
     }
@@ -429,9 +429,17 @@ HRESULT CBackupServer::LoadAllFromXML(const CStringW& folder, CStringW& fullPath
         if (!IsPlainFileName(name.view()))
             return ReportItemError(*this, NotAPlainFileName, name, folder);
         fullPath = JoinPath(folder, name);
+        return CopyStorageFileToPhone(fullPath, storage, replaced);
+    });
+}
+
+HRESULT CBackupServer::CopyStorageFileToPhone(const CStringW& fullPath, IStorage* storage,
+                                              std::optional<std::vector<BYTE>>& replaced)
+{
+    return Guarded([&]() -> HRESULT {
         // The stored file is read whole before the phone's file of that name is deleted.
         std::vector<BYTE> bytes;
-        ThrowIfFailed(ReadStoredFile(name, storage, bytes));
+        ThrowIfFailed(ReadStoredFile(FileNamePart(fullPath), storage, bytes));
         if (PhoneFileExists(fullPath)) {
             if (!GetConfigBool(u"OverwriteExisting", true))
                 return ReportItemError(*this, FileExists, fullPath);

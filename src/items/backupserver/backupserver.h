@@ -57,6 +57,8 @@ private:
     // The backup or restore request of `mask` for the file at `fullPath`, answered within
     // `timeout` milliseconds; the stream's own receive time-out holds again afterwards.
     HRESULT Request(Exchange exchange, DWORD mask, const CStringW& fullPath, LONG timeout);
+    HRESULT RequestBackup(DWORD mask, const CStringW& fullPath, LONG timeout) { return Request(Exchange::Backup, mask, fullPath, timeout); }
+    HRESULT RequestRestore(DWORD mask, const CStringW& fullPath, LONG timeout) { return Request(Exchange::Restore, mask, fullPath, timeout); }
 
     HRESULT SaveAllToXML(const CStringW& fullPath, const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
     // Writes the stored file to the phone; `replaced` receives the bytes of the phone's file of
@@ -68,6 +70,10 @@ private:
     void UndoPhoneFile(const CStringW& fullPath, const std::optional<std::vector<BYTE>>& replaced);
     HRESULT ReadPhoneFile(const CStringW& fullPath, std::vector<BYTE>& bytes);
     HRESULT CopyPhoneFileToStorage(const CStringW& fullPath, IStorage* storage);
+    // Writes the storage's stream of the path's file name to the phone at `fullPath`, replacing
+    // the phone's file when the configuration allows it (its bytes go to `replaced`). The stream
+    // is read whole before the phone's file is deleted; a refused write puts that file back.
+    HRESULT CopyStorageFileToPhone(const CStringW& fullPath, IStorage* storage, std::optional<std::vector<BYTE>>& replaced);
     // The bytes of the storage's stream `name`, whole.
     HRESULT ReadStoredFile(const CStringW& name, IStorage* storage, std::vector<BYTE>& bytes);
     HRESULT WritePhoneFile(const CStringW& fullPath, const std::vector<BYTE>& bytes);

@@ -20,11 +20,6 @@ const std::initializer_list<CItemIdentity> kRows = {{u"VyrFiles", u"1.0"}, {u"Fi
 
 std::u16string Number(long long value) { return platform::utf8_to_wide(std::to_string(value)); }
 
-const char16_t* FlagText(LONG flag)
-{
-    return flag == PHONE_FLAG_TRUE ? u"True" : flag == PHONE_FLAG_FALSE ? u"False" : u"Not supported";
-}
-
 std::string Narrow(std::u16string_view text) { return platform::to_narrow(text); }
 
 std::u16string Text(const CComBSTR& text) { return std::u16string(text.view()); }
@@ -68,13 +63,12 @@ HRESULT CFileBackup::GetConfiguration()
     return S_OK;
 }
 
-HRESULT CFileBackup::ReadConfiguredItems()
+CComPtr<IKxConfigurationNodeList> CFileBackup::SelectConfiguredItems()
 {
-    m_items.clear();
     IKxConfigurationOfProduct* product = m_configuration.Product();
     CComPtr<IKxConfigurationNodeList> nodes;
     if (!product)
-        return ReportItemError(*this, E_FAIL);
+        return nullptr;
     std::u16string row;
     for (char16_t unit : m_item.name.view())
         if (unit != u' ')
@@ -82,8 +76,27 @@ HRESULT CFileBackup::ReadConfiguredItems()
     if (FAILED(GuardedCall(GetLog(), [&] {
             ThrowIfFailed(product->SelectNodes(CComBSTR(ItemConfigurationPath(row, u"Items/Item")), &nodes));
             return S_OK;
-        })) ||
-        !nodes)
+        })))
+        return nullptr;
+    return nodes;
+}
+
+HRESULT CFileBackup::GetItemAttributeMask(const ConfiguredItem& item, WORD* mask)
+{
+    if (!mask)
+        return ReportItemError(*this, FileBackupError::NoPlaceForResult);
+    *mask |= static_cast<WORD>((item.subdirs ? 0x0001 : 0) | (item.emptySubdirs ? 0x0002 : 0) | (item.hidden ? 0x0004 : 0) |
+                               (item.system ? 0x0008 : 0));
+    return S_OK;
+}
+
+bool CFileBackup::IsFolderPath(const std::string& itemName) { return !itemName.empty() && itemName.back() == '\\'; }
+
+HRESULT CFileBackup::ReadConfiguredItems()
+{
+    m_items.clear();
+    const CComPtr<IKxConfigurationNodeList> nodes = SelectConfiguredItems();
+    if (!nodes)
         return ReportItemError(*this, E_FAIL);
     LONG count = 0;
     if (FAILED(nodes->GetCount(&count)))
@@ -240,11 +253,11 @@ HRESULT CFileBackup::BackupConfiguredItems()
 HRESULT CFileBackup::BackupConfiguredItem(const ConfiguredItem& item)
 {
     return GuardedCall(GetLog(), [&]() -> HRESULT {
-        const bool folderItem = !item.itemName.empty() && item.itemName.back() == '\\';
         const std::u16string path = DecodeCharacterReferences(platform::to_wide(item.itemName));
-        const WORD mask = static_cast<WORD>((item.subdirs ? 0x0001 : 0) | (item.emptySubdirs ? 0x0002 : 0) |
-                                            (item.hidden ? 0x0004 : 0) | (item.system ? 0x0008 : 0));
-        const HRESULT hr = folderItem ? BackupFolder(path, u"*", u"*", mask)
+        WORD mask = 0;
+        if (HRESULT hr = GetItemAttributeMask(item, &mask); FAILED(hr))
+            return hr;
+        const HRESULT hr = IsFolderPath(item.itemName) ? BackupFolder(path, u"*", u"*", mask)
                                       : BackupFolder(GetPathFolder(path) + u"\\", GetPathTitle(path), GetPathExtension(path), mask);
         return FAILED(hr) ? hr : S_OK;
     });
@@ -371,6 +384,11 @@ HRESULT CFileBackup::BackupFile(IPhoneFileEntry* entry, const std::u16string& fo
     return IsAborted() ? S_FALSE : S_OK;
 }
 
+HRESULT CFileBackup::AddFlagAttribute(const char16_t* name, LONG flag, IXMLDOMElement* element)
+{
+    return SetAttribute(element, name, flag == PHONE_FLAG_TRUE ? u"True" : flag == PHONE_FLAG_FALSE ? u"False" : u"Not supported");
+}
+
 HRESULT CFileBackup::SetAttribute(IXMLDOMElement* element, const char16_t* name, const std::u16string& value)
 {
     return element ? m_xml.SetAttribute(name, value.c_str(), element) : FileBackupError::NoPlaceForResult;
@@ -488,7 +506,7 @@ HRESULT CFileBackup::ReadItemAttributesFromProduct(IPhoneFileEntry* entry, IXMLD
         check((entry->*get)(&flag));
         if (get == &IPhoneFileEntry::GetDirectory)
             directory = flag;
-        check(SetAttribute(element, name, FlagText(flag)));
+        check(AddFlagAttribute(name, flag, element));
     }
     LONG size = 0;
     check(entry->GetSize(&size));

@@ -54,7 +54,14 @@ private:
     // Shared by backup and restore.
     HRESULT BeginCall(const CItemIdentity& item, IStorage* storage);
     HRESULT GetConfiguration();
+    // The configured Item nodes of this row; none without a product configuration or a list.
+    CComPtr<IKxConfigurationNodeList> SelectConfiguredItems();
     HRESULT ReadConfiguredItems();
+    // Adds the item's flag bits to *mask: 0x0001 Subdirs, 0x0002 EmptySubdirs, 0x0004 Hidden,
+    // 0x0008 System.
+    HRESULT GetItemAttributeMask(const ConfiguredItem& item, WORD* mask);
+    // A configured name ending in a backslash names a folder.
+    static bool IsFolderPath(const std::string& itemName);
     HRESULT GetFileSystem();
     HRESULT GetVersionInfo(std::string& text);
     HRESULT GetDriveInfo();
@@ -77,6 +84,8 @@ private:
     HRESULT ReadFileTimeFromFileData(IPhoneFileData* data, IXMLDOMElement* element);
     HRESULT ReadFileHeaderFromFileData(IPhoneFileData* data, IXMLDOMElement* element);
     HRESULT SetAttribute(IXMLDOMElement* element, const char16_t* name, const std::u16string& value);
+    // "True", "False" or "Not supported" for a phone flag.
+    HRESULT AddFlagAttribute(const char16_t* name, LONG flag, IXMLDOMElement* element);
     // The listing of `path` with its count; S_FALSE without one when the phone answers `nothing`
     // (asked once more after a refused reply); a failure is reported.
     HRESULT ListEntries(const std::u16string& path, HRESULT nothing, CComPtr<IPhoneFileEntryCollection>& entries, LONG& count);
@@ -85,6 +94,10 @@ private:
     HRESULT RestoreDriveNodes(bool write);
     HRESULT WriteNodeListToPhone(IXMLDOMNodeList* nodes, bool write);
     HRESULT WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16string& name, bool write);
+    // Whether the element's "Dir" is "True"; a missing "Dir" is reported.
+    HRESULT IsDirNode(IXMLDOMNode* node, bool& dir);
+    // A folder the phone has already counts as made.
+    HRESULT CreateDirectoryOnPhone(const std::u16string& path);
     HRESULT CheckNode(IXMLDOMNode* node, bool folder, const std::u16string& path);
     HRESULT WriteFileToPhone(IXMLDOMNode* node, const std::u16string& path);
     // S_FALSE, reported, when an attribute is missing: the file is written without that part.

@@ -99,8 +99,7 @@ HRESULT CFileBackup::RestoreDriveNodes(bool write)
     m_confinement.clear();
     for (const ConfiguredItem& item : m_items) {
         const std::u16string path = DecodeCharacterReferences(platform::to_wide(item.itemName));
-        const bool folderItem = !item.itemName.empty() && item.itemName.back() == '\\';
-        std::u16string folder = Lower(folderItem ? path : GetPathFolder(path));
+        std::u16string folder = Lower(IsFolderPath(item.itemName) ? path : GetPathFolder(path));
         while (folder.ends_with(u'\\'))
             folder.pop_back();
         if (IsPhonePath(folder + u"\\x"))
@@ -155,19 +154,17 @@ HRESULT CFileBackup::WriteNodeListToPhone(IXMLDOMNodeList* nodes, bool write)
 
 HRESULT CFileBackup::WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16string&, bool write)
 {
-    CStringW realName, dir;
+    CStringW realName;
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"RealName"), realName); FAILED(hr))
         return CDocumentSteps(m_item, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
-    if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Dir"), dir)))
-        ThrowIfFailed(ReportItemError(*this, FileBackupError::DocumentNode));
-    const bool folder = dir.view() == u"True";
+    bool folder = false;
+    ThrowIfFailed(IsDirNode(node, folder));
     const std::u16string path(realName.view());
     if (!write)
         return CheckNode(node, folder, path);
     if (folder) {
-        const HRESULT hr = m_fileSystem->CreateDirectory(CComBSTR(path));
-        if (!CountsAsSuccess(hr, kDirectoryThere))
-            return ReportItemError(*this, FileBackupError::DirectoryRefused, Narrow(path));
+        if (HRESULT hr = CreateDirectoryOnPhone(path); FAILED(hr))
+            return hr;
         // A folder keeps the flags it was backed up with (a hidden folder stays hidden).
         for (const char16_t* flag : kFlagAttributes) {
             CStringW value;
@@ -179,6 +176,21 @@ HRESULT CFileBackup::WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16strin
         return WriteItemAttributesToProduct(node, path);
     }
     return WriteFileToPhone(node, path);
+}
+
+HRESULT CFileBackup::IsDirNode(IXMLDOMNode* node, bool& dir)
+{
+    CStringW value;
+    if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Dir"), value)))
+        return ReportItemError(*this, FileBackupError::DocumentNode);
+    dir = value.view() == u"True";
+    return S_OK;
+}
+
+HRESULT CFileBackup::CreateDirectoryOnPhone(const std::u16string& path)
+{
+    const HRESULT hr = m_fileSystem->CreateDirectory(CComBSTR(path));
+    return CountsAsSuccess(hr, kDirectoryThere) ? S_OK : ReportItemError(*this, FileBackupError::DirectoryRefused, Narrow(path));
 }
 
 HRESULT CFileBackup::CheckNode(IXMLDOMNode* node, bool folder, const std::u16string& path)

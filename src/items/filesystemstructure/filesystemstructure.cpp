@@ -102,21 +102,41 @@ HRESULT CFileSystemStructure::ReadOptions(IKxConfiguration* node, ListingOptions
     options.path = path.view();
     if (HRESULT hr = GetFileSystemType(node, options.fileSystemType); FAILED(hr))
         return hr;
-    options.directoriesFirst = OptionFlag(node, u"DirectoriesFirst");
-    const LONG filter = SumOfBits(node, kAttributeFilter);
-    options.attributeFilter = filter ? filter : -1;
-    options.ascendingOrder = OptionFlag(node, u"AscendingOrder");
-    options.recursive = OptionFlag(node, u"Recursive");
+    options.directoriesFirst = GetDirectoriesFirst(node);
+    options.attributeFilter = GetAttributeFilter(node);
+    options.ascendingOrder = GetAscendingOrder(node);
+    options.recursive = GetRecursive(node);
     ThrowIfFailed(GetSortingOrder(node, options.sortingOrder));
+    ThrowIfFailed(GetSuppressFields(node, options.suppressedFields));
+    options.suppressedAttributes = GetSuppressAttributes(node);
+    return S_OK;
+}
+
+LONG CFileSystemStructure::GetDirectoriesFirst(IKxConfiguration* node) { return OptionFlag(node, u"DirectoriesFirst"); }
+
+LONG CFileSystemStructure::GetAscendingOrder(IKxConfiguration* node) { return OptionFlag(node, u"AscendingOrder"); }
+
+LONG CFileSystemStructure::GetRecursive(IKxConfiguration* node) { return OptionFlag(node, u"Recursive"); }
+
+LONG CFileSystemStructure::GetAttributeFilter(IKxConfiguration* node)
+{
+    const LONG filter = SumOfBits(node, kAttributeFilter);
+    return filter ? filter : -1;
+}
+
+LONG CFileSystemStructure::GetSuppressAttributes(IKxConfiguration* node)
+{
+    if (IsTrue(node, u"SuppressAttributes/AllItems"))
+        return -1;
+    const LONG suppressed = SumOfBits(node, kSuppressAttributes);
+    return suppressed ? suppressed : 1;
+}
+
+HRESULT CFileSystemStructure::GetSuppressFields(IKxConfiguration* node, std::u16string& fields)
+{
     for (const char16_t* field : {u"Size", u"Date", u"CRC"})
         if (IsTrue(node, (u"SuppressFields/" + std::u16string(field)).c_str()))
-            options.suppressedFields += std::u16string(field) + u",";
-    if (IsTrue(node, u"SuppressAttributes/AllItems")) {
-        options.suppressedAttributes = -1;
-    } else {
-        const LONG suppressed = SumOfBits(node, kSuppressAttributes);
-        options.suppressedAttributes = suppressed ? suppressed : 1;
-    }
+            fields += std::u16string(field) + u",";
     return S_OK;
 }
 

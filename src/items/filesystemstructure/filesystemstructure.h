@@ -41,6 +41,16 @@ private:
     HRESULT ReadOptions(IKxConfiguration* node, ListingOptions& options);
     HRESULT GetFileSystemType(IKxConfiguration* node, LONG& type);
     HRESULT GetSortingOrder(IKxConfiguration* node, std::u16string& order);
+    // The boolean options: 0 for false, 0xFFFF for true or a key that cannot be read.
+    static LONG GetDirectoriesFirst(IKxConfiguration* node);
+    static LONG GetAscendingOrder(IKxConfiguration* node);
+    static LONG GetRecursive(IKxConfiguration* node);
+    // The bits of the true keys; -1 (every attribute) when none is true.
+    static LONG GetAttributeFilter(IKxConfiguration* node);
+    // -1 for AllItems, else the bits of the true keys; 1 when none is true.
+    static LONG GetSuppressAttributes(IKxConfiguration* node);
+    // Appends "Size,", "Date," and "CRC," for the fields that are suppressed.
+    static HRESULT GetSuppressFields(IKxConfiguration* node, std::u16string& fields);
     // Removes the Item's "Exclude/Path" entries from the listing.
     HRESULT ApplyExclusions(IKxConfiguration* node, const std::u16string& itemPath, IXMLDOMDocument2* listing);
     HRESULT CopyRoot2AnotherXmlDocument(IXMLDOMDocument2* source, IXMLDOMNode* target, const CItemIdentity& item);

@@ -41,7 +41,7 @@ HRESULT CMyPresence::BackupDataItem(const CItemIdentity& item, IStorage* storage
         CINIStream stream;
         if (FAILED(feature.CreateStream(streamName, &stream)))
             return ReportItemError(*this, codes::NotCreated);
-        if (const LONG status = service.VornMyPresenceBackupToStream(&stream); status < 0)
+        if (const LONG status = service.VornMyPresenceBackupToXml(&stream); status < 0)
             result = ReportStatus(status, service);
         else if (!stream.Close())
             result = ReportItemError(*this, codes::NotStored);
@@ -67,7 +67,7 @@ HRESULT CMyPresence::RestoreDataItem(const CItemIdentity& item, IStorage* storag
         CINIStream stream;
         if (FAILED(feature.OpenStream(streamName, &stream)))
             return ReportItemError(*this, codes::NotOpened);
-        status = service.VornMyPresenceRestoreFromStream(&stream);
+        status = service.VornMyPresenceRestoreFromXml(&stream);
         stream.Close();
         feature.ReleaseStorage();
     }

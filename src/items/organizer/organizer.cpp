@@ -66,7 +66,7 @@ HRESULT COrganizer::CheckServerVersion(Qel::Communication::CStream& stream, cons
                                        COrganizerMessages& messages, DWORD minimumMajor, DWORD minimumMinor)
 {
     DWORD major = 0, minor = 0;
-    if (HRESULT hr = messages.GetServerVersion(stream, major, minor); FAILED(hr))
+    if (HRESULT hr = messages.CommIsiVersionGet(stream, major, minor); FAILED(hr))
         return hr;
     if (major > minimumMajor || (major == minimumMajor && minor >= minimumMinor))
         return S_OK;
@@ -133,7 +133,7 @@ HRESULT COrganizer::ReadData(CXmlHelper xml, const CItemIdentity& item)
         if (FAILED(made))
             return steps.Report(DocumentError::NotWritten, made);
 
-        const DWORD expected = messages.CountUsedNoteIds(stream, m_todo ? 1 : 0);
+        const DWORD expected = messages.GetUsedNoteIds(stream, m_todo ? 1 : 0);
         FireProgress(item, 20);
         if (expected == 0)
             return S_OK;

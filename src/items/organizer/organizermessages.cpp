@@ -350,7 +350,7 @@ CIsiVersion COrganizerMessages::ServerVersion() const
 
 bool COrganizerMessages::UsesZonedDateTimes() const { return ServerVersion() >= kZonedVersion; }
 
-HRESULT COrganizerMessages::GetServerVersion(Qel::Communication::CStream& stream, DWORD& major, DWORD& minor)
+HRESULT COrganizerMessages::CommIsiVersionGet(Qel::Communication::CStream& stream, DWORD& major, DWORD& minor)
 {
     CCommIsiVersionGetReq request;
     CCommIsiVersionGetResp response;
@@ -378,7 +378,7 @@ HRESULT COrganizerMessages::DeleteAllNotes(Qel::Communication::CStream& stream, 
     return ReportRefusal(m_log, OrganizerError::DeleteRefused, status, request, response);
 }
 
-DWORD COrganizerMessages::CountUsedNoteIds(Qel::Communication::CStream& stream, BYTE noteType)
+DWORD COrganizerMessages::GetUsedNoteIds(Qel::Communication::CStream& stream, BYTE noteType)
 {
     CGetUsedNoteIdsReq request;
     request.SetField1(kAllFields);

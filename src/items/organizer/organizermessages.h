@@ -26,12 +26,12 @@ public:
     virtual ~COrganizerMessages() = default;
 
     // S_OK, or 0x841F2106 for the version 0.0.
-    HRESULT GetServerVersion(Qel::Communication::CStream& stream, DWORD& major, DWORD& minor);
+    HRESULT CommIsiVersionGet(Qel::Communication::CStream& stream, DWORD& major, DWORD& minor);
     // Deletes every entry of the kind: S_OK, or 0x841F2105.
     HRESULT DeleteAllNotes(Qel::Communication::CStream& stream, LONG kind);
     // The number of entries of the note type (1 to-do entries, 0 the others), page by page;
     // a refusal (0x841F2101) or a list without end (0x841F2109) is thrown.
-    DWORD CountUsedNoteIds(Qel::Communication::CStream& stream, BYTE noteType);
+    DWORD GetUsedNoteIds(Qel::Communication::CStream& stream, BYTE noteType);
     // The entry at the 0-based position of the kind into `entry`: S_OK, S_FALSE past the
     // last one (status 7), or 0x841F2101 with the entry untouched.
     HRESULT EntryRead(Qel::Communication::CStream& stream, LONG kind, DWORD index, COrganizerEntry& entry);

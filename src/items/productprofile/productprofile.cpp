@@ -72,7 +72,7 @@ void Exchange(Qel::Communication::CStream& stream, IDLogInterface* log, const ch
 {
     const HRESULT hr = stream.SendAndWait(request, response);
     if (FAILED(hr))
-        log->Write(kLogLevelError, CLogRecord(std::string("Error occur when sending ") + what + " |Error:" + std::to_string(hr)));
+        log->Write(kLogLevelError, CLogRecord(std::string("Error occur when sending ") + what + " |Error:").AppendLong(hr));
     ThrowIfFailed(hr);
 }
 

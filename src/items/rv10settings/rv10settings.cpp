@@ -222,7 +222,7 @@ HRESULT CRv10Settings::RestoreDataItem(const CItemIdentity& item, IStorage* stor
     CPayloadSizeReq sizeRequest;
     CPayloadSizeResp sizeResponse;
     if (HRESULT hr = phone->SendAndWait(sizeRequest, sizeResponse); FAILED(hr)) {
-        GetLog()->Write(kLogLevelError, CLogRecord("Error: Unable to get Payload Size from phone |Error:" + std::to_string(hr)));
+        GetLog()->Write(kLogLevelError, CLogRecord("Error: Unable to get Payload Size from phone |Error:").AppendLong(hr));
         ThrowIfFailed(hr);
     }
     const WORD payload = static_cast<WORD>(sizeResponse.GetPayloadSize() & ~3u);

@@ -366,7 +366,8 @@ bool CUserProfiles::ReadFromStream(CStream& stream, DWORD& active, Records& reco
         // missing, the count being larger than the lines) makes the whole form unusable.
         if (read < 3)
             return false;
-        records.push_back({line[1], line[0], line[2], 0, std::vector<BYTE>(line.begin() + 3, line.begin() + read)});
+        CProfileSetting& record = records.emplace_back(CProfileSetting{line[1], line[0], line[2], 0, {}});
+        record.Assign(line.data() + 3, read - 3);
     }
     return true;
 }

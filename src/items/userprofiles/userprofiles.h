@@ -29,6 +29,9 @@ struct CProfileSetting {
     BYTE extra = 0;
     BYTE valid = 0;  // 1: read from the phone, 0: from the stored form
     std::vector<BYTE> value;
+
+    // Replaces the value with a copy of `size` bytes at `data`.
+    void Assign(const BYTE* data, std::size_t size) { value.assign(data, data + size); }
 };
 
 class CUserProfiles : public CDataItemClass<CUserProfiles, &CLSID_UserProfiles> {

@@ -172,9 +172,9 @@ LONG CVornMyPresence::Guarded(Body&& body)
 
 // ---- the item's operations
 
-LONG CVornMyPresence::VornMyPresenceBackupToStream(CINIStream* stream) { return VornMyPresenceFromPhoneToFile(stream, 0); }
+LONG CVornMyPresence::VornMyPresenceBackupToXml(CINIStream* stream) { return VornMyPresenceFromPhoneToFile(stream, 0); }
 
-LONG CVornMyPresence::VornMyPresenceRestoreFromStream(CINIStream* stream)
+LONG CVornMyPresence::VornMyPresenceRestoreFromXml(CINIStream* stream)
 {
     if (!stream)
         return E_POINTER;
@@ -624,13 +624,18 @@ LONG CVornMyPresence::ExtractMsgToStruct(std::span<const BYTE> buffer, MyPresenc
     record.PublishingLevel = *entry.U8(at::kLevel);
     record.Instance = static_cast<LONG>(*entry.U32(at::kInstance));
     record.Category = static_cast<LONG>(*entry.U32(at::kCategory));
+    record.StatusMessage = Cut(SwapByte(*message));
+    return 0;
+}
+
+std::u16string CVornMyPresence::SwapByte(std::span<const BYTE> bytes)
+{
     std::u16string text;
-    for (std::size_t i = 0; i + 1 < message->size(); i += 2) {
-        const char16_t unit = static_cast<char16_t>((*message)[i] << 8 | (*message)[i + 1]);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
         if (unit == 0)
             break;
         text.push_back(unit);
     }
-    record.StatusMessage = Cut(std::move(text));
-    return 0;
+    return text;
 }

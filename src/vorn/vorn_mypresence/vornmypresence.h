@@ -71,8 +71,8 @@ public:
     explicit CVornMyPresence(IDLogInterface* log);
 
     // The item's two operations: phone to the INI form, and the INI form to the phone.
-    LONG VornMyPresenceBackupToStream(CINIStream* stream);
-    LONG VornMyPresenceRestoreFromStream(CINIStream* stream);
+    LONG VornMyPresenceBackupToXml(CINIStream* stream);
+    LONG VornMyPresenceRestoreFromXml(CINIStream* stream);
 
     using CVornSettingsBase::ExecuteProductVerification;
     // When `settingsFile` holds the presence label, appends the phone's records to `outputFile`.
@@ -101,6 +101,8 @@ public:
     // The entry of a record, and the record of a read entry (the reply's data from byte 0).
     static std::vector<BYTE> ConvertStructToMsg(const MyPresenceStruct& record);
     LONG ExtractMsgToStruct(std::span<const BYTE> buffer, MyPresenceStruct& record);
+    // The message's big-endian 16-bit characters in host order, up to its 0 character.
+    static std::u16string SwapByte(std::span<const BYTE> bytes);
 
     // A settings-file line without its leading blanks and control characters (7 to 13).
     static std::string VornProcessString(std::string_view line);

@@ -42,10 +42,7 @@ std::optional<std::u16string> TextOf(const CTravReader& block, std::size_t lengt
     const auto bytes = block.Bytes(lengthAt + 1, 2 * characters);
     if (!bytes)
         return std::nullopt;
-    std::u16string text;
-    for (std::size_t i = 0; i < characters; ++i)
-        text += static_cast<char16_t>((*bytes)[2 * i] << 8 | (*bytes)[2 * i + 1]);
-    return text;
+    return CVornPhoneBook::SwapByte(*bytes);
 }
 
 bool IsSingleText(BYTE type)

@@ -276,6 +276,14 @@ LONG CVornPhoneBook::AddRingToneSourcePathAndCategory(PhoneBookStruct* record, s
                           checksum, "CVornPhoneBook::AddRingToneSourcePathAndCategory;VORN=%0x");
 }
 
+std::u16string CVornPhoneBook::SwapByte(std::span<const BYTE> bytes)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
+    return text;
+}
+
 ExtendedAddressStruct* CVornPhoneBook::AppendExtendedAddress(PhoneBookStruct* record, BYTE subfieldCount, BYTE kind)
 {
     if (!record)

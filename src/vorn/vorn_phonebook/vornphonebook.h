@@ -150,6 +150,8 @@ public:
                                           DWORD category, DWORD checksum);
     // A new extended address at the end of the record's list, counted; null when `record` is.
     ExtendedAddressStruct* AppendExtendedAddress(PhoneBookStruct* record, BYTE subfieldCount, BYTE kind);
+    // A sub-block text's big-endian 16-bit characters in host order.
+    static std::u16string SwapByte(std::span<const BYTE> bytes);
 
     // Numbers of the entry at `location` of the first list, by slot `index` 1 to 5. Setting
     // checks the digits ('0'-'9', '#', '*', '+', 'w', 'p') and the length; a key 2 to 9 is
