@@ -196,8 +196,9 @@ TEST_F(BackupFileTest, FilesThatAreNoBackupAreRefused)
     EXPECT_EQ(error, "index line 2: 2 fields, not 4 or 5");
 }
 
-// A long index reads in time linear in its lines (it was quadratic in the names compared).
-TEST(BackupIndex, FortyThousandEntriesParseWithEveryNameChecked)
+// Every name of a long index is checked against all before it, without regard to case, up to
+// the last line. (Its cost per entry, once quadratic, is measured in bench_backup_index.)
+TEST(BackupIndex, FortyThousandEntriesReadBackAndACaseFoldedRepeatOnTheLastLineIsRefused)
 {
     std::vector<IndexEntry> entries;
     for (int n = 0; n < 40000; ++n)

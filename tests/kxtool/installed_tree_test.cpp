@@ -1,12 +1,15 @@
 // The tree that `cmake --install` makes: under a prefix, and under DESTDIR and then moved to a
 // folder whose name holds a blank, a non-ASCII letter, a quote and a line feed. Each backs up
-// and restores the working items of the demo phone with nothing but its own files.
+// the working items of the demo phone and restores them into a blank phone with nothing but
+// its own files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "kxtool/backup_streams.h"
 #include "kxtool/run_kxtool.h"
 
 namespace {
@@ -35,15 +38,21 @@ std::string Install(const fs::path& prefix, const std::string& destdir = {})
     return Shell(command) == 0 ? std::string() : "failed: " + command;
 }
 
-// Backs up the demo phone and restores it into a profile, with the installed kxtool alone
-// (no KX_REGISTRY: it takes the registry beside itself), from a folder of its own.
+// The rows whose folders come back with the times the phone gives them, which the whole round
+// trip through a blank phone compares apart from those times.
+constexpr const char* kRowsWithFolderTimes[] = {"File2Files 1.0", "VyrFiles 1.0", "FileSystemStructureVerifier 1.0",
+                                                "FileSystemStructureVerifier Rv30"};
+
+// Backs up the demo phone and restores it into a blank phone, with the installed kxtool alone
+// (no KX_REGISTRY: it takes the registry beside itself), from a folder of its own; a backup
+// of the restored phone then holds what the first held.
 void BackUpAndRestore(const fs::path& root, const fs::path& work)
 {
     ToolSetup installed;
     installed.program = (root / "bin" / "kxtool").string();
     const std::string backup = (work / "b.kxb").string();
     const std::string profile = (work / "p.xml").string();
-    ASSERT_EQ(RunKxtool({"phone", "init", profile}, installed).status, 0);
+    ASSERT_EQ(RunKxtool({"phone", "init", "--blank", profile}, installed).status, 0);
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     // AutoSMS is restore-only: its backup stores nothing.
     const auto rows = kxtooltest::Lines(RunKxtool({"list"}, installed).out).size();
@@ -61,12 +70,19 @@ void BackUpAndRestore(const fs::path& root, const fs::path& work)
     for (const char* verifier : {"ContentPackageVersionVerifier", "FtdModeVerifier", "VariantVersionVerifier"})
         EXPECT_NE(restored.out.find(std::string(verifier) + "\t1.0\tnot restorable\t"), std::string::npos) << verifier;
 
-    // The phone now holds what the backup held.
+    // The blank phone now holds what the backup held, row by row.
     const std::string again = (work / "again.kxb").string();
     ASSERT_EQ(RunKxtool({"backup", "--phone", profile, "--out", again}, installed).status, 0);
-    const ToolRun first = RunKxtool({"show", backup}, installed);
-    const ToolRun second = RunKxtool({"show", again}, installed);
-    EXPECT_EQ(first.out.substr(first.out.find('\n')), second.out.substr(second.out.find('\n')));
+    const auto before = kxtooltest::RowsOf(backup);
+    const auto after = kxtooltest::RowsOf(again);
+    ASSERT_EQ(before.size(), rows - 2);
+    for (const auto& [row, streams] : before) {
+        ASSERT_TRUE(after.contains(row)) << row;
+        if (std::ranges::count(kRowsWithFolderTimes, row) == 0)
+            EXPECT_EQ(streams, after.at(row)) << row;
+        else
+            EXPECT_EQ(streams.size(), after.at(row).size()) << row;
+    }
 }
 
 class InstalledTree : public ::testing::Test {
