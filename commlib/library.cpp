@@ -122,6 +122,12 @@ LONG Library::Unregister(DWORD handle)
         return olk::kConnectionNotOpen;
     Registration gone = std::move(found->second);
     m_registrations.erase(found);
+    if (m_registrations.empty()) {
+        // The counters start afresh, as in a library loaded anew, so a module that keeps the
+        // library loaded numbers its frames as one that loads it for each stream.
+        m_lastObjectId = 0;
+        m_lastTransactionId = 0;
+    }
     m_readDone.notify_all();  // a receiver of this handle sees it gone
     lock.unlock();
     return olk::kOk;  // `gone` lets go of its link outside the lock
