@@ -175,32 +175,49 @@ std::vector<const FileStore::Entry*> FileStore::Entries() const
     return all;
 }
 
+namespace {
+
+constexpr std::array<WORD, 256> kChecksumTable = [] {
+    std::array<WORD, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
+        t[i] = static_cast<WORD>(crc);
+    }
+    return t;
+}();
+
+// kChecksumSlices[n][x]: the register after eight bytes from 0, x being byte n and the others
+// 0. The register is linear in its start and the bytes, and its start leaves it through the
+// indices of the first four steps alone, so eight bytes take eight independent lookups.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> kChecksumSlices = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> slices{};
+    for (unsigned n = 0; n < 8; ++n)
+        for (unsigned x = 0; x < 256; ++x) {
+            std::uint32_t reg = 0;
+            for (unsigned step = 0; step < 8; ++step)
+                reg = (reg << 8) ^ kChecksumTable[((reg >> 24) ^ (step == n ? x : 0)) & 0xFF];
+            slices[n][x] = reg;
+        }
+    return slices;
+}();
+
+}  // namespace
+
 WORD FileStore::Checksum(const std::vector<BYTE>& bytes)
 {
-    static const std::array<WORD, 256> table = [] {
-        std::array<WORD, 256> t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned crc = i << 8;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
-            t[i] = static_cast<WORD>(crc);
-        }
-        return t;
-    }();
-    // Four bytes at a time: after four steps the register is made of the four table entries
-    // alone, and only the fourth index waits for a lookup (the first's high byte).
     std::uint32_t reg = 0xFFFF;
     const BYTE* b = bytes.data();
     const BYTE* const end = b + bytes.size();
-    for (; end - b >= 4; b += 4) {
-        const std::uint32_t t0 = table[(reg >> 24 ^ b[0]) & 0xFF];
-        const std::uint32_t t1 = table[(reg >> 16 ^ b[1]) & 0xFF];
-        const std::uint32_t t2 = table[(reg >> 8 ^ b[2]) & 0xFF];
-        const std::uint32_t t3 = table[(reg ^ t0 >> 8 ^ b[3]) & 0xFF];
-        reg = t0 << 24 ^ t1 << 16 ^ t2 << 8 ^ t3;
+    for (; end - b >= 8; b += 8) {
+        const std::uint32_t head = reg ^ (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]);
+        reg = kChecksumSlices[0][head >> 24] ^ kChecksumSlices[1][(head >> 16) & 0xFF] ^ kChecksumSlices[2][(head >> 8) & 0xFF] ^
+              kChecksumSlices[3][head & 0xFF] ^ kChecksumSlices[4][b[4]] ^ kChecksumSlices[5][b[5]] ^ kChecksumSlices[6][b[6]] ^
+              kChecksumSlices[7][b[7]];
     }
     for (; b != end; ++b)
-        reg = (reg << 8) ^ table[((reg >> 24) ^ *b) & 0xFF];
+        reg = (reg << 8) ^ kChecksumTable[((reg >> 24) ^ *b) & 0xFF];
     return static_cast<WORD>(reg);
 }
 
