@@ -33,16 +33,17 @@ std::vector<std::u16string_view> SplitPath(std::u16string_view path)
 
 char16_t FoldCase(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
 
-bool SameName(std::u16string_view a, std::u16string_view b)
+std::u16string Folded(std::u16string_view name)
 {
-    return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+    std::u16string folded(name);
+    std::ranges::transform(folded, folded.begin(), FoldCase);
+    return folded;
 }
 
-template <class Entries>
-auto FindByName(const Entries& entries, std::u16string_view name)
+FileStore::Entry* FindByName(const std::unordered_map<std::u16string, FileStore::Entry*>& index, std::u16string_view name)
 {
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto* e) { return SameName(e->name, name); });
-    return found == entries.end() ? nullptr : *found;
+    const auto found = index.find(Folded(name));
+    return found == index.end() ? nullptr : found->second;
 }
 
 void SearchInto(const FileStore::Entry& folder, std::u16string_view name, std::vector<const FileStore::Entry*>& found)
@@ -75,7 +76,7 @@ FileStore::Entry& FileStore::Add(std::u16string_view path, bool folder, Ids ids)
     Entry* parent = nullptr;
     std::size_t level = 0;
     for (; level < names.size(); ++level) {
-        Entry* next = parent ? FindByName(parent->children, names[level]) : FindByName(m_roots, names[level]);
+        Entry* next = FindByName(parent ? parent->byName : m_rootsByName, names[level]);
         if (!next)
             break;
         const bool last = level + 1 == names.size();
@@ -112,23 +113,26 @@ FileStore::Entry& FileStore::NewEntry(Entry* parent, std::u16string name, bool f
     m_byFman[entry.fmanId] = &entry;
     m_byFile2[entry.file2Id] = &entry;
     (parent ? parent->children : m_roots).push_back(&entry);
+    (parent ? parent->byName : m_rootsByName).emplace(Folded(entry.name), &entry);
     return entry;
 }
 
 DWORD FileStore::TakeFmanId(DWORD wanted)
 {
-    DWORD id = wanted ? wanted : kFmanRootId;
-    while (!wanted && m_byFman.contains(id))
-        ++id;
-    return id;
+    if (wanted)
+        return wanted;
+    while (m_byFman.contains(m_freeFman))
+        ++m_freeFman;
+    return m_freeFman;
 }
 
 DWORD FileStore::TakeFile2Id(DWORD wanted)
 {
-    DWORD id = wanted ? wanted : kFirstFile2Id;
-    while (!wanted && m_byFile2.contains(id))
-        ++id;
-    return id;
+    if (wanted)
+        return wanted;
+    while (m_byFile2.contains(m_freeFile2))
+        ++m_freeFile2;
+    return m_freeFile2;
 }
 
 const FileStore::Entry* FileStore::Find(std::u16string_view path) const
@@ -139,9 +143,9 @@ const FileStore::Entry* FileStore::Find(std::u16string_view path) const
     } catch (const std::invalid_argument&) {
         return nullptr;
     }
-    const Entry* entry = FindByName(m_roots, names.front());
+    const Entry* entry = FindByName(m_rootsByName, names.front());
     for (std::size_t level = 1; entry && level < names.size(); ++level)
-        entry = FindByName(entry->children, names[level]);
+        entry = FindByName(entry->byName, names[level]);
     return entry;
 }
 
@@ -156,6 +160,7 @@ bool FileStore::Remove(std::u16string_view path)
     if (!entry || !entry->parent || !entry->children.empty())
         return false;
     std::erase(entry->parent->children, entry);
+    entry->parent->byName.erase(Folded(entry->name));
     m_byFman[entry->fmanId] = nullptr;  // kept, so that the identifier is not given again
     m_byFile2[entry->file2Id] = nullptr;
     entry->parent = nullptr;
