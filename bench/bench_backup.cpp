@@ -86,8 +86,9 @@ HRESULT RunItem(const host::tool::Component& component, const std::function<HRES
 void Backup(Session& session, IStorage* root, std::vector<IndexEntry>& index)
 {
     AbortEvent abort;
+    host::tool::IndexNames names(index);
     for (const host::tool::Component& component : session.catalog) {
-        const IndexEntry entry = host::tool::NewIndexEntry(component.name, component.version, index);
+        const IndexEntry entry = host::tool::NewIndexEntry(component.name, component.version, names);
         const std::u16string storageName = platform::utf8_to_wide(entry.storage);
         const HRESULT hr = RunItem(component, [&](IDataItemComponent* item) {
             CComPtr<IStorage> storage;
@@ -96,8 +97,10 @@ void Backup(Session& session, IStorage* root, std::vector<IndexEntry>& index)
         });
         if (FAILED(hr))
             root->DestroyElement(storageName.c_str());
-        else
+        else {
+            names.Add(entry);
             index.push_back(entry);
+        }
     }
 }
 

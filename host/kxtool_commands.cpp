@@ -267,6 +267,7 @@ int Backup(const ToolOptions& options, const RunContext& context)
 
     ProgressLine progress;
     std::vector<IndexEntry> index;
+    IndexNames names;  // of `index`
     std::vector<ItemResult> results;
     for (std::size_t i = 0; i < selected.size(); ++i) {
         const ItemJob& job = selected[i];
@@ -275,7 +276,7 @@ int Backup(const ToolOptions& options, const RunContext& context)
             continue;
         }
         progress.Start(job.Label(), i + 1, selected.size());
-        IndexEntry entry = NewIndexEntry(job.name, job.version, index);
+        IndexEntry entry = NewIndexEntry(job.name, job.version, names);
         entry.className = job.className;
         const std::u16string storageName = Wide(entry.storage);
         auto outcome = RunItem(job, progress, [&](IDataItemComponent* item) {
@@ -286,8 +287,10 @@ int Backup(const ToolOptions& options, const RunContext& context)
         progress.Clear();
         if (outcome)
             root->DestroyElement(storageName.c_str());  // what a failed item left is not kept
-        else
+        else {
+            names.Add(entry);
             index.push_back(entry);
+        }
         Record(results, "backup", job.name, job.version, outcome);
     }
     PrintReport(results);
