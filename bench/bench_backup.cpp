@@ -151,9 +151,9 @@ double ProcessCpuSeconds()
 }
 
 // Runs `run` (true when it went as expected) once per iteration and reports the process's
-// CPU time per exchange.
+// CPU time per exchange. Not inlined: tools/bench.sh counts its instructions under callgrind.
 template <class Run>
-void MeasurePerExchange(benchmark::State& state, const char* what, double exchangesPerRun, Run&& run)
+[[gnu::noinline]] void MeasurePerExchange(benchmark::State& state, const char* what, double exchangesPerRun, Run&& run)
 {
     double cpuSeconds = 0;
     for (auto _ : state) {
