@@ -51,9 +51,12 @@ public:
             return 1;
         // The counts take turns (small, large, small, large ...), so that a change of the
         // machine's load between them does not pass for a cost that grows.
+        // One reporter for every round (the library's own default lasts a single run), in
+        // plain text and a table, as tools/bench.sh asks of the others.
+        benchmark::ConsoleReporter display(benchmark::ConsoleReporter::OO_Tabular);
         for (int round = 0; round < kRounds; ++round)
             for (const int count : {small, large})
-                benchmark::RunSpecifiedBenchmarks("/" + std::to_string(count) + "(/|$)");
+                benchmark::RunSpecifiedBenchmarks(&display, "/" + std::to_string(count) + "(/|$)");
         benchmark::Shutdown();
         for (const auto& [operation, byCount] : m_seconds) {
             const auto low = byCount.find(small), high = byCount.find(large);
