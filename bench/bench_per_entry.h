@@ -49,15 +49,26 @@ public:
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))
             return 1;
-        // The counts take turns (small, large, small, large ...), so that a change of the
-        // machine's load between them does not pass for a cost that grows.
-        // One reporter for every round (the library's own default lasts a single run), in
-        // plain text and a table, as tools/bench.sh asks of the others.
         benchmark::ConsoleReporter display(benchmark::ConsoleReporter::OO_Tabular);
+        RunInTurns(display, small, large);
+        benchmark::Shutdown();
+        PrintRatios(small, large, goal);
+        return 0;
+    }
+
+    // The counts take turns (small, large, small, large ...), so that a change of the
+    // machine's load between them does not pass for a cost that grows. One reporter serves
+    // every round: the library's own default lasts a single run.
+    static void RunInTurns(benchmark::BenchmarkReporter& display, int small, int large)
+    {
         for (int round = 0; round < kRounds; ++round)
             for (const int count : {small, large})
                 benchmark::RunSpecifiedBenchmarks(&display, "/" + std::to_string(count) + "(/|$)");
-        benchmark::Shutdown();
+    }
+
+    // One "ratio: " line per operation measured at both counts.
+    void PrintRatios(int small, int large, double goal) const
+    {
         for (const auto& [operation, byCount] : m_seconds) {
             const auto low = byCount.find(small), high = byCount.find(large);
             if (low == byCount.end() || high == byCount.end() || low->second <= 0)
@@ -67,7 +78,6 @@ public:
                         operation.c_str(), m_entry.c_str(), large, small, ratio, goal,
                         ratio <= goal ? "" : "  <- over the goal");
         }
-        return 0;
     }
 
 private:
