@@ -1,5 +1,6 @@
 // Writing and committing a backup-sized compound file through our IStorage, beside libgsf writing the
-// same streams directly in the same run; the counter "ours_per_libgsf" is the ratio of the two times.
+// same streams directly in the same run, and reading them back through both; each states the ratio of
+// the two times against its goal (at most 1.2).
 //
 // Our commit also calls fsync before it renames the new file over the old one (libgsf's own file
 // output does not), so on a slow disk the ratio includes that durability.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "platform/codepage.h"
 #include "platform/comptr.h"
 #include "platform/storage.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kStreams = 1000;
 constexpr std::size_t kStreamSize = 4096;
+constexpr double kGoal = 1.2;  // times libgsf's own writing and reading of the same streams
 
 std::vector<BYTE> item_bytes(int i)
 {
@@ -102,11 +105,99 @@ void BM_CommitThousandItemStreams(benchmark::State& state)
     }
     if (direct > 0) {
         state.counters["libgsf_ms"] = benchmark::Counter(direct * 1000 / static_cast<double>(state.iterations()));
-        state.counters["ours_per_libgsf"] = benchmark::Counter(ours / direct);
+        bench::ReportRatio(state, "write", ours / direct, "x libgsf", kGoal);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreams * static_cast<int64_t>(kStreamSize));
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_CommitThousandItemStreams)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every stream of the file read through our IStorage, and through libgsf directly.
+std::size_t read_ours(const std::string& path)
+{
+    CComPtr<IStorage> root;
+    const std::u16string name = platform::utf8_to_wide(path);
+    if (FAILED(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))) return 0;
+    std::size_t total = 0;
+    std::vector<BYTE> buffer(kStreamSize);
+    for (int i = 0; i < kStreams; ++i) {
+        CComPtr<IStream> stream;
+        const std::u16string streamName = platform::utf8_to_wide(stream_name(i));
+        if (FAILED(root->OpenStream(streamName.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) return 0;
+        ULONG read = 0;
+        if (FAILED(stream->Read(buffer.data(), static_cast<ULONG>(buffer.size()), &read))) return 0;
+        total += read;
+    }
+    return total;
+}
+
+std::size_t read_libgsf(const std::string& path)
+{
+    GError* error = nullptr;
+    GsfInput* source = gsf_input_stdio_new(path.c_str(), &error);
+    if (!source) {
+        g_clear_error(&error);
+        return 0;
+    }
+    GsfInfile* ole = gsf_infile_msole_new(source, &error);
+    g_object_unref(source);
+    if (!ole) {
+        g_clear_error(&error);
+        return 0;
+    }
+    std::size_t total = 0;
+    std::vector<BYTE> buffer(kStreamSize);
+    for (int i = 0; i < kStreams; ++i) {
+        GsfInput* child = gsf_infile_child_by_name(ole, stream_name(i).c_str());
+        if (!child) break;
+        const gsf_off_t size = gsf_input_size(child);
+        if (gsf_input_read(child, static_cast<std::size_t>(size), buffer.data())) total += static_cast<std::size_t>(size);
+        g_object_unref(child);
+    }
+    g_object_unref(ole);
+    return total;
+}
+
+void BM_ReadThousandItemStreams(benchmark::State& state)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/bench-storage-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    std::vector<std::vector<BYTE>> items;
+    for (int i = 0; i < kStreams; ++i) items.push_back(item_bytes(i));
+    const std::string path = folder + "/streams.ole";
+    if (!write_libgsf(path, items)) {
+        state.SkipWithError("writing failed");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, direct = 0;
+    const std::size_t expected = kStreams * kStreamSize;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::size_t readOurs = read_ours(path);
+        const auto middle = Clock::now();
+        const std::size_t readDirect = read_libgsf(path);
+        const auto end = Clock::now();
+        if (readOurs != expected || readDirect != expected) {
+            state.SkipWithError("reading failed");
+            break;
+        }
+        const double oursSeconds = std::chrono::duration<double>(middle - start).count();
+        ours += oursSeconds;
+        direct += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(oursSeconds);
+    }
+    if (direct > 0) {
+        state.counters["libgsf_ms"] = benchmark::Counter(direct * 1000 / static_cast<double>(state.iterations()));
+        bench::ReportRatio(state, "read", ours / direct, "x libgsf", kGoal);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreams * static_cast<int64_t>(kStreamSize));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ReadThousandItemStreams)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
