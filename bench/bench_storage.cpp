@@ -75,7 +75,10 @@ bool write_libgsf(const std::string& path, const std::vector<std::vector<BYTE>>&
     return ok;
 }
 
-void BM_CommitThousandItemStreams(benchmark::State& state)
+// Runs `ours` and then `direct` (each true when it went well) once per iteration in a folder
+// of its own, times both, and states the ratio of our time to libgsf's against the goal.
+template <class Prepare, class Ours, class Direct>
+void CompareWithLibgsf(benchmark::State& state, const char* what, Prepare&& prepare, Ours&& ours, Direct&& direct)
 {
     const char* base = std::getenv("TMPDIR");
     std::string folder = std::string(base && *base ? base : "/tmp") + "/bench-storage-XXXXXX";
@@ -85,30 +88,40 @@ void BM_CommitThousandItemStreams(benchmark::State& state)
     }
     std::vector<std::vector<BYTE>> items;
     for (int i = 0; i < kStreams; ++i) items.push_back(item_bytes(i));
-
     using Clock = std::chrono::steady_clock;
-    double ours = 0, direct = 0;
+    double oursTotal = 0, directTotal = 0;
+    if (!prepare(folder, items)) state.SkipWithError("preparing failed");
     for (auto _ : state) {
         const auto start = Clock::now();
-        const bool wroteOurs = write_ours(folder + "/ours.ole", items);
+        const bool oursWent = ours(folder, items);
         const auto middle = Clock::now();
-        const bool wroteDirect = write_libgsf(folder + "/libgsf.ole", items);
+        const bool directWent = direct(folder, items);
         const auto end = Clock::now();
-        if (!wroteOurs || !wroteDirect) {
-            state.SkipWithError("writing failed");
+        if (!oursWent || !directWent) {
+            state.SkipWithError("a run failed");
             break;
         }
         const double oursSeconds = std::chrono::duration<double>(middle - start).count();
-        ours += oursSeconds;
-        direct += std::chrono::duration<double>(end - middle).count();
+        oursTotal += oursSeconds;
+        directTotal += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(oursSeconds);
     }
-    if (direct > 0) {
-        state.counters["libgsf_ms"] = benchmark::Counter(direct * 1000 / static_cast<double>(state.iterations()));
-        bench::ReportRatio(state, "write", ours / direct, "x libgsf", kGoal);
+    if (directTotal > 0) {
+        state.counters["libgsf_ms"] = benchmark::Counter(directTotal * 1000 / static_cast<double>(state.iterations()));
+        bench::ReportRatio(state, what, oursTotal / directTotal, "x libgsf", kGoal);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreams * static_cast<int64_t>(kStreamSize));
     std::filesystem::remove_all(folder);
+}
+
+using Items = std::vector<std::vector<BYTE>>;
+
+void BM_CommitThousandItemStreams(benchmark::State& state)
+{
+    CompareWithLibgsf(
+        state, "write", [](const std::string&, const Items&) { return true; },
+        [](const std::string& folder, const Items& items) { return write_ours(folder + "/ours.ole", items); },
+        [](const std::string& folder, const Items& items) { return write_libgsf(folder + "/libgsf.ole", items); });
 }
 BENCHMARK(BM_CommitThousandItemStreams)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -160,43 +173,11 @@ std::size_t read_libgsf(const std::string& path)
 
 void BM_ReadThousandItemStreams(benchmark::State& state)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string folder = std::string(base && *base ? base : "/tmp") + "/bench-storage-XXXXXX";
-    if (!mkdtemp(folder.data())) {
-        state.SkipWithError("cannot make a temporary folder");
-        return;
-    }
-    std::vector<std::vector<BYTE>> items;
-    for (int i = 0; i < kStreams; ++i) items.push_back(item_bytes(i));
-    const std::string path = folder + "/streams.ole";
-    if (!write_libgsf(path, items)) {
-        state.SkipWithError("writing failed");
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    double ours = 0, direct = 0;
-    const std::size_t expected = kStreams * kStreamSize;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const std::size_t readOurs = read_ours(path);
-        const auto middle = Clock::now();
-        const std::size_t readDirect = read_libgsf(path);
-        const auto end = Clock::now();
-        if (readOurs != expected || readDirect != expected) {
-            state.SkipWithError("reading failed");
-            break;
-        }
-        const double oursSeconds = std::chrono::duration<double>(middle - start).count();
-        ours += oursSeconds;
-        direct += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(oursSeconds);
-    }
-    if (direct > 0) {
-        state.counters["libgsf_ms"] = benchmark::Counter(direct * 1000 / static_cast<double>(state.iterations()));
-        bench::ReportRatio(state, "read", ours / direct, "x libgsf", kGoal);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreams * static_cast<int64_t>(kStreamSize));
-    std::filesystem::remove_all(folder);
+    constexpr std::size_t kExpected = kStreams * kStreamSize;
+    CompareWithLibgsf(
+        state, "read", [](const std::string& folder, const Items& items) { return write_libgsf(folder + "/streams.ole", items); },
+        [](const std::string& folder, const Items&) { return read_ours(folder + "/streams.ole") == kExpected; },
+        [](const std::string& folder, const Items&) { return read_libgsf(folder + "/streams.ole") == kExpected; });
 }
 BENCHMARK(BM_ReadThousandItemStreams)->UseManualTime()->Unit(benchmark::kMillisecond);
 
