@@ -86,8 +86,9 @@ HRESULT RunItem(const host::tool::Component& component, const std::function<HRES
 void Backup(Session& session, IStorage* root, std::vector<IndexEntry>& index)
 {
     AbortEvent abort;
+    host::tool::IndexNames names(index);
     for (const host::tool::Component& component : session.catalog) {
-        const IndexEntry entry = host::tool::NewIndexEntry(component.name, component.version, index);
+        const IndexEntry entry = host::tool::NewIndexEntry(component.name, component.version, names);
         const std::u16string storageName = platform::utf8_to_wide(entry.storage);
         const HRESULT hr = RunItem(component, [&](IDataItemComponent* item) {
             CComPtr<IStorage> storage;
@@ -96,8 +97,10 @@ void Backup(Session& session, IStorage* root, std::vector<IndexEntry>& index)
         });
         if (FAILED(hr))
             root->DestroyElement(storageName.c_str());
-        else
+        else {
+            names.Add(entry);
             index.push_back(entry);
+        }
     }
 }
 
@@ -148,9 +151,9 @@ double ProcessCpuSeconds()
 }
 
 // Runs `run` (true when it went as expected) once per iteration and reports the process's
-// CPU time per exchange.
+// CPU time per exchange. Not inlined: tools/bench.sh counts its instructions under callgrind.
 template <class Run>
-void MeasurePerExchange(benchmark::State& state, const char* what, double exchangesPerRun, Run&& run)
+[[gnu::noinline]] void MeasurePerExchange(benchmark::State& state, const char* what, double exchangesPerRun, Run&& run)
 {
     double cpuSeconds = 0;
     for (auto _ : state) {

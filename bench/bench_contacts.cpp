@@ -105,6 +105,6 @@ BENCHMARK(BM_ContactsRestore)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    // Linear: the per-contact cost at 1,000 over that at 100 is at most 1.5.
-    return Costs().Main(argc, argv, 100, 1000, 1.5);
+    // Linear: the per-contact cost at 1,000 over that at 100 is at most 1.15.
+    return Costs().Main(argc, argv, 100, 1000, 1.15);
 }

@@ -2,6 +2,8 @@
 // folders) through the module, the host's phone file-system service and the simulated phone,
 // against a plain copy of the same bytes with their Crc16. Reports bytes per second of each;
 // after the runs one line gives the backup's rate against the copy's (the goal: at least 0.7).
+// Then the cost per file of a backup of 3,000 and of 30,000 small files, in turns: linear,
+// module and phone together (the goal: at most 1.15 times at 30,000).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_per_entry.h"
 #include "framework/pdcodec.h"
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
@@ -31,6 +34,9 @@
 namespace {
 
 constexpr std::size_t kFileSize = 16 * 1024;
+constexpr std::size_t kSmallFileSize = 256;
+constexpr int kFewFiles = 3000;
+constexpr int kManyFiles = 30000;
 constexpr char16_t kRow[] = u"File2Files";
 
 std::filesystem::path WriteConfiguration()
@@ -42,8 +48,8 @@ std::filesystem::path WriteConfiguration()
     return path;
 }
 
-// A blank phone with `count` files below C:\Bench, ten to a folder.
-phone::Profile PhoneWithFiles(int count)
+// A blank phone with `count` files of `size` bytes below C:\Bench, in ten folders.
+phone::Profile PhoneWithFiles(int count, std::size_t size)
 {
     phone::Profile profile = phone::MakeBlankProfile();
     auto& entries = profile.Section<phone::FileSection>().entries;
@@ -52,7 +58,7 @@ phone::Profile PhoneWithFiles(int count)
         phone::StoredEntry file;
         file.path = platform::utf8_to_wide("C:\\Bench\\Folder" + std::to_string(i % 10) + "\\photo" + std::to_string(i) + ".jpg");
         file.modified = {2024, 1, 1, 12, 0, 0};
-        file.content.resize(kFileSize);
+        file.content.resize(size);
         for (BYTE& b : file.content) {
             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
             b = static_cast<BYTE>(x);
@@ -64,9 +70,9 @@ phone::Profile PhoneWithFiles(int count)
 
 class Bench {
 public:
-    explicit Bench(int count)
+    explicit Bench(int count, std::size_t size = kFileSize)
         : m_registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string()),
-          m_configurationPath(WriteConfiguration()), m_phone(phone::MakePhone(PhoneWithFiles(count)))
+          m_configurationPath(WriteConfiguration()), m_phone(phone::MakePhone(PhoneWithFiles(count, size)))
     {
         platform::registry::Reset();
         Check(host::LoadProductConfiguration(m_configurationPath.string(), &m_configuration), "configuration");
@@ -165,8 +171,21 @@ void BM_PlainCopyWithCrc16(benchmark::State& state)
     Measure(state, "copy", [&] { benchmark::DoNotOptimize(bench.CopyWithChecksums()); });
 }
 
+bench::PerEntryCost& Costs()
+{
+    static bench::PerEntryCost costs("files", "file");
+    return costs;
+}
+
+void BM_SmallFilesBackup(benchmark::State& state)
+{
+    Bench bench(static_cast<int>(state.range(0)), kSmallFileSize);
+    Costs().Measure(state, "backup", [&] { bench.Backup(); });
+}
+
 BENCHMARK(BM_FileBackup)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyWithCrc16)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallFilesBackup)->Arg(kFewFiles)->Arg(kManyFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -175,8 +194,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::ConsoleReporter display(benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&display, "/300(/|$)");
+    bench::PerEntryCost::RunInTurns(display, kFewFiles, kManyFiles);
     benchmark::Shutdown();
+    Costs().PrintRatios(kFewFiles, kManyFiles, 1.15);
     const auto& rates = BytesPerSecond();
     if (rates.contains("backup") && rates.contains("copy") && rates.at("copy") > 0) {
         const double ratio = rates.at("backup") / rates.at("copy");

@@ -124,13 +124,13 @@ void BM_SettingsRestore(benchmark::State& state)
     Costs().Measure(state, "restore", [&] { bench.Restore(storage); });
 }
 
-BENCHMARK(BM_SettingsBackup)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SettingsRestore)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsBackup)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsRestore)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Linear: the per-setting cost at 10,000 over that at 100 is at most 1.5.
-    return Costs().Main(argc, argv, 100, 10000, 1.5);
+    // Linear: the per-setting cost at 10,000 over that at 1,000 is at most 1.15.
+    return Costs().Main(argc, argv, 1000, 10000, 1.15);
 }

@@ -90,7 +90,8 @@ std::shared_ptr<Library::Channel> Library::ChannelOf(IPhoneLink* link)
     auto channel = std::make_shared<Channel>();
     channel->link = link;
     channel->identity = identity;
-    channel->buffer.resize(kMaxFrameSize);
+    // Not zeroed: a frame is read into it before any of it is read.
+    channel->buffer = std::make_unique_for_overwrite<BYTE[]>(kMaxFrameSize);
     return channel;
 }
 
@@ -122,6 +123,12 @@ LONG Library::Unregister(DWORD handle)
         return olk::kConnectionNotOpen;
     Registration gone = std::move(found->second);
     m_registrations.erase(found);
+    if (m_registrations.empty()) {
+        // The counters start afresh, as in a library loaded anew, so a module that keeps the
+        // library loaded numbers its frames as one that loads it for each stream.
+        m_lastObjectId = 0;
+        m_lastTransactionId = 0;
+    }
     m_readDone.notify_all();  // a receiver of this handle sees it gone
     lock.unlock();
     return olk::kOk;  // `gone` lets go of its link outside the lock
@@ -160,8 +167,7 @@ bool Library::ReadFrame(std::unique_lock<std::mutex>& lock, const std::shared_pt
     channel->reading = true;
     lock.unlock();
     DWORD size = 0;
-    const HRESULT hr = channel->link->ReceiveFrame(timeoutMs, channel->buffer.data(),
-                                                   static_cast<DWORD>(channel->buffer.size()), &size);
+    const HRESULT hr = channel->link->ReceiveFrame(timeoutMs, channel->buffer.get(), kMaxFrameSize, &size);
     const DWORD tick = GetTickCount();
     lock.lock();
     channel->reading = false;
@@ -174,8 +180,8 @@ bool Library::ReadFrame(std::unique_lock<std::mutex>& lock, const std::shared_pt
         return false;
 
     // A frame longer than the buffer came cut; what arrived is queued as it is.
-    const std::size_t length = std::min<std::size_t>(size, channel->buffer.size());
-    const std::vector<BYTE> frame(channel->buffer.begin(), channel->buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::size_t length = std::min<std::size_t>(size, kMaxFrameSize);
+    const std::vector<BYTE> frame(channel->buffer.get(), channel->buffer.get() + length);
     std::vector<Notification> notifications;
     for (auto& [handle, registration] : m_registrations) {
         if (registration.channel != channel || !registration.Accepts(frame))

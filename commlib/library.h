@@ -53,7 +53,7 @@ private:
     struct Channel {
         CComPtr<IPhoneLink> link;
         CComPtr<IUnknown> identity;
-        std::vector<BYTE> buffer;  // frames are read into it, one at a time
+        std::unique_ptr<BYTE[]> buffer;  // of the largest frame; frames are read into it, one at a time
         bool reading = false;      // a receiver is waiting in the link for the others
     };
     struct Received {

@@ -1,7 +1,6 @@
 #include "host/kxtool_backupfile.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/codepage.h"
 #include "platform/format.h"
@@ -16,11 +15,6 @@ std::u16string Wide(std::string_view text) { return platform::utf8_to_wide(text)
 
 char16_t Folded(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
-bool SameElementName(std::u16string_view a, std::u16string_view b)
-{
-    return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return Folded(x) == Folded(y); });
-}
-
 // `text` with the forbidden characters replaced and cut to `limit` characters.
 std::u16string ElementName(std::u16string text, std::size_t limit)
 {
@@ -28,12 +22,6 @@ std::u16string ElementName(std::u16string text, std::size_t limit)
     if (text.size() > limit)
         text.resize(limit);
     return text;
-}
-
-bool IsTaken(std::u16string_view name, const std::vector<IndexEntry>& taken)
-{
-    return SameElementName(name, kIndexStreamName) ||
-           std::ranges::any_of(taken, [&](const IndexEntry& e) { return SameElementName(name, Wide(e.storage)); });
 }
 
 std::vector<std::string> SplitFields(std::string_view line)
@@ -70,16 +58,40 @@ bool IsElementName(std::u16string_view name)
            name.find_first_of(kForbidden) == std::u16string_view::npos;
 }
 
-IndexEntry NewIndexEntry(const std::string& name, const std::string& version, const std::vector<IndexEntry>& taken)
+IndexNames::IndexNames() : m_folded{FoldedName(kIndexStreamName)} {}
+
+IndexNames::IndexNames(const std::vector<IndexEntry>& entries) : IndexNames()
+{
+    for (const IndexEntry& entry : entries)
+        Add(entry);
+}
+
+bool IndexNames::Contains(std::u16string_view storage) const { return m_folded.contains(FoldedName(storage)); }
+
+bool IndexNames::Add(std::u16string_view storage) { return m_folded.insert(FoldedName(storage)).second; }
+
+bool IndexNames::Add(const IndexEntry& entry) { return Add(Wide(entry.storage)); }
+
+IndexEntry NewIndexEntry(const std::string& name, const std::string& version, const IndexNames& taken)
 {
     const std::size_t limit = platform::kMaxElementNameLength;
     const std::u16string base = ElementName(Wide(name + " " + version), limit);
     std::u16string storage = base;
-    for (int n = 2; IsTaken(storage, taken); ++n) {
-        const std::u16string suffix = u"~" + Wide(std::to_string(n));
-        storage = ElementName(base, limit - suffix.size()) + suffix;
+    if (taken.Contains(storage)) {
+        int& n = taken.m_nextSuffix.try_emplace(FoldedName(base), 2).first->second;
+        for (;; ++n) {
+            const std::u16string suffix = u"~" + Wide(std::to_string(n));
+            storage = ElementName(base, limit - suffix.size()) + suffix;
+            if (!taken.Contains(storage))
+                break;
+        }
     }
     return {name, version, platform::wide_to_utf8(storage), platform::wide_to_utf8(ElementName(Wide(name), limit))};
+}
+
+IndexEntry NewIndexEntry(const std::string& name, const std::string& version, const std::vector<IndexEntry>& taken)
+{
+    return NewIndexEntry(name, version, IndexNames(taken));
 }
 
 std::string FormatIndex(const std::vector<IndexEntry>& entries)
@@ -93,7 +105,7 @@ std::string FormatIndex(const std::vector<IndexEntry>& entries)
 bool ParseIndex(std::string_view text, std::vector<IndexEntry>& entries, std::string& error)
 {
     entries.clear();
-    std::unordered_set<std::u16string> storages{FoldedName(kIndexStreamName)};
+    IndexNames storages;
     std::size_t start = 0;
     auto nextLine = [&](std::string_view& line) {
         if (start >= text.size())
@@ -124,7 +136,7 @@ bool ParseIndex(std::string_view text, std::vector<IndexEntry>& entries, std::st
             error = where + ": an element name against the compound-file rules";
             return false;
         }
-        if (!storages.insert(FoldedName(Wide(entry.storage))).second) {
+        if (!storages.Add(entry)) {
             error = where + ": the sub-storage \"" + entry.storage + "\" is named twice";
             return false;
         }

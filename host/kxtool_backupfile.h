@@ -11,6 +11,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/host_files.h"
@@ -31,9 +33,32 @@ struct IndexEntry {
     bool operator==(const IndexEntry&) const = default;
 };
 
+// The sub-storage names of an index, the index stream's among them, compared without regard
+// to case; a name is found in constant time, so an index of n entries is made in O(n).
+class IndexNames {
+public:
+    IndexNames();
+    explicit IndexNames(const std::vector<IndexEntry>& entries);
+
+    bool Contains(std::u16string_view storage) const;
+    // False when the name was taken already.
+    bool Add(std::u16string_view storage);
+    bool Add(const IndexEntry& entry);
+
+private:
+    friend IndexEntry NewIndexEntry(const std::string& name, const std::string& version, const IndexNames& taken);
+
+    std::unordered_set<std::u16string> m_folded;
+    // By folded base name, the first "~n" that may still be free: names are only added, so
+    // the ones below stay taken.
+    mutable std::unordered_map<std::u16string, int> m_nextSuffix;
+};
+
 // An entry for an item with element names that follow the compound-file rules (at most 31
-// characters, none of / \ : !) and a sub-storage name that no entry of `taken` (nor the
-// index stream) has, compared without regard to case.
+// characters, none of / \ : !) and a sub-storage name that `taken` does not hold (the
+// caller adds the entry once it keeps it).
+IndexEntry NewIndexEntry(const std::string& name, const std::string& version, const IndexNames& taken);
+// The same against the entries of an index.
 IndexEntry NewIndexEntry(const std::string& name, const std::string& version, const std::vector<IndexEntry>& taken);
 
 std::string FormatIndex(const std::vector<IndexEntry>& entries);

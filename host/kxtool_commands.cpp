@@ -396,10 +396,11 @@ Outcome Backup(const ToolOptions& options, const RunContext& context)
         return {RunError("cannot create the backup", SystemFailure(hr).Describe())};
 
     std::vector<IndexEntry> index;
+    IndexNames names;  // of `index`
     const auto nameOf = [&](std::size_t i) { return std::pair{selected[i].name, selected[i].version}; };
     const std::vector<ItemResult> results = RunAll(abort, selected.size(), nameOf, [&](std::size_t i, ProgressLine& progress) {
         const ItemJob& job = selected[i];
-        IndexEntry entry = NewIndexEntry(job.name, job.version, index);
+        IndexEntry entry = NewIndexEntry(job.name, job.version, names);
         entry.className = job.className;
         const std::u16string storageName = Wide(entry.storage);
         bool stored = false;
@@ -412,10 +413,12 @@ Outcome Backup(const ToolOptions& options, const RunContext& context)
             return hr;
         });
         ItemResult result = Record(Operation::Backup, job.name, job.version, outcome);
-        if (stored && !abort.Interrupted())
+        if (stored && !abort.Interrupted()) {
+            names.Add(entry);
             index.push_back(entry);
-        else
+        } else {
             root->DestroyElement(storageName.c_str());  // what a failed item left, or an empty storage, is not kept
+        }
         if (!outcome && !stored)
             result.state = ItemResult::NothingToStore;  // a restore-only item: nothing to back up, no index line
         return result;

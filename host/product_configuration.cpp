@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "host/configuration_nodes.h"
@@ -386,6 +387,48 @@ std::string DemoProductConfigurationPath()
     return (std::filesystem::path(platform::wide_to_utf8(program)).parent_path() / kDemoProductConfigurationFile).string();
 }
 
+namespace {
+
+// The documents parsed last, by path with the bytes they were parsed from. A product
+// configuration is only ever read, so the sets made of the same bytes share one document
+// (a session after session loads the same file); a file with other bytes is parsed anew.
+class ParsedDocuments {
+public:
+    static ParsedDocuments& Instance()
+    {
+        static ParsedDocuments* kept = new ParsedDocuments;  // outlives every static caller
+        return *kept;
+    }
+
+    DocumentRef Find(const std::filesystem::path& path, const std::string& bytes)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.path == path; });
+        return found != m_kept.end() && found->bytes == bytes ? found->document : nullptr;
+    }
+
+    void Keep(const std::filesystem::path& path, std::string bytes, DocumentRef document)
+    {
+        constexpr std::size_t kMostKept = 8;
+        const std::lock_guard lock(m_mutex);
+        std::erase_if(m_kept, [&](const Kept& k) { return k.path == path; });
+        if (m_kept.size() == kMostKept)
+            m_kept.erase(m_kept.begin());
+        m_kept.push_back({path, std::move(bytes), std::move(document)});
+    }
+
+private:
+    struct Kept {
+        std::filesystem::path path;
+        std::string bytes;
+        DocumentRef document;
+    };
+    std::mutex m_mutex;
+    std::vector<Kept> m_kept;  // the oldest first
+};
+
+}  // namespace
+
 HRESULT LoadProductConfiguration(const std::string& path, IConfigurationSet** set)
 {
     if (!set)
@@ -396,10 +439,15 @@ HRESULT LoadProductConfiguration(const std::string& path, IConfigurationSet** se
         std::string bytes;
         if (HRESULT hr = ReadFileBytes(file, u"The product configuration ", bytes); FAILED(hr))
             return hr;
-        CComPtr<IXMLDOMDocument2> dom;
-        if (HRESULT hr = ParseDocument(file, bytes, dom); FAILED(hr))
-            return hr;
-        auto document = std::make_shared<ConfigurationDocument>(std::move(dom), std::filesystem::absolute(file));
+        const std::filesystem::path absolute = std::filesystem::absolute(file);
+        DocumentRef document = ParsedDocuments::Instance().Find(absolute, bytes);
+        if (!document) {
+            CComPtr<IXMLDOMDocument2> dom;
+            if (HRESULT hr = ParseDocument(file, bytes, dom); FAILED(hr))
+                return hr;
+            document = std::make_shared<ConfigurationDocument>(std::move(dom), absolute);
+            ParsedDocuments::Instance().Keep(absolute, std::move(bytes), document);
+        }
         return Create<ConfigurationSet>(set, [&](ConfigurationSet& s) { s.Set(document); });
     });
 }

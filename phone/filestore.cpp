@@ -33,16 +33,17 @@ std::vector<std::u16string_view> SplitPath(std::u16string_view path)
 
 char16_t FoldCase(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
 
-bool SameName(std::u16string_view a, std::u16string_view b)
+std::u16string Folded(std::u16string_view name)
 {
-    return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+    std::u16string folded(name);
+    std::ranges::transform(folded, folded.begin(), FoldCase);
+    return folded;
 }
 
-template <class Entries>
-auto FindByName(const Entries& entries, std::u16string_view name)
+FileStore::Entry* FindByName(const std::unordered_map<std::u16string, FileStore::Entry*>& index, std::u16string_view name)
 {
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto* e) { return SameName(e->name, name); });
-    return found == entries.end() ? nullptr : *found;
+    const auto found = index.find(Folded(name));
+    return found == index.end() ? nullptr : found->second;
 }
 
 void SearchInto(const FileStore::Entry& folder, std::u16string_view name, std::vector<const FileStore::Entry*>& found)
@@ -75,7 +76,7 @@ FileStore::Entry& FileStore::Add(std::u16string_view path, bool folder, Ids ids)
     Entry* parent = nullptr;
     std::size_t level = 0;
     for (; level < names.size(); ++level) {
-        Entry* next = parent ? FindByName(parent->children, names[level]) : FindByName(m_roots, names[level]);
+        Entry* next = FindByName(parent ? parent->byName : m_rootsByName, names[level]);
         if (!next)
             break;
         const bool last = level + 1 == names.size();
@@ -112,23 +113,26 @@ FileStore::Entry& FileStore::NewEntry(Entry* parent, std::u16string name, bool f
     m_byFman[entry.fmanId] = &entry;
     m_byFile2[entry.file2Id] = &entry;
     (parent ? parent->children : m_roots).push_back(&entry);
+    (parent ? parent->byName : m_rootsByName).emplace(Folded(entry.name), &entry);
     return entry;
 }
 
 DWORD FileStore::TakeFmanId(DWORD wanted)
 {
-    DWORD id = wanted ? wanted : kFmanRootId;
-    while (!wanted && m_byFman.contains(id))
-        ++id;
-    return id;
+    if (wanted)
+        return wanted;
+    while (m_byFman.contains(m_freeFman))
+        ++m_freeFman;
+    return m_freeFman;
 }
 
 DWORD FileStore::TakeFile2Id(DWORD wanted)
 {
-    DWORD id = wanted ? wanted : kFirstFile2Id;
-    while (!wanted && m_byFile2.contains(id))
-        ++id;
-    return id;
+    if (wanted)
+        return wanted;
+    while (m_byFile2.contains(m_freeFile2))
+        ++m_freeFile2;
+    return m_freeFile2;
 }
 
 const FileStore::Entry* FileStore::Find(std::u16string_view path) const
@@ -139,9 +143,9 @@ const FileStore::Entry* FileStore::Find(std::u16string_view path) const
     } catch (const std::invalid_argument&) {
         return nullptr;
     }
-    const Entry* entry = FindByName(m_roots, names.front());
+    const Entry* entry = FindByName(m_rootsByName, names.front());
     for (std::size_t level = 1; entry && level < names.size(); ++level)
-        entry = FindByName(entry->children, names[level]);
+        entry = FindByName(entry->byName, names[level]);
     return entry;
 }
 
@@ -156,6 +160,7 @@ bool FileStore::Remove(std::u16string_view path)
     if (!entry || !entry->parent || !entry->children.empty())
         return false;
     std::erase(entry->parent->children, entry);
+    entry->parent->byName.erase(Folded(entry->name));
     m_byFman[entry->fmanId] = nullptr;  // kept, so that the identifier is not given again
     m_byFile2[entry->file2Id] = nullptr;
     entry->parent = nullptr;
@@ -175,32 +180,49 @@ std::vector<const FileStore::Entry*> FileStore::Entries() const
     return all;
 }
 
+namespace {
+
+constexpr std::array<WORD, 256> kChecksumTable = [] {
+    std::array<WORD, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
+        t[i] = static_cast<WORD>(crc);
+    }
+    return t;
+}();
+
+// kChecksumSlices[n][x]: the register after eight bytes from 0, x being byte n and the others
+// 0. The register is linear in its start and the bytes, and its start leaves it through the
+// indices of the first four steps alone, so eight bytes take eight independent lookups.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> kChecksumSlices = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> slices{};
+    for (unsigned n = 0; n < 8; ++n)
+        for (unsigned x = 0; x < 256; ++x) {
+            std::uint32_t reg = 0;
+            for (unsigned step = 0; step < 8; ++step)
+                reg = (reg << 8) ^ kChecksumTable[((reg >> 24) ^ (step == n ? x : 0)) & 0xFF];
+            slices[n][x] = reg;
+        }
+    return slices;
+}();
+
+}  // namespace
+
 WORD FileStore::Checksum(const std::vector<BYTE>& bytes)
 {
-    static const std::array<WORD, 256> table = [] {
-        std::array<WORD, 256> t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned crc = i << 8;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
-            t[i] = static_cast<WORD>(crc);
-        }
-        return t;
-    }();
-    // Four bytes at a time: after four steps the register is made of the four table entries
-    // alone, and only the fourth index waits for a lookup (the first's high byte).
     std::uint32_t reg = 0xFFFF;
     const BYTE* b = bytes.data();
     const BYTE* const end = b + bytes.size();
-    for (; end - b >= 4; b += 4) {
-        const std::uint32_t t0 = table[(reg >> 24 ^ b[0]) & 0xFF];
-        const std::uint32_t t1 = table[(reg >> 16 ^ b[1]) & 0xFF];
-        const std::uint32_t t2 = table[(reg >> 8 ^ b[2]) & 0xFF];
-        const std::uint32_t t3 = table[(reg ^ t0 >> 8 ^ b[3]) & 0xFF];
-        reg = t0 << 24 ^ t1 << 16 ^ t2 << 8 ^ t3;
+    for (; end - b >= 8; b += 8) {
+        const std::uint32_t head = reg ^ (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]);
+        reg = kChecksumSlices[0][head >> 24] ^ kChecksumSlices[1][(head >> 16) & 0xFF] ^ kChecksumSlices[2][(head >> 8) & 0xFF] ^
+              kChecksumSlices[3][head & 0xFF] ^ kChecksumSlices[4][b[4]] ^ kChecksumSlices[5][b[5]] ^ kChecksumSlices[6][b[6]] ^
+              kChecksumSlices[7][b[7]];
     }
     for (; b != end; ++b)
-        reg = (reg << 8) ^ table[((reg >> 24) ^ *b) & 0xFF];
+        reg = (reg << 8) ^ kChecksumTable[((reg >> 24) ^ *b) & 0xFF];
     return static_cast<WORD>(reg);
 }
 

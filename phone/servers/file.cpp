@@ -1,8 +1,11 @@
 #include "phone/servers/file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -463,20 +466,110 @@ void AddEntries(FileStore& store, const std::vector<StoredEntry>& entries)
     }
 }
 
-// Bytes that look like nothing in particular, the same on every run.
+DWORD XorShift(DWORD x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// A linear map of 32-bit words over GF(2), by the images of its 32 bits: the xorshift step
+// is one, and so is any number of steps.
+struct BitMatrix {
+    std::array<DWORD, 32> images{};
+
+    DWORD operator()(DWORD x) const
+    {
+        DWORD image = 0;
+        for (int bit = 0; bit < 32; ++bit)
+            if (x >> bit & 1)
+                image ^= images[bit];
+        return image;
+    }
+    // This map after `first`.
+    BitMatrix After(const BitMatrix& first) const
+    {
+        BitMatrix both;
+        for (int bit = 0; bit < 32; ++bit)
+            both.images[bit] = (*this)(first.images[bit]);
+        return both;
+    }
+};
+
+// `steps` xorshift steps as one map.
+BitMatrix XorShiftSteps(std::size_t steps)
+{
+    BitMatrix power, result;
+    for (int bit = 0; bit < 32; ++bit) {
+        power.images[bit] = XorShift(DWORD{1} << bit);
+        result.images[bit] = DWORD{1} << bit;
+    }
+    for (; steps; steps >>= 1, power = power.After(power))
+        if (steps & 1)
+            result = power.After(result);
+    return result;
+}
+
+// Bytes that look like nothing in particular, the same on every run: byte n of the made ones
+// is the top bits of the xorshift state after n + 1 steps. A long run is made in lanes that
+// start a jump apart and step side by side, which the compiler can do several at a time.
 std::vector<BYTE> MadeBytes(std::size_t size, DWORD seed, std::vector<BYTE> start = {})
 {
+    constexpr std::size_t kLanes = 8;
+    constexpr std::size_t kShortestLane = 4096;
     std::vector<BYTE> bytes = std::move(start);
     std::size_t at = bytes.size();
     bytes.resize(std::max(size, at));
     DWORD x = seed * 2654435761u + 1;
+    if (const std::size_t laneLength = (bytes.size() - at) / kLanes; laneLength >= kShortestLane) {
+        const BitMatrix jump = XorShiftSteps(laneLength);
+        std::array<DWORD, kLanes> lanes{x};
+        for (std::size_t lane = 1; lane < kLanes; ++lane)
+            lanes[lane] = jump(lanes[lane - 1]);
+        BYTE* const out = bytes.data() + at;
+        for (std::size_t i = 0; i < laneLength; ++i)
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                lanes[lane] = XorShift(lanes[lane]);
+                out[lane * laneLength + i] = static_cast<BYTE>(lanes[lane] >> 11);
+            }
+        x = lanes.back();
+        at += kLanes * laneLength;
+    }
     for (; at < size; ++at) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        x = XorShift(x);
         bytes[at] = static_cast<BYTE>(x >> 11);
     }
     return bytes;
+}
+
+// A demo file's bytes with their checksum, made once per process and copied into each demo
+// phone with the checksum kept (a demo phone's profile is read, built and compared, each time
+// with the demo files).
+struct MadeFile {
+    std::vector<BYTE> bytes;
+    WORD checksum = 0;
+};
+
+const MadeFile& DemoFile(std::size_t size, DWORD seed, std::vector<BYTE> start = {})
+{
+    static std::mutex mutex;
+    static std::map<std::pair<DWORD, std::size_t>, MadeFile> made;
+    const std::lock_guard lock(mutex);
+    auto [entry, fresh] = made.try_emplace({seed, size});
+    if (fresh) {
+        entry->second.bytes = MadeBytes(size, seed, std::move(start));
+        entry->second.checksum = FileStore::Checksum(entry->second.bytes);
+    }
+    return entry->second;
+}
+
+// Adds the made file at `path`, its checksum kept.
+FileStore::Entry& AddMadeFile(FileStore& store, std::u16string_view path, const MadeFile& made, FileIds ids = {})
+{
+    FileStore::Entry& entry = store.AddFile(path, made.bytes, ids);
+    entry.checksum = made.checksum;
+    return entry;
 }
 
 class FileProfileSection final : public SectionOf<FileSection> {
@@ -571,12 +664,17 @@ std::vector<StoredEntry> StoredEntries(const FileStore& store)
 
 void AddDemoFiles(FileStore& store)
 {
-    const auto file = [&](std::u16string_view path, std::vector<BYTE> content, FileTime time, FileFlags flags = {},
-                          FileIds ids = {}) -> FileStore::Entry& {
-        FileStore::Entry& entry = store.AddFile(path, std::move(content), ids);
+    const auto dated = [](FileStore::Entry& entry, FileTime time, FileFlags flags) -> FileStore::Entry& {
         entry.modified = time;
         entry.flags = flags;
         return entry;
+    };
+    const auto file = [&](std::u16string_view path, std::vector<BYTE> content, FileTime time, FileFlags flags = {}) -> FileStore::Entry& {
+        return dated(store.AddFile(path, std::move(content)), time, flags);
+    };
+    const auto made = [&](std::u16string_view path, const MadeFile& bytes, FileTime time, FileFlags flags = {},
+                          FileIds ids = {}) -> FileStore::Entry& {
+        return dated(AddMadeFile(store, path, bytes, ids), time, flags);
     };
     const auto folder = [&](std::u16string_view path, FileTime time, FileFlags flags = {}) {
         FileStore::Entry& entry = store.AddFolder(path);
@@ -586,37 +684,35 @@ void AddDemoFiles(FileStore& store)
     const std::vector<BYTE> jpeg{0xFF, 0xD8, 0xFF, 0xE0};
     folder(u"C:\\Data", {2024, 3, 1, 9, 0, 0});
     folder(u"C:\\Data\\Images", {2024, 3, 1, 9, 0, 0});
-    file(u"C:\\Data\\Images\\Holiday.jpg", MadeBytes(24 * 1024, 1, jpeg), {2024, 7, 14, 18, 30, 2}, {.archive = true},
+    made(u"C:\\Data\\Images\\Holiday.jpg", DemoFile(24 * 1024, 1, jpeg), {2024, 7, 14, 18, 30, 2}, {.archive = true},
          {.file2 = kDemoHolidayFile2Id});
     folder(u"C:\\Data\\Images\\Camera", {2024, 8, 2, 7, 15, 0});
-    file(u"C:\\Data\\Images\\Camera\\IMG_0001.jpg", MadeBytes(48 * 1024, 2, jpeg), {2024, 8, 2, 7, 15, 40}, {},
+    made(u"C:\\Data\\Images\\Camera\\IMG_0001.jpg", DemoFile(48 * 1024, 2, jpeg), {2024, 8, 2, 7, 15, 40}, {},
          {.fman = kDemoCameraImageFmanId});
-    file(u"C:\\Data\\Images\\Camera\\IMG_0002.jpg", MadeBytes(40 * 1024, 3, jpeg), {2024, 8, 2, 7, 16, 3});
+    made(u"C:\\Data\\Images\\Camera\\IMG_0002.jpg", DemoFile(40 * 1024, 3, jpeg), {2024, 8, 2, 7, 16, 3});
     folder(u"C:\\Data\\Sounds", {2024, 3, 1, 9, 0, 0});
-    FileStore::Entry& ring = file(u"C:\\Data\\Sounds\\Ring.mp3", MadeBytes(12 * 1024, 4, {0x49, 0x44, 0x33}), {2023, 12, 24, 20, 0, 0});
+    FileStore::Entry& ring = made(u"C:\\Data\\Sounds\\Ring.mp3", DemoFile(12 * 1024, 4, {0x49, 0x44, 0x33}), {2023, 12, 24, 20, 0, 0});
     ring.header = {true, 3, {1, 2, 0, 1, 0, 0, 0, 0}};
     folder(u"C:\\Data\\Sounds\\Tones", {2024, 1, 5, 12, 0, 0});
-    FileStore::Entry& beep = file(u"C:\\Data\\Sounds\\Tones\\beep.mid", MadeBytes(900, 5, {0x4D, 0x54, 0x68, 0x64}), {2024, 1, 5, 12, 1, 0},
+    FileStore::Entry& beep = made(u"C:\\Data\\Sounds\\Tones\\beep.mid", DemoFile(900, 5, {0x4D, 0x54, 0x68, 0x64}), {2024, 1, 5, 12, 1, 0},
                                   {.readOnly = true});
     beep.header = {true, 5, {1, 0, 0, 0, 7, 0, 0, 0}};
-    file(u"C:\\Data\\Sounds\\Tones\\alarm.amr", MadeBytes(3000, 6, {0x23, 0x21, 0x41, 0x4D, 0x52}), {2024, 1, 5, 12, 2, 0});
-    file(u"C:\\Data\\Sounds\\secret_tone.aac", MadeBytes(2000, 7), {2024, 2, 29, 23, 59, 58}, {.hidden = true});
+    made(u"C:\\Data\\Sounds\\Tones\\alarm.amr", DemoFile(3000, 6, {0x23, 0x21, 0x41, 0x4D, 0x52}), {2024, 1, 5, 12, 2, 0});
+    made(u"C:\\Data\\Sounds\\secret_tone.aac", DemoFile(2000, 7), {2024, 2, 29, 23, 59, 58}, {.hidden = true});
     folder(u"C:\\Data\\Empty", {2024, 4, 1, 0, 0, 0});
     folder(u"C:\\Data\\Private", {2024, 4, 2, 0, 0, 0}, {.hidden = true});
     file(u"C:\\Data\\Private\\diary.txt", {'d', 'e', 'a', 'r', ' ', 'd', 'i', 'a', 'r', 'y', '\n'}, {2024, 4, 2, 8, 0, 0});
     folder(u"C:\\Data\\System", {2024, 3, 1, 9, 0, 0}, {.system = true});
     file(u"C:\\Data\\System\\phone.cfg", {'v', '=', '1', '\n'}, {2024, 3, 1, 9, 0, 1}, {.system = true});
     folder(u"C:\\Data\\Videos", {2024, 6, 1, 16, 40, 0});
-    // Made once: every demo phone copies the few megabytes instead of making them again.
-    static const std::vector<BYTE> clip = MadeBytes(3 * 1024 * 1024, 8, {0x00, 0x00, 0x00, 0x18});
-    file(u"C:\\Data\\Videos\\clip.3gp", clip, {2024, 6, 1, 16, 45, 0});
+    made(u"C:\\Data\\Videos\\clip.3gp", DemoFile(3 * 1024 * 1024, 8, {0x00, 0x00, 0x00, 0x18}), {2024, 6, 1, 16, 45, 0});
     file(u"C:\\Data\\notes.txt", {}, {2024, 5, 5, 5, 5, 5});
     folder(u"E:\\Music", {2022, 11, 11, 11, 0, 0});
-    file(u"E:\\Music\\song.mp3", MadeBytes(16 * 1024, 9, {0x49, 0x44, 0x33}), {2022, 11, 11, 11, 11, 11});
+    made(u"E:\\Music\\song.mp3", DemoFile(16 * 1024, 9, {0x49, 0x44, 0x33}), {2022, 11, 11, 11, 11, 11});
     // The files the demo contacts show, under the identifiers their entries name.
     DWORD seed = 20;
     for (const DemoContactFile* contactFile : kDemoContactFiles) {
-        FileStore::Entry& entry = store.AddFile(contactFile->path, MadeBytes(contactFile->size, seed++), {.file2 = contactFile->file2Id});
+        FileStore::Entry& entry = AddMadeFile(store, contactFile->path, DemoFile(contactFile->size, seed++), {.file2 = contactFile->file2Id});
         entry.modified = {2024, 9, 1, 10, 0, 0};
     }
     AddDemoSettingFiles(store);

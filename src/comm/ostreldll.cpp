@@ -1,10 +1,16 @@
 #include "comm/ostreldll.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/exceptions.h"
 #include "comm/streamerror.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 
@@ -193,16 +199,45 @@ std::string COstrelCoreDll::Locate() const
 
 std::size_t COstrelCoreDll::FunctionCount() const { return kOlkFunctionCount; }
 
+namespace {
+
+// What tells one library file from another at the same path: a file replaced or rewritten
+// has another identity, size or time of change.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changedNs = 0;
+    std::int64_t modifiedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(platform::native_path_a(path).c_str(), &status) != 0)
+        return std::nullopt;
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_ctim.tv_sec * kNs + status.st_ctim.tv_nsec,
+                     status.st_mtim.tv_sec * kNs + status.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
 HRESULT ShareBinding(LibraryForm form, IDLogInterface* log, std::shared_ptr<const COstrelDll>& binding)
 {
-    // The bindings that live streams use, by form and path; held weakly, so that the last
-    // stream of a binding gone unloads its library.
-    struct Live {
+    // The bindings made, by form and library path, each with the stamp of the file it was
+    // checked and bound from. They are kept for the module's life, so that a stream after
+    // the last one gone finds the library loaded and checked; the library itself starts its
+    // counters afresh when its last registration goes.
+    struct Kept {
         LibraryForm form;
-        std::weak_ptr<const COstrelDll> binding;
+        FileStamp stamp;
+        std::shared_ptr<const COstrelDll> binding;
     };
     static std::mutex mutex;
-    static std::vector<Live> live;
+    static std::vector<Kept> kept;
 
     binding.reset();
     std::shared_ptr<COstrelDll> fresh;
@@ -215,18 +250,24 @@ HRESULT ShareBinding(LibraryForm form, IDLogInterface* log, std::shared_ptr<cons
         return TranslateException(log, e);
     }
     const std::lock_guard lock(mutex);
-    std::erase_if(live, [](const Live& entry) { return entry.binding.expired(); });
     return fresh->Guarded([&] {
         // The registry is read for every stream, so that its failures are those of an own binding.
         fresh->m_path = fresh->Locate();
-        for (const Live& entry : live)
-            if (std::shared_ptr<const COstrelDll> current = entry.binding.lock();
-                current && entry.form == form && current->m_path == fresh->m_path) {
-                binding = std::move(current);
+        const std::optional<FileStamp> stamp = StampOf(fresh->m_path);
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const Kept& entry) {
+            return entry.form == form && entry.binding->m_path == fresh->m_path;
+        });
+        if (same != kept.end()) {
+            if (stamp && same->stamp == *stamp) {
+                binding = same->binding;
                 return;
             }
+            // Another file at the path: checked and bound anew. Streams open on the old one keep it.
+            kept.erase(same);
+        }
         fresh->LoadLocated();
-        live.push_back({form, fresh});
+        if (stamp)
+            kept.push_back({form, *stamp, fresh});
         binding = std::move(fresh);
     });
 }

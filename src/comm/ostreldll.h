@@ -1,7 +1,7 @@
 // The bindings of the communication library, which the system loads at run time and binds
 // by name: "ostrel_link.dll" from the folder in the system's own registry key, and
 // "ostrel_core.dll" from the installation folder of a sibling product. The communication
-// streams share one binding of each form while any of them is open (ShareBinding).
+// streams share one binding of each library file for the module's life (ShareBinding).
 #pragma once
 
 #include <memory>
@@ -112,11 +112,13 @@ private:
     std::size_t FunctionCount() const override;
 };
 
-// The binding of `form` for one more stream: while the registry names the library that the
-// live streams of that form use, theirs, already loaded, checked and bound; otherwise a new
-// one, loaded as LoadAndBind does (its failure comes back with its error information). The
-// library is unloaded when the last holder lets go, so its state (transaction and object
-// ids) lives exactly as long as it did with a binding per stream.
+// The binding of `form` for one more stream. The registry is read for each stream; the
+// library it names is loaded, checked and bound once for the module's life and shared by
+// every stream after, until the file at that path changes, when it is loaded, checked and
+// bound anew (streams open on the old file keep theirs). A failure leaves nothing kept and
+// comes back with its error information, as LoadAndBind's. Our library starts its
+// transaction and object ids afresh when its last registration goes, so the frames are those
+// of a library loaded for each stream.
 HRESULT ShareBinding(LibraryForm form, IDLogInterface* log, std::shared_ptr<const COstrelDll>& binding);
 
 }  // namespace Qel::Communication

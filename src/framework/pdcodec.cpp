@@ -444,6 +444,24 @@ constexpr std::array<WORD, 256> kCrc16Table = [] {
 }();
 static_assert(kCrc16Table[1] == 0x1021 && kCrc16Table[3] == 0x3063 && kCrc16Table[255] == 0x1EF0);
 
+DWORD Crc16Step(DWORD crc, BYTE byte) { return crc << 8 ^ kCrc16Table[(crc >> 24 ^ byte) & 0xFF]; }
+
+// Eight bytes a step. The register is a linear function of its start and the bytes, and after
+// four steps no bit of its start is left but through the table indices, so its four bytes act
+// as bytes XORed into the first four data bytes. kCrc16Slices[n][x] is the register after
+// eight steps from 0 with x the only non-zero byte, at position n.
+constexpr std::array<std::array<DWORD, 256>, 8> kCrc16Slices = [] {
+    std::array<std::array<DWORD, 256>, 8> slices{};
+    for (unsigned n = 0; n < 8; ++n)
+        for (unsigned x = 0; x < 256; ++x) {
+            DWORD crc = 0;
+            for (unsigned step = 0; step < 8; ++step)
+                crc = crc << 8 ^ kCrc16Table[(crc >> 24 ^ (step == n ? x : 0)) & 0xFF];
+            slices[n][x] = crc;
+        }
+    return slices;
+}();
+
 }  // namespace
 
 int Crc16(const BYTE* data, LONG length, WORD* checksum)
@@ -452,20 +470,17 @@ int Crc16(const BYTE* data, LONG length, WORD* checksum)
         return 2;
     if (length <= 0)
         return 1;
-    // Four bytes a step: after four shifts the register holds the four table entries alone,
-    // and only the fourth index depends on a lookup of this step (the first entry's high byte).
     DWORD crc = 0xFFFF;
     const BYTE* byte = data;
     const BYTE* const end = data + length;
-    for (; end - byte >= 4; byte += 4) {
-        const DWORD t0 = kCrc16Table[(crc >> 24 ^ byte[0]) & 0xFF];
-        const DWORD t1 = kCrc16Table[(crc >> 16 ^ byte[1]) & 0xFF];
-        const DWORD t2 = kCrc16Table[(crc >> 8 ^ byte[2]) & 0xFF];
-        const DWORD t3 = kCrc16Table[(crc ^ t0 >> 8 ^ byte[3]) & 0xFF];
-        crc = t0 << 24 ^ t1 << 16 ^ t2 << 8 ^ t3;
+    for (; end - byte >= 8; byte += 8) {
+        const DWORD head = crc ^ (DWORD{byte[0]} << 24 | DWORD{byte[1]} << 16 | DWORD{byte[2]} << 8 | byte[3]);
+        crc = kCrc16Slices[0][head >> 24] ^ kCrc16Slices[1][head >> 16 & 0xFF] ^ kCrc16Slices[2][head >> 8 & 0xFF] ^
+              kCrc16Slices[3][head & 0xFF] ^ kCrc16Slices[4][byte[4]] ^ kCrc16Slices[5][byte[5]] ^
+              kCrc16Slices[6][byte[6]] ^ kCrc16Slices[7][byte[7]];
     }
     for (; byte != end; ++byte)
-        crc = crc << 8 ^ kCrc16Table[(crc >> 24 ^ *byte) & 0xFF];
+        crc = Crc16Step(crc, *byte);
     *checksum = static_cast<WORD>(crc);
     return 0;
 }

@@ -1,10 +1,13 @@
 // The file-backup checksum: its check values, and what it answers without data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "framework/pdcodec.h"
+#include "phone/filestore.h"
 
 namespace {
 
@@ -12,7 +15,7 @@ const BYTE* Bytes(std::string_view text) { return reinterpret_cast<const BYTE*>(
 
 // The same rule one bit at a time, without the table: the register's top byte takes the
 // data byte, and eight steps of the polynomial run over it.
-WORD BitwiseChecksum(const std::vector<BYTE>& data)
+WORD BitwiseChecksum(std::span<const BYTE> data)
 {
     DWORD crc = 0xFFFF;
     for (const BYTE b : data) {
@@ -57,6 +60,29 @@ TEST(Crc16, EveryByteValueAsTheBitwiseRule)
         ASSERT_EQ(Crc16(part.data(), static_cast<LONG>(length), &checksum), 0);
         EXPECT_EQ(checksum, BitwiseChecksum(part));
     }
+}
+
+// Every length up to eight steps of eight bytes and every start within a step, so that the
+// steps and the bytes after the last step meet at each offset; the simulated phone's file
+// store computes the same checksum on its own, which the file items compare with theirs.
+TEST(Crc16, EveryLengthTo64AtEveryAlignmentAsTheBitwiseRule)
+{
+    std::vector<BYTE> data(64 + 8);
+    std::uint32_t state = 0x2545F491;
+    for (BYTE& b : data) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = static_cast<BYTE>(state >> 11);
+    }
+    for (std::size_t offset = 0; offset < 8; ++offset)
+        for (std::size_t length = 1; length <= 64; ++length) {
+            const std::span<const BYTE> part(data.data() + offset, length);
+            WORD checksum = 0;
+            ASSERT_EQ(Crc16(part.data(), static_cast<LONG>(length), &checksum), 0);
+            ASSERT_EQ(checksum, BitwiseChecksum(part)) << "offset " << offset << ", length " << length;
+            ASSERT_EQ(phone::FileStore::Checksum({part.begin(), part.end()}), checksum) << "offset " << offset << ", length " << length;
+        }
 }
 
 TEST(Crc16, WithoutDataNothingIsComputed)

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "base/exceptions.h"
 #include "base/log.h"
@@ -200,6 +205,44 @@ TEST_F(Stream, OpenStreamsShareTheBindingOfTheLibraryTheRegistryNames)
     auto third = Open(plainLink.Identity());
     EXPECT_NE(&third->GetLibrary(), &other->GetLibrary());
     EXPECT_EQ(&third->GetLibrary(), &first->GetLibrary());
+}
+
+// The module keeps the binding of a library file for its life: a stream after the last one
+// gone gets it again, loaded and checked; another file put at the path is loaded, checked
+// and bound anew.
+TEST_F(Stream, TheBindingOfALibraryFileOutlivesItsStreamsUntilTheFileChanges)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kx_comm_kept_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const auto put = [&](const char* variant) {
+        fs::copy_file(comm_test::ProgramFolder() / "comm_fakes" / variant / "libostrel_link.so", folder / "next.so",
+                      fs::copy_options::overwrite_existing);
+        fs::rename(folder / "next.so", folder / "libostrel_link.so");  // a new file, as an installer puts it
+    };
+    std::u16string registryFolder = platform::utf8_to_wide(folder.string());
+    std::ranges::replace(registryFolder, u'/', u'\\');
+    platform::test::SetRegistryValue(comm_test::kLinkKey, u"StreamsDll", registryFolder);
+
+    put("link_v5");
+    const COstrelDll* first = &Open(plainLink.Identity())->GetLibrary();  // the stream is gone at once
+    const COstrelDll* again = &Open(plainLink.Identity())->GetLibrary();
+    EXPECT_EQ(again, first);
+
+    put("link_v3");
+    EXPECT_THROW(
+        try { Open(plainLink.Identity()); } catch (const Qel::CHrException& e) {
+            EXPECT_EQ(e.GetHResult(), StreamError::LibraryTooOld);
+            throw;
+        },
+        Qel::CHrException);
+    put("link_v4_without_rx");
+    const auto renewed = Open(plainLink.Identity());
+    const auto* library = dynamic_cast<const COstrelLinkDll*>(&renewed->GetLibrary());
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->GetProductMajorVersion(), 4);
+    EXPECT_EQ(&Open(plainLink.Identity())->GetLibrary(), library);
+    fs::remove_all(folder);
 }
 
 TEST_F(Stream, ConstructionFailuresAreThrownWithTheirCode)

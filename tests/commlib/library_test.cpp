@@ -277,6 +277,36 @@ TEST_F(LibraryTest, TransactionIdsRunFrom1To255AndRoundAgain)
     EXPECT_EQ(olk.OLKGetUTID(nullptr), olk::kKeyWordMissing);
 }
 
+// The module keeps the library loaded for its life: with the last registration gone, the
+// counters start where a library loaded anew starts, so the next stream's frames are the same.
+TEST_F(LibraryTest, TheCountersStartAfreshWhenTheLastRegistrationGoes)
+{
+    const auto nextTransactionId = [&] {
+        BYTE id = 0;
+        EXPECT_EQ(olk.OLKGetUTID(&id), olk::kOk);
+        return id;
+    };
+    const DWORD first = Register(link);
+    const BYTE firstId = olk.ObjectId(first);
+    const BYTE firstTransaction = nextTransactionId();
+    nextTransactionId();
+    const DWORD second = Register(link);
+    ASSERT_EQ(olk.OLKUnregister(first), olk::kOk);
+    // One registration left: both counters go on.
+    EXPECT_EQ(nextTransactionId(), firstTransaction + 2);
+    const DWORD third = Register(link);
+    EXPECT_NE(olk.ObjectId(third), firstId);
+    ASSERT_EQ(olk.OLKUnregister(second), olk::kOk);
+    ASSERT_EQ(olk.OLKUnregister(third), olk::kOk);
+    handles.clear();
+
+    const DWORD renewed = Register(link);
+    EXPECT_EQ(olk.ObjectId(renewed), firstId);
+    EXPECT_EQ(nextTransactionId(), firstTransaction);
+    EXPECT_EQ(firstId, 1);
+    EXPECT_EQ(firstTransaction, 1);
+}
+
 TEST_F(LibraryTest, AReleasedObjectIdIsNotHandedOutAgainAtOnce)
 {
     const DWORD a = Register(link);

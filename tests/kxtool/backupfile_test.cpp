@@ -42,6 +42,32 @@ TEST(BackupIndex, EntriesGetValidElementNamesUniqueWithoutRegardToCase)
     EXPECT_EQ(taken.back().storage, "PreprogrammedMMSDestinationA~11");
 }
 
+// kxtool keeps the names of its index as it goes; an entry it does not keep (its item failed)
+// leaves its name free. The names are those made against the whole index each time.
+TEST(BackupIndex, KeptNamesGiveTheNamesOfTheIndex)
+{
+    struct Step {
+        const char* name;
+        bool kept;
+    };
+    const Step steps[] = {{"AutoSMS", true}, {"autosms", false}, {"AUTOSMS", true}, {"AutoSMS", true},
+                          {"KxBackupIndex", true}, {"PreprogrammedMMSDestinationAddresses", true},
+                          {"PreprogrammedMMSDestinationAddressez", true}, {"AutoSMS", false}, {"AutoSMS", true}};
+    std::vector<IndexEntry> index;
+    IndexNames names;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const IndexEntry entry = NewIndexEntry(step.name, "1.0", names);
+        EXPECT_EQ(entry, NewIndexEntry(step.name, "1.0", index));
+        EXPECT_FALSE(names.Contains(platform::utf8_to_wide(entry.storage)));
+        if (step.kept) {
+            EXPECT_TRUE(names.Add(entry));
+            index.push_back(entry);
+        }
+    }
+    EXPECT_EQ(index.back().storage, "AutoSMS 1.0~4");
+}
+
 TEST(BackupIndex, EveryRowOfTheComponentTableGetsItsOwnSubStorage)
 {
     test_support::ScopedEnv registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string());

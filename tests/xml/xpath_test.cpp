@@ -50,6 +50,39 @@ TEST(XPath, Selections)
         EXPECT_EQ(count(c.context, c.xpath), c.count) << c.xpath;
 }
 
+// Paths of plain names are walked without libxml2's evaluator: they select what the XPath
+// child axis selects, elements of that name in no namespace, in document order.
+TEST(XPath, PlainNamePathsSelectAsTheChildAxis)
+{
+    CComPtr<IXMLDOMDocument2> doc = document_from(
+        "<Root xmlns:p='urn:p'><A><B>1</B><B>2</B></A><A><B>3</B><b>x</b></A>"
+        "<Other xmlns='urn:o'><B>in a namespace</B></Other><p:A><B>4</B></p:A><A>text<!--c--><B>5</B></A></Root>");
+    CComPtr<IXMLDOMElement> root = root_of(doc);
+    struct Case {
+        IXMLDOMNode* context;
+        const char* xpath;
+        LONG count;
+    } cases[] = {
+        {root, "A", 3},           // p:A is in a namespace
+        {root, "A/B", 4},         // the case of a name counts
+        {root, "Other", 0},       // in the default namespace
+        {root, "Other/B", 0},
+        {doc, "Root/A/B", 4},
+        {doc, "A", 0},
+        {root, "A/B/C", 0},
+        {root, "A//B", 4},        // through libxml2
+        {root, "A/B[2]", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(count(c.context, c.xpath), c.count) << c.xpath;
+    CComPtr<IXMLDOMNodeList> list;
+    ASSERT_EQ(root->selectNodes(CComBSTR(u"A/B"), &list), S_OK);
+    std::string texts;
+    for (CComPtr<IXMLDOMNode> node; list->nextNode(&node) == S_OK; node.Release())
+        texts += text(node);
+    EXPECT_EQ(texts, "1235");
+}
+
 TEST(XPath, SelectSingleNodeGivesTheFirstInDocumentOrder)
 {
     CComPtr<IXMLDOMDocument2> doc = document_from(kSettings);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -80,7 +81,8 @@ public:
         FileFlags flags;
         FmanHeader header;
         Entry* parent = nullptr;  // none for a root
-        std::vector<Entry*> children;
+        std::vector<Entry*> children;  // in the order they were made
+        std::unordered_map<std::u16string, Entry*> byName;  // the children by their case-folded name
     };
 
     FileStore() = default;
@@ -128,8 +130,13 @@ private:
 
     std::deque<Entry> m_entries;  // stable addresses
     std::vector<Entry*> m_roots;
+    std::unordered_map<std::u16string, Entry*> m_rootsByName;  // by case-folded name
     std::map<DWORD, Entry*> m_byFman;
     std::map<DWORD, Entry*> m_byFile2;
+    // Below them no identifier is free: identifiers are never given back, so the lowest free
+    // one only grows.
+    DWORD m_freeFman = kFmanRootId;
+    DWORD m_freeFile2 = kFirstFile2Id;
 };
 
 }  // namespace phone

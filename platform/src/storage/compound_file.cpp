@@ -120,9 +120,13 @@ HRESULT read_children(GsfInfile* dir, StorageNode& node, gsf_off_t& budget, int 
             const gsf_off_t size = gsf_input_size(input);
             if (size < 0 || size > budget || static_cast<ULONGLONG>(size) > kMaxStreamSize) return STG_E_DOCFILECORRUPT;
             budget -= size;
-            stream->bytes.resize(static_cast<std::size_t>(size));
-            if (size > 0 && !gsf_input_read(input, static_cast<std::size_t>(size), stream->bytes.data()))
-                return STG_E_DOCFILECORRUPT;
+            if (size > 0) {
+                // Without a buffer of ours libgsf hands out its own bytes (for a stream in
+                // consecutive sectors, those of the file in memory), copied once from there.
+                const guint8* data = gsf_input_read(input, static_cast<std::size_t>(size), nullptr);
+                if (!data) return STG_E_DOCFILECORRUPT;
+                stream->bytes.assign(data, data + size);
+            }
             element = std::move(stream);
         }
         if (GDateTime* modified = gsf_input_get_modtime(input)) element->mtime = filetime_from(modified);
@@ -234,16 +238,20 @@ HRESULT read_whole_file(const std::string& path, std::vector<BYTE>& bytes)
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return from_errno(errno, STG_E_READFAULT);
     if (!S_ISREG(info.st_mode)) return STG_E_ACCESSDENIED;
-    bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    BYTE buffer[64 * 1024];
+    // Read straight into `bytes`, grown by the file's size and more while the file goes on.
+    constexpr std::size_t kStep = 64 * 1024;
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (got == bytes.size()) bytes.resize(got + kStep);
+        const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return from_errno(errno, STG_E_READFAULT);
-        if (n == 0) return S_OK;
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
+    return S_OK;
 }
 
 // Writes the contents of a file into an open descriptor (which stays open).

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "storage_impl.h"
@@ -54,12 +55,17 @@ HRESULT Stream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     const ULONGLONG end = position_ + cb;
     if (end > kMaxStreamSize) return STG_E_MEDIUMFULL;
     auto& bytes = node_->bytes;
+    const BYTE* data = static_cast<const BYTE*>(pv);
+    // What lies within the stream is overwritten and the rest appended, so no byte is
+    // zeroed only to be overwritten.
     try {
-        if (end > bytes.size()) bytes.resize(end);  // a gap after the old end is zeros
+        if (position_ > bytes.size()) bytes.resize(position_);  // a gap after the old end is zeros
+        const std::size_t within = static_cast<std::size_t>(std::min<ULONGLONG>(cb, bytes.size() - position_));
+        bytes.insert(bytes.end(), data + within, data + cb);
+        std::memcpy(bytes.data() + position_, data, within);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
-    std::memcpy(bytes.data() + position_, pv, cb);
     position_ = end;
     doc_->dirty = true;
     if (pcbWritten) *pcbWritten = cb;
@@ -125,15 +131,16 @@ HRESULT Stream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead
     ULONGLONG read = 0, written = 0;
     HRESULT hr = S_OK;
     try {
-        std::vector<BYTE> buffer(std::min<ULONGLONG>(remaining, chunk));
+        const ULONG size = static_cast<ULONG>(std::min<ULONGLONG>(remaining, chunk));
+        const auto buffer = std::make_unique_for_overwrite<BYTE[]>(size);  // read into before it is read
         while (remaining > 0) {
             ULONG got = 0;
-            hr = Read(buffer.data(), static_cast<ULONG>(std::min<ULONGLONG>(remaining, buffer.size())), &got);
+            hr = Read(buffer.get(), static_cast<ULONG>(std::min<ULONGLONG>(remaining, size)), &got);
             if (FAILED(hr) || got == 0) break;
             read += got;
             remaining -= got;
             ULONG put = 0;
-            hr = pstm->Write(buffer.data(), got, &put);
+            hr = pstm->Write(buffer.get(), got, &put);
             written += put;
             if (FAILED(hr)) break;
             if (put < got) {

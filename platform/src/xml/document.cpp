@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "platform/com.h"
@@ -275,17 +276,17 @@ HRESULT DomDocument::load(VARIANT xmlSource, VARIANT_BOOL* isSuccessful)
     if (!stream) return E_INVALIDARG;
 
     std::string bytes;
-    std::vector<char> chunk(kReadChunk);
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kReadChunk);  // read into before it is read
     for (;;) {
         ULONG got = 0;
-        HRESULT hr = stream->Read(chunk.data(), static_cast<ULONG>(chunk.size()), &got);
+        HRESULT hr = stream->Read(chunk.get(), static_cast<ULONG>(kReadChunk), &got);
         if (FAILED(hr)) {
             lastError_ = load_failure(hr, u"The stream could not be read.");
             clear();
             return hr;
         }
-        got = std::min<ULONG>(got, static_cast<ULONG>(chunk.size()));
-        bytes.append(chunk.data(), got);
+        got = std::min<ULONG>(got, static_cast<ULONG>(kReadChunk));
+        bytes.append(chunk.get(), got);
         if (got == 0 || bytes.size() > kMaxDocumentBytes) break;  // too large: the parser refuses it
     }
     return finish_load(load_bytes(bytes, false), isSuccessful);

@@ -2,9 +2,12 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "dom.h"
 
@@ -82,6 +85,46 @@ private:
     xmlXPathContextPtr context_;
 };
 
+bool is_plain_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool is_plain_name_char(char c) { return is_plain_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// A path of element names in ASCII without prefixes ("Settings/Item"), which most queries
+// are; false for anything else, which libxml2 evaluates.
+bool split_name_path(std::string_view query, std::vector<std::string_view>& names)
+{
+    names.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(query.find('/', start), query.size());
+        const std::string_view name = query.substr(start, end - start);
+        if (name.empty() || !is_plain_name_start(name.front()) || !std::all_of(name.begin(), name.end(), is_plain_name_char))
+            return false;
+        names.push_back(name);
+        if (end == query.size()) return true;
+        start = end + 1;
+    }
+}
+
+bool has_name(xmlNodePtr node, std::string_view name)
+{
+    const auto* own = reinterpret_cast<const char*>(node->name);
+    return own && std::string_view(own) == name;
+}
+
+// The child axis step by step, as XPath selects it: the elements of each name in no
+// namespace, in document order (the children of an earlier node come before those of a later).
+void select_name_path(xmlNodePtr context, const std::vector<std::string_view>& names, std::vector<xmlNodePtr>& nodes)
+{
+    std::vector<xmlNodePtr> next;
+    nodes.assign(1, context);
+    for (const std::string_view name : names) {
+        next.clear();
+        for (xmlNodePtr node : nodes)
+            for (xmlNodePtr child = node->children; child; child = child->next)
+                if (child->type == XML_ELEMENT_NODE && !child->ns && has_name(child, name)) next.push_back(child);
+        nodes.swap(next);
+    }
+}
+
 }  // namespace
 
 HRESULT parse_selection_namespaces(std::string_view text, Namespaces& namespaces)
@@ -119,6 +162,11 @@ HRESULT select_nodes(xmlNodePtr context, const std::string& query, const Namespa
 {
     nodes.clear();
     if (query.empty() || query.find('\0') != std::string::npos) return E_FAIL;
+    thread_local std::vector<std::string_view> names;
+    if (split_name_path(query, names)) {
+        select_name_path(context, names, nodes);
+        return S_OK;
+    }
     xmlDocPtr doc = context->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(context) : context->doc;
     BoundContext xpath(doc, context);
     if (!xpath.get()) return E_OUTOFMEMORY;
