@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -48,8 +49,8 @@ constexpr LONG kEveryRow = -1;
 constexpr unsigned long kEveryPoint = 100;
 constexpr unsigned long kSpreadPoints = 50;
 // The same for the exchanges of a restore, for each kind of phone-side fault.
-constexpr unsigned long kEveryExchange = 20;
-constexpr unsigned long kSpreadExchanges = 20;
+constexpr unsigned long kEveryExchange = 100;
+constexpr unsigned long kSpreadExchanges = 50;
 constexpr char16_t kStreamName[] = u"Item";
 
 // The kinds of the ConnectivitySettings class, which has no row in the table: a host names them.
@@ -282,8 +283,6 @@ std::optional<std::string> UncleanOutcome(const Outcome& run, bool same)
 // The loop over one item: the item is made anew for every run by `newItem`.
 class FaultLoopTest : public ItemHostTest {
 protected:
-    FaultLoopTest() : ItemHostTest() {}
-
     // The findings of the loop over the item of the row `label` (which picks its phone), one line
     // each: the operation, the fault point and what is wrong.
     std::vector<std::string> Loop(Operation operation, const std::string& label,
