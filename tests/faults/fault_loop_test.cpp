@@ -454,8 +454,13 @@ private:
 
         auto check = [&](const Outcome& run, const std::string& where, bool beforeTheFirstChange, bool atADocumentRead) {
             // A refusal stays the refusal it is without the fault (whose text the fault may take).
-            if (!(FAILED(plain.hr) && run.hr == plain.hr))
-                if (auto wrong = UncleanOutcome(run, SUCCEEDED(plain.hr) && PhoneState() == restored)) Find(where, *wrong);
+            if (SUCCEEDED(run.hr)) {
+                const phone::Profile now = PhoneState();
+                if (auto wrong = UncleanOutcome(run, SUCCEEDED(plain.hr) && now == restored))
+                    Find(where, *wrong + " (" + Changed(restored, now) + " unlike after a whole restore)");
+            } else if (!(FAILED(plain.hr) && run.hr == plain.hr)) {
+                if (auto wrong = UncleanOutcome(run, false)) Find(where, *wrong);
+            }
             if (FAILED(run.hr))
                 CheckPhoneAfterFailure(where, beforeTheFirstChange, atADocumentRead);
         };
