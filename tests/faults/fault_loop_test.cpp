@@ -14,7 +14,8 @@
 // the whole document before it changes anything); and it changes nothing after its fault. An
 // item whose restore may leave part of its work done says so in kPartialWork.
 //
-// One test per row, so that CTest spreads them. An item joins the loop by being built: the rows
+// Three tests per row (its backup, its restore, its restore against a failing phone), so that
+// CTest spreads them. An item joins the loop by being built: the rows
 // come from the module's component registry, and a row whose item answers E_NOTIMPL "not
 // available in this build" is skipped.
 #include <gtest/gtest.h>
@@ -216,6 +217,8 @@ struct Outcome {
 };
 
 enum class Operation { Backup, Restore };
+// What a test of the loop fails: a backup's counted calls, a restore's, or a restore's exchanges.
+enum class Faults { OfABackup, OfARestore, OfThePhoneInARestore };
 
 // The phone a row runs on: `profile`, with the server version the row serves where the demo's
 // is another (ZenqServiceAddresses 1.0 serves a contact-service server below 3.0 only).
@@ -285,7 +288,7 @@ class FaultLoopTest : public ItemHostTest {
 protected:
     // The findings of the loop over the item of the row `label` (which picks its phone), one line
     // each: the operation, the fault point and what is wrong.
-    std::vector<std::string> Loop(Operation operation, const std::string& label,
+    std::vector<std::string> Loop(Faults faults, const std::string& label,
                                   const std::function<CComPtr<IDataItemComponent>()>& newItem)
     {
         m_newItem = newItem;
@@ -302,10 +305,10 @@ protected:
         EXPECT_EQ(plain.hr, S_OK) << label << ": " << plain.description;
         if (FAILED(plain.hr))
             return {};
-        if (operation == Operation::Backup)
+        if (faults == Faults::OfABackup)
             LoopBackup(demo, platform::faults::Calls(), Bytes(reference));
         else
-            LoopRestore(demo, Bytes(reference));
+            LoopRestore(demo, Bytes(reference), faults == Faults::OfThePhoneInARestore);
         return m_findings;
     }
 
@@ -427,7 +430,7 @@ private:
             Find(where, "changed " + m_watch.changedAfterFault + " after its fault");
     }
 
-    void LoopRestore(const phone::Profile& demo, const std::vector<BYTE>& backup)
+    void LoopRestore(const phone::Profile& demo, const std::vector<BYTE>& backup, bool phoneFaults)
     {
         auto source = [&] {
             CComPtr<IStorage> storage;
@@ -465,7 +468,7 @@ private:
                 CheckPhoneAfterFailure(where, beforeTheFirstChange, atADocumentRead);
         };
         unsigned long fired = 0;
-        for (unsigned long n : FaultPoints(calls, kEveryPoint, kSpreadPoints)) {
+        for (unsigned long n : phoneFaults ? std::vector<unsigned long>{} : FaultPoints(calls, kEveryPoint, kSpreadPoints)) {
             Connect(demo);
             m_watch.mode = Watch::Mode::AfterFault;
             const Outcome run = RunOnce(Operation::Restore, source(), n);
@@ -479,7 +482,7 @@ private:
             m_watch = {};
         }
         for (const PhoneFault& kind : kPhoneFaults) {
-            for (unsigned long k : FaultPoints(plain.exchanges, kEveryExchange, kSpreadExchanges)) {
+            for (unsigned long k : phoneFaults ? FaultPoints(plain.exchanges, kEveryExchange, kSpreadExchanges) : std::vector<unsigned long>{}) {
                 if (k > plain.exchanges)
                     break;
                 Connect(demo);
@@ -519,16 +522,16 @@ std::string Lines(const std::vector<std::string>& findings, std::size_t limit = 
 
 class FaultLoop : public FaultLoopTest, public ::testing::WithParamInterface<Row> {
 protected:
-    void Expect(Operation operation)
+    void Expect(Faults faults)
     {
         const Row& row = GetParam();
-        const std::vector<std::string> findings = Loop(operation, row.label, [&] {
+        const std::vector<std::string> findings = Loop(faults, row.label, [&] {
             return row.kind.empty() ? TableItem(row.label) : CreateItem(CLSID_ConnectivitySettings, row.kind, "1.0");
         });
         if (m_notBuilt)
             GTEST_SKIP() << row.label << " is not available in this build";
         const auto known = kKnownFailures.find(row.label);
-        if (operation == Operation::Restore && known != kKnownFailures.end()) {
+        if (faults != Faults::OfABackup && known != kKnownFailures.end()) {
             std::printf("[ known    ] %s: %s\n%s", row.label.c_str(), known->second.c_str(), Lines(findings).c_str());
             return;
         }
@@ -536,9 +539,11 @@ protected:
     }
 };
 
-TEST_P(FaultLoop, BackupFailsCleanly) { Expect(Operation::Backup); }
+TEST_P(FaultLoop, BackupFailsCleanly) { Expect(Faults::OfABackup); }
 
-TEST_P(FaultLoop, RestoreFailsCleanlyAndLeavesThePhoneAsItWas) { Expect(Operation::Restore); }
+TEST_P(FaultLoop, RestoreFailsCleanlyAndLeavesThePhoneAsItWas) { Expect(Faults::OfARestore); }
+
+TEST_P(FaultLoop, RestoreMeetsAFailingPhoneAndLeavesItAsItWas) { Expect(Faults::OfThePhoneInARestore); }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, FaultLoop, ::testing::ValuesIn(LoopRows()), TestName);
 
@@ -581,7 +586,7 @@ private:
 TEST_F(FaultLoopTest, SeesARestoreThatDeletesBeforeItReadsTheDocument)
 {
     const std::string label = "TodoItems Rv20_SRV_VER_3_6_OR_LATER";
-    const std::vector<std::string> findings = Loop(Operation::Restore, label, [&] { return DeletesFirst::Over(TableItem(label)); });
+    const std::vector<std::string> findings = Loop(Faults::OfARestore, label, [&] { return DeletesFirst::Over(TableItem(label)); });
     ASSERT_FALSE(m_notBuilt);
     const auto read = std::ranges::find_if(findings, [](const std::string& f) { return f.find("at a read of the document, yet left Calendar changed") != std::string::npos; });
     EXPECT_NE(read, findings.end()) << Lines(findings);
