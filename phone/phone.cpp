@@ -77,6 +77,10 @@ std::optional<Fault> Phone::TakeFault(BYTE resource)
                               [&](const Fault& f) { return !f.resource || *f.resource == resource; });
     if (match == m_faults.end())
         return std::nullopt;
+    if (match->after > 0) {
+        --match->after;
+        return std::nullopt;
+    }
     Fault fault = *match;
     if (--match->times == 0)
         m_faults.erase(match);
@@ -145,6 +149,11 @@ DWORD Phone::Commit(const Fault& fault, const Frame& request, const Server* serv
     }
     case Fault::Kind::Delayed:
         return fault.delayMs;
+    case Fault::Kind::Status: {
+        const BYTE status[] = {fault.status};
+        replies = {addressed(Reply(request, static_cast<BYTE>(ByteAt(request, offset::kMessageId) + 1), status))};
+        break;
+    }
     }
     return 0;
 }
@@ -152,22 +161,42 @@ DWORD Phone::Commit(const Fault& fault, const Frame& request, const Server* serv
 void Phone::Accept(std::span<const BYTE> frame)
 {
     const ULONGLONG now = platform::Clock::current().TickCount();
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!IsWholeFrame(frame)) {
         ++m_refused;
         return;
     }
+    ++m_requests;
     const Frame request(frame.begin(), frame.end());
     const BYTE resource = request[offset::kResource];
     auto found = m_servers.find(resource);
     Server* server = found == m_servers.end() ? nullptr : found->second.get();
 
-    std::vector<Frame> replies = Answer(request, server);
-    DWORD delayMs = server ? server->WorkTime(request) : 0;
-    if (const std::optional<Fault> fault = TakeFault(resource))
+    const std::optional<Fault> fault = TakeFault(resource);
+    const bool withheld = fault && fault->withheld;
+    std::vector<Frame> replies = withheld ? std::vector<Frame>{} : Answer(request, server);
+    DWORD delayMs = server && !withheld ? server->WorkTime(request) : 0;
+    if (fault)
         delayMs += Commit(*fault, request, server, replies);
+    if (const std::function<void()> handled = m_handled) {
+        lock.unlock();
+        handled();
+        lock.lock();
+    }
     for (Frame& reply : replies)
         Enqueue(std::move(reply), now + delayMs);
+}
+
+std::size_t Phone::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void Phone::OnRequest(std::function<void()> handled)
+{
+    std::lock_guard lock(m_mutex);
+    m_handled = std::move(handled);
 }
 
 void Phone::Push(Frame frame)

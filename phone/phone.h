@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,13 @@ public:
     std::size_t PendingFrames() const override;
     std::size_t RefusedFrames() const override;
 
+    // The whole requests taken so far (the exchanges a fault's After counts).
+    std::size_t Requests() const;
+    // Called after each whole request is handled, before its replies leave, without the phone's
+    // lock, so that a test may read the phone's state there (CurrentProfile) while the host
+    // waits for the reply; empty: none.
+    void OnRequest(std::function<void()> handled);
+
 private:
     struct Outgoing {
         ULONGLONG due;  // tick count of the platform clock
@@ -68,6 +76,8 @@ private:
     std::deque<Fault> m_faults;
     std::deque<Outgoing> m_outbox;  // in order of due time
     std::size_t m_refused = 0;
+    std::size_t m_requests = 0;
+    std::function<void()> m_handled;
 };
 
 }  // namespace phone

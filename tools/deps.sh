@@ -7,8 +7,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-olefile libgsf-bin
 )
-# The fuzz build: clang 16 (std::source_location with libstdc++ 12), its sanitizer and
-# libFuzzer runtimes, and its symboliser (llvm-16), which the leak suppressions need.
+# The fuzz build (`make fuzz`, and `make test`, which builds it so that it cannot rot): clang 16
+# (std::source_location with libstdc++ 12), its sanitizer and libFuzzer runtimes, and its
+# symboliser (llvm-16), which the leak suppressions need.
 [ "${1:-}" = "fuzz" ] && packages+=(clang-16 libclang-rt-16-dev llvm-16)
 missing=()
 for p in "${packages[@]}"; do

@@ -34,12 +34,17 @@ targets=("$@")
 # allocation stacks (the libraries have no frame pointers), symbolised by clang's own
 # symboliser.
 symbolizer=$(dirname "$(readlink -f "$(command -v clang++-16)")")/llvm-symbolizer
+# A target's line of the list: its name, then "max_len=N" and "full-stacks" where it has them.
+target_line() { grep -m1 "^$1\( \|$\)" "$2/fuzz_targets.txt"; }
 asan_options() {
   local options=detect_leaks=1:malloc_context_size=30
-  grep -qx "$1 full-stacks" "$2/fuzz_targets.txt" && options+=:fast_unwind_on_malloc=0
+  target_line "$1" "$2" | grep -qw full-stacks && options+=:fast_unwind_on_malloc=0
   echo "$options"
 }
-export -f asan_options
+# The largest input to make: the target's own limit, where its real inputs are larger than
+# libFuzzer's default of 4,096 bytes.
+max_len() { target_line "$1" "$2" | grep -o 'max_len=[0-9]*' | sed 's/^/-/'; }
+export -f target_line asan_options max_len
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
@@ -52,7 +57,7 @@ if [ $merge -eq 1 ]; then
     # The named inputs (seeds and reproducers) are kept as they are; of the rest (named by
     # their hash) and the runs' finds, those that reach something more.
     find "$corpora/$name" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$minimised" \;
-    ASAN_OPTIONS=$(asan_options "$name" "$build") "$build/bin/fuzz_$name" -merge=1 "$minimised" "$corpora/$name" "$found" > "$build/fuzz_merge_$name.log" 2>&1
+    ASAN_OPTIONS=$(asan_options "$name" "$build") "$build/bin/fuzz_$name" $(max_len "$name" "$build") -merge=1 "$minimised" "$corpora/$name" "$found" > "$build/fuzz_merge_$name.log" 2>&1
     # A merge that kept nothing failed; the corpus stays as it was.
     [ -n "$(ls "$minimised")" ] || { echo "$name: the merge kept nothing, see $build/fuzz_merge_$name.log" >&2; exit 1; }
     rm -rf "${corpora:?}/$name" && cp -r "$minimised" "$corpora/$name"
@@ -65,7 +70,7 @@ run() {
   local name=$1 seconds=$2 build=$3 corpora=$4
   rm -rf "$build/fuzz_findings/$name"
   mkdir -p "$build/fuzz_corpus/$name" "$build/fuzz_findings/$name" "$build/fuzz_logs"
-  ASAN_OPTIONS=$(asan_options "$name" "$build") "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+  ASAN_OPTIONS=$(asan_options "$name" "$build") "$build/bin/fuzz_$name" $(max_len "$name" "$build") -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz_findings/$name/" "$build/fuzz_corpus/$name" "$corpora/$name" \
     > "$build/fuzz_logs/$name.log" 2>&1 || true
 }

@@ -390,7 +390,7 @@ Frame InfoServer::WriteProductCodes(const Frame& request)
             if (!value)
                 return DoneReply(request, info_status::kFail);
             if (!codes.specific)
-                codes.specific.emplace();
+                codes.specific = InfoState::ProductSpecific{};
             codes.specific->value = *wire::ReadBig(*value, 0, 4);
         } else if (IsCodeText(block.id)) {
             const auto count = BlockBytes(request, block, 3, 1);

@@ -33,7 +33,7 @@ constexpr WORD kNewBookmark = 0xFFFF;
 
 // The bearer numbers of the record layout, and the bearers of version 1 (1 SMS, 2 GSM data,
 // 3 USSD, 4 GPRS, 5 GUTS) with the ids of their bearer messages.
-constexpr BYTE kBearerSms = 0, kBearerCsd = 1, kBearerUssd = 2, kBearerGprs = 3, kBearerTdma = 4, kBearerGuts = 5;
+constexpr BYTE kBearerSms = 0, kBearerCsd = 1, kBearerUssd = 2, kBearerGprs = 3, kBearerTdma [[maybe_unused]] = 4, kBearerGuts = 5;
 constexpr BYTE kNoRecord = 0xFF;
 
 // The data of a request, read by offset; every read is bounded by what came.

@@ -8,13 +8,13 @@ namespace {
 constexpr BYTE kOpenRequest = 0x72;
 constexpr BYTE kOpenReply = 0x73;
 constexpr BYTE kCloseRequest = 0x74;
-constexpr BYTE kCloseReply = 0x75;
+[[maybe_unused]] constexpr BYTE kCloseReply = 0x75;
 constexpr BYTE kCrcRequest = 0x66;
-constexpr BYTE kCrcReply = 0x67;
+[[maybe_unused]] constexpr BYTE kCrcReply = 0x67;
 constexpr BYTE kIdFromPathRequest = 0x82;
 constexpr BYTE kIdFromPathReply = 0x83;
 constexpr BYTE kPathFromIdRequest = 0x84;
-constexpr BYTE kPathFromIdReply = 0x85;
+[[maybe_unused]] constexpr BYTE kPathFromIdReply = 0x85;
 
 constexpr WORD kIdRequestLength = 8;
 constexpr std::size_t kOpenPathAt = 6;

@@ -62,6 +62,7 @@ struct Library {
     std::pair<int, int> productVersion;
     std::vector<std::string> missing;
 };
+void PrintTo(const Library& c, std::ostream* out) { *out << c.folder << "/" << platform::wide_to_utf8(c.file); }
 
 std::string LibraryName(const ::testing::TestParamInfo<Library>& info)
 {

@@ -15,6 +15,10 @@ namespace {
 using Qel::ServerApi::CIsiVersion;
 using Qel::ServerApi::MessageBytes;
 
+// The message module, held loaded for the whole run: each refused frame's text is formatted
+// from it, and without a hold every refusal would load and unload it again.
+[[maybe_unused]] const HMODULE g_messageModule = Qel::ServerApi::LoadMessageDll();
+
 constexpr std::size_t kResource = 3;
 constexpr std::size_t kMessageId = 9;
 

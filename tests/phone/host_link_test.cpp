@@ -33,6 +33,7 @@ struct KindCase {
     LinkKind kind;
     bool core, reserved, phoneLink;
 };
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
 class LinkKinds : public ::testing::TestWithParam<KindCase> {
 protected:

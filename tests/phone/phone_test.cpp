@@ -127,6 +127,7 @@ struct FaultCase {
     Fault fault;
     std::vector<Frame> replies;
 };
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 const Frame kEcho = {0x00, 0x10, 0x00, 0x7F, 0x00, 0x05, 0x2A, 0x01, 0x33, 0x44, 0x01};
 
@@ -166,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NotAuthenticated",
                   Fault::NotAuthenticated(),
                   {{0x00, 0x10, 0x00, 0x7F, 0x00, 0x06, 0x2A, 0x01, 0x33, 0xF0, 0x17, 0x44}}},
-        FaultCase{"RepeatedReplies", Fault::RepeatedReplies(3), {kEcho, kEcho, kEcho}}),
+        FaultCase{"RepeatedReplies", Fault::RepeatedReplies(3), {kEcho, kEcho, kEcho}},
+        FaultCase{"Status", Fault::Status(0x07), {{0x00, 0x10, 0x00, 0x7F, 0x00, 0x05, 0x2A, 0x01, 0x33, 0x45, 0x07}}},
+        FaultCase{"Refused",
+                  Fault::Refused(),
+                  {{0x00, 0x10, 0x00, 0x7F, 0x00, 0x0A, 0x2A, 0x01, 0x33, 0xF0, 0x14, 0x44, 0x00, 0x00, 0x00, 0x00}}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PhoneTest, ADelayedReplyIsDueLaterOnThePlatformClock)
@@ -197,6 +202,27 @@ TEST_F(PhoneTest, FaultsKeepToTheirResourceCountAndOrder)
     phone.InjectFault(Fault::Silence());
     phone.ClearFaults();
     EXPECT_EQ(Exchange(echo), std::vector<Frame>{kEcho});
+}
+
+// A withheld request never reaches its server; After lets that many matching requests pass
+// first, so a test fails the n-th exchange; the phone counts the requests and tells a test
+// after each, before its reply leaves.
+TEST_F(PhoneTest, AFaultAfterNRequestsWithholdsTheNextFromItsServer)
+{
+    std::vector<std::size_t> seen;
+    phone.OnRequest([&] { seen.push_back(recorder->requests.size()); });
+    phone.InjectFault(Fault::Status(0x30).ForResource(RecordingServer::kResource).After(2));
+    const Frame recorded = Request(RecordingServer::kResource, 0x05, 0x10);
+    EXPECT_EQ(Exchange(recorded).size(), 1u);
+    EXPECT_EQ(Exchange(Request(EchoServer::kResource, 0x33, 0x44, {0x01})), std::vector<Frame>{kEcho});
+    EXPECT_EQ(Exchange(recorded).size(), 1u);
+    const Frame refusal = {0x00, 0x10, 0x00, 0x1B, 0x00, 0x05, 0x2A, 0x2C, 0x05, 0x11, 0x30};
+    EXPECT_EQ(Exchange(recorded), std::vector<Frame>{refusal});
+    EXPECT_EQ(recorder->requests.size(), 2u) << "the third request reached the server";
+    EXPECT_EQ(Exchange(recorded).size(), 1u);
+    EXPECT_EQ(recorder->requests.size(), 3u);
+    EXPECT_EQ(phone.Requests(), 5u);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 1, 2, 2, 3}));
 }
 
 TEST_F(PhoneTest, WaitingForAFrameTakesTimeOnThePlatformClockOnly)

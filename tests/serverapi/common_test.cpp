@@ -17,6 +17,7 @@ struct CommonCase {
     HRESULT code;
     const char* text;  // part of the error text
 };
+void PrintTo(const CommonCase& c, std::ostream* out) { *out << c.name; }
 
 template <class Response>
 Failure Decoding(const Bytes& frame)

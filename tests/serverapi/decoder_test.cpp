@@ -69,6 +69,7 @@ struct EndCase {
     HRESULT code;
     std::size_t occupies;
 };
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.block; }
 
 class DecoderSubBlockEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -106,6 +107,7 @@ struct TextCase {
     const char* bytes;
     std::u16string text;
 };
+void PrintTo(const TextCase& c, std::ostream* out) { *out << "type " << int(c.type) << " order " << int{c.order} << ": " << c.bytes; }
 
 class DecoderText : public ::testing::TestWithParam<TextCase> {};
 

@@ -110,6 +110,7 @@ struct TextCase {
     std::u16string text;
     const char* bytes;
 };
+void PrintTo(const TextCase& c, std::ostream* out) { *out << "type " << int(c.type) << " order " << int{c.order} << ": " << c.bytes; }
 
 class EncoderText : public ::testing::TestWithParam<TextCase> {};
 

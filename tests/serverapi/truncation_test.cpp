@@ -20,6 +20,7 @@ struct GoldenReply {
     HRESULT whole = S_OK;           // what the whole reply gives
     bool block = false;             // a sub-block, without a length field to fit
 };
+void PrintTo(const GoldenReply& c, std::ostream* out) { *out << c.name; }
 
 std::vector<GoldenReply> GoldenReplies()
 {

@@ -279,6 +279,7 @@ struct BadSet {
     LONG result;
     const char* text;
 };
+void PrintTo(const BadSet& c, std::ostream* out) { *out << c.name; }
 
 class BadSetReplies : public WapMessages, public ::testing::WithParamInterface<BadSet> {};
 

@@ -59,6 +59,7 @@ struct Refusal {
     std::string text;
     std::string errors;
 };
+inline void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 
 inline std::string RefusalName(const testing::TestParamInfo<Refusal>& info)
 {

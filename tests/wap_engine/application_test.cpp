@@ -240,6 +240,7 @@ struct BadMapping {
     BYTE setType;
     LONG result;
 };
+void PrintTo(const BadMapping& c, std::ostream* out) { *out << c.name; }
 
 class BadMappings : public ApplicationBlocks, public ::testing::WithParamInterface<BadMapping> {};
 

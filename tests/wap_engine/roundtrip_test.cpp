@@ -13,6 +13,7 @@ struct Case {
     int kind;
     BYTE version;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << "kind " << c.kind << " v" << int{c.version}; }
 
 class RoundTrip : public EngineTest, public ::testing::WithParamInterface<Case> {};
 

@@ -52,6 +52,7 @@ struct Case {
     std::size_t name;
     BYTE version;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << kNames[c.name] << " v" << int{c.version}; }
 
 class EveryKind : public WapItems, public ::testing::WithParamInterface<Case> {};
 

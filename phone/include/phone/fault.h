@@ -1,6 +1,7 @@
 // Faults the simulated phone commits on request, so that tests see how the system meets a
 // phone that misbehaves. A fault applies to the next `times` requests (to `resource` only,
-// when it is set), each request taking the first pending fault that matches it.
+// when it is set), each request taking the first pending fault that matches it; After(n) lets
+// the first n matching requests pass, so that a test can fail the n-th exchange of a run.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,8 @@ struct Fault {
         NotAuthenticated,    // the common reply 0xF0/0x17 in place of the replies
         RepeatedReplies,     // the replies sent `replies` times
         Delayed,             // the replies `delayMs` later, on the platform clock
+        Status,              // in place of the replies, the response (the request's message id + 1)
+                             // with `status` as its first byte
     };
 
     Kind kind = Kind::Silence;
@@ -35,6 +38,9 @@ struct Fault {
     int lengthDelta = 0;
     unsigned replies = 0;
     DWORD delayMs = 0;
+    BYTE status = 0;
+    unsigned after = 0;     // the matching requests let pass before the fault applies
+    bool withheld = false;  // the request does not reach its server, whose state stays as it was
 
     static Fault Silence() { return {Kind::Silence}; }
     static Fault WrongTransactionId() { return {Kind::WrongTransactionId}; }
@@ -46,6 +52,10 @@ struct Fault {
     static Fault NotAuthenticated() { return {Kind::NotAuthenticated}; }
     static Fault RepeatedReplies(unsigned replies = 2) { return With(Kind::RepeatedReplies, &Fault::replies, replies); }
     static Fault Delayed(DWORD delayMs) { return With(Kind::Delayed, &Fault::delayMs, delayMs); }
+    // A refusal: the server is not asked, and the reply carries `status`.
+    static Fault Status(BYTE status) { return With(Kind::Status, &Fault::status, status).Withheld(); }
+    // A write the phone refuses: the server is not asked, and the common reply 0xF0/0x14 comes.
+    static Fault Refused() { return Fault{Kind::EntityNotReachable}.Withheld(); }
 
     Fault& ForResource(BYTE r)
     {
@@ -55,6 +65,16 @@ struct Fault {
     Fault& Times(unsigned n)
     {
         times = n;
+        return *this;
+    }
+    Fault& After(unsigned n)
+    {
+        after = n;
+        return *this;
+    }
+    Fault& Withheld()
+    {
+        withheld = true;
         return *this;
     }
 

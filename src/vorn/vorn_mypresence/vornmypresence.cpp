@@ -25,7 +25,7 @@ constexpr char kMessageKey[] = "StatusMessage_";
 
 constexpr BYTE kPresenceBlock = 0x3A;
 constexpr BYTE kPresenceIndex = 0x80;
-constexpr WORD kAnyLocation = 0xFFFF;
+[[maybe_unused]] constexpr WORD kAnyLocation = 0xFFFF;
 constexpr DWORD kUnused = 0xFFFF;
 constexpr BYTE kServerOk = 0;
 constexpr std::size_t kSettingsLinePiece = 2047;
