@@ -30,8 +30,9 @@ constexpr const char* kStatusTexts[] = {
     "\nViewing has been disabled in the product software",
 };
 
-// The set type of each kind code from 8000 on; -1 for the bookmarks.
+// The set type of each kind code from WapKind::WapSettings on; -1 for the bookmarks.
 constexpr int kSetTypes[] = {0, -1, 1, 3, 4, 5, 6, 9, 7, 8};
+static_assert(std::size(kSetTypes) == CVornWapset::kLastKindCode - CVornWapset::kFirstKindCode + 1);
 
 }  // namespace
 
