@@ -180,8 +180,16 @@ struct AscData {
     std::array<std::array<Valued, 11>, kResources> resources;
     std::vector<Parameter> parameters;
 
-    AscData()
+    AscData() { ResetApplicationData(); }
+
+    // Every table back to its defaults: no texts and no parameters, the values below.
+    void ResetApplicationData()
     {
+        protocol = {};
+        address = {};
+        authentication = {};
+        resources = {};
+        parameters.clear();
         address[3].value = 0xFF;  // absent
         for (std::size_t i = 1; i <= 4; ++i)
             authentication[i].value = 7;
@@ -404,7 +412,7 @@ public:
     {
     }
 
-    LONG Protocol(const CTravReader& block, int& nested)
+    LONG UnpackProtocolSubblock(const CTravReader& block, int& nested)
     {
         const auto header = block.Bytes(4, 10);
         if (!header)
@@ -420,7 +428,7 @@ public:
         return 0;
     }
 
-    LONG Address(const CTravReader& block)
+    LONG UnpackAddrSubblock(const CTravReader& block)
     {
         const auto header = block.Bytes(4, 4);
         if (!header)
@@ -450,7 +458,7 @@ public:
         return 0;
     }
 
-    LONG Authentication(const CTravReader& block)
+    LONG UnpackAuthSubblock(const CTravReader& block)
     {
         const auto header = block.Bytes(4, 8);
         if (!header)
@@ -489,7 +497,7 @@ public:
         return 0;
     }
 
-    LONG Resource(const CTravReader& block, std::size_t resource)
+    LONG UnpackResourceSubblock(const CTravReader& block, std::size_t resource)
     {
         const auto header = block.Bytes(4, 12);
         if (!header)
@@ -519,7 +527,7 @@ public:
         return 0;
     }
 
-    LONG Parameters(const CTravReader& block)
+    LONG UnpackParamSubblock(const CTravReader& block)
     {
         const auto count = block.U16(4);
         const auto bytes = count ? block.Bytes(6, 2 * std::size_t{*count}) : std::nullopt;
@@ -940,11 +948,11 @@ LONG CWapApplicationBlocks::Deconstruct(CWapset& set, std::span<const BYTE> bloc
             continue;  // a kind the mapping has none of: passed over
         LONG result = 0;
         switch (*kind) {
-        case kProtocolKind: result = unpack.Protocol(*sub, nested); break;
-        case kAddressKind: result = unpack.Address(*sub); break;
-        case kAuthenticationKind: result = unpack.Authentication(*sub); break;
-        case kResourceKind: result = unpack.Resource(*sub, resource++); break;
-        default: result = unpack.Parameters(*sub); break;
+        case kProtocolKind: result = unpack.UnpackProtocolSubblock(*sub, nested); break;
+        case kAddressKind: result = unpack.UnpackAddrSubblock(*sub); break;
+        case kAuthenticationKind: result = unpack.UnpackAuthSubblock(*sub); break;
+        case kResourceKind: result = unpack.UnpackResourceSubblock(*sub, resource++); break;
+        default: result = unpack.UnpackParamSubblock(*sub); break;
         }
         if (result != 0)
             return result;
