@@ -159,6 +159,9 @@ struct WapConnectionState {
     bool operator==(const WapConnectionState&) const = default;
 };
 
+// The demo phone's settings of every set type and its bookmarks.
+WapConnectionState DemoWapConnection();
+
 class WapConnectionServer final : public Server {
 public:
     static constexpr BYTE kResource = 0x3F;

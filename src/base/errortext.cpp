@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/log.h"
+#include "base/ownmodule.h"
 #include "platform/codepage.h"
 #include "platform/comptr.h"
 #include "platform/errorinfo.h"
@@ -15,22 +16,6 @@ namespace {
 
 constexpr DWORD kUserDefaultLanguage = 0x0400;
 constexpr char kNoMessage[] = "Unable to get error message";
-
-// This module: the shared object (or program) that the system's code is linked into.
-HMODULE OwnModule() { return platform::module_of(reinterpret_cast<const void*>(&OwnModule)); }
-
-std::string OwnFolder()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(OwnModule(), path, MAX_PATH);
-    char drive[_MAX_DRIVE] = {};
-    char dir[_MAX_DIR] = {};
-    _splitpath(path, drive, dir, nullptr, nullptr);
-    std::string folder = std::string(drive) + dir;
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
-        folder += '\\';
-    return folder;
-}
 
 std::string CommonFilesFolder()
 {
@@ -98,10 +83,11 @@ void SetDescription(const std::u16string& text)
 
 std::string GetSupportDllPath(const std::string& fileName)
 {
-    const std::string own = OwnFolder();
-    for (const std::string& candidate : {own + fileName, own + "..\\kx_libs\\" + fileName})
-        if (PathFileExistsA(candidate.c_str()))
-            return candidate;
+    // An unknown own folder is not searched: its candidates would be relative paths.
+    if (const std::string own = OwnModuleFolder(); !own.empty())
+        for (const std::string& candidate : {own + fileName, own + "..\\kx_libs\\" + fileName})
+            if (PathFileExistsA(candidate.c_str()))
+                return candidate;
     const std::string common = CommonFilesFolder();
     const std::string libraries = common + "\\Velmora\\Qel\\Product API Libraries\\" + fileName;
     if (PathFileExistsA(libraries.c_str()))

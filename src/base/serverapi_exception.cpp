@@ -1,5 +1,7 @@
 #include "base/serverapi_exception.h"
 
+#include "base/ownmodule.h"
+
 #include "platform/codepage.h"
 #include "platform/comptr.h"
 #include "platform/debug.h"
@@ -15,14 +17,6 @@ constexpr char kRegistryKey[] = "Software\\Velmora\\QEL\\QEL Server API";
 constexpr char kRegistryValue[] = "Message DLL";
 constexpr char kNoModuleText[] = "No error description available";
 constexpr char kNoTextText[] = "Unable to format error description";
-
-std::string OwnModulePath()
-{
-    char path[MAX_PATH + 1] = {};
-    const HMODULE own = platform::module_of(reinterpret_cast<const void*>(&OwnModulePath));
-    const DWORD length = GetModuleFileNameA(own, path, sizeof path);
-    return std::string(path, length < sizeof path ? length : 0);
-}
 
 HMODULE LoadAsDataFile(const std::string& path) { return LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE); }
 

@@ -83,7 +83,7 @@ bool CEmergencyNumberEntry::SetNumberFromHex(const char* text)
     if (!HexGroupsToBigEndian(text, kMaxCharacters - 1, bytes))
         return false;
     bytes.insert(bytes.end(), {0, 0});
-    m_pbyNumber = std::move(bytes);
+    m_numberBytes = std::move(bytes);
     return true;
 }
 
@@ -99,7 +99,7 @@ bool CEmergencyNumberEntry::SetNumberFromText(const char* text)
     for (const char16_t c : characters)
         bytes.insert(bytes.end(), {static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)});
     bytes.insert(bytes.end(), {0, 0});
-    m_pbyNumber = std::move(bytes);
+    m_numberBytes = std::move(bytes);
     return true;
 }
 
@@ -109,15 +109,15 @@ bool CEmergencyNumberEntry::SetNumberBytes(const BYTE* bytes, std::size_t length
         return true;
     if (length > 2 * kMaxCharacters)
         return false;
-    m_pbyNumber.assign(bytes, bytes + length);
+    m_numberBytes.assign(bytes, bytes + length);
     return true;
 }
 
 std::u16string CEmergencyNumberEntry::Characters() const
 {
     std::u16string characters;
-    for (std::size_t i = 0; i + 1 < m_pbyNumber.size(); i += 2) {
-        const char16_t c = static_cast<char16_t>(m_pbyNumber[i] << 8 | m_pbyNumber[i + 1]);
+    for (std::size_t i = 0; i + 1 < m_numberBytes.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(m_numberBytes[i] << 8 | m_numberBytes[i + 1]);
         if (c == 0)
             break;
         characters += c;
@@ -146,7 +146,7 @@ void CEmergencyNumberEntry::GetNumberAsHex(char* buffer, std::size_t length) con
 {
     if (!buffer || length < 4 * GetNumberLength() + 1)
         return;
-    const std::string hex = BigEndianToHexGroups(m_pbyNumber);
+    const std::string hex = BigEndianToHexGroups(m_numberBytes);
     std::memcpy(buffer, hex.c_str(), hex.size() + 1);
 }
 

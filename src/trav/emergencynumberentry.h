@@ -55,10 +55,10 @@ public:
     BYTE GetLinkKey() const { return m_byLinkKey; }
     BYTE GetCategory() const { return m_byCategory; }
 
-    std::size_t GetByteLength() const { return m_pbyNumber.size(); }
+    std::size_t GetByteLength() const { return m_numberBytes.size(); }
     // In characters; a terminator counts.
-    std::size_t GetNumberLength() const { return m_pbyNumber.size() / 2; }
-    std::span<const BYTE> NumberBytes() const { return m_pbyNumber; }
+    std::size_t GetNumberLength() const { return m_numberBytes.size() / 2; }
+    std::span<const BYTE> NumberBytes() const { return m_numberBytes; }
     // The characters before the first zero character (the terminator).
     std::u16string Characters() const;
 
@@ -83,7 +83,7 @@ public:
     std::string GetNumberAsText() const;
 
 private:
-    std::vector<BYTE> m_pbyNumber;
+    std::vector<BYTE> m_numberBytes;
     DWORD m_dwMcc = kUnset;
     DWORD m_dwMnc = kUnset;
     BYTE m_byFlags = 0;

@@ -76,7 +76,7 @@ void CErrBase::Clear()
     if (m_pDelegate != this)
         return m_pDelegate->Clear();
     CHandleCriticalsection lock(m_csError);
-    m_pszErrorText.clear();
+    m_errorText.clear();
     m_lErrorCode = 0;
 }
 
@@ -118,11 +118,11 @@ void CErrBase::Store(Change change, const std::string& piece)
 {
     CHandleCriticalsection lock(m_csError);
     if (change == Change::Replace)
-        m_pszErrorText = piece;
+        m_errorText = piece;
     else
-        m_pszErrorText += piece;
-    if (!m_pszErrorText.empty() && m_pszErrorText.back() != '|')
-        m_pszErrorText += '|';
+        m_errorText += piece;
+    if (!m_errorText.empty() && m_errorText.back() != '|')
+        m_errorText += '|';
 }
 
 LONG CErrBase::Refuse(LONG code, const char* format, ...)
@@ -139,7 +139,7 @@ const char* CErrBase::GetErrorText()
 {
     if (m_pDelegate != this)
         return m_pDelegate->GetErrorText();
-    return m_pszErrorText.c_str();
+    return m_errorText.c_str();
 }
 
 LONG CErrBase::GetErrorCode()

@@ -60,7 +60,7 @@ private:
     CRITICAL_SECTION m_csError;
     CErrBase* m_pDelegate;
     LONG m_lErrorCode = 0;
-    std::string m_pszErrorText;
+    std::string m_errorText;
 };
 
 // A snapshot of another holder's code and text, with the status its taker will return.

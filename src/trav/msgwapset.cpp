@@ -201,7 +201,7 @@ LONG CMsgWapset::Send(const char* operation, const CTravWriter& request)
     return MsgIO();
 }
 
-LONG CMsgWapset::Judge(const char* operation, BYTE replyId, BYTE* status, bool reportStatus, bool& accepted)
+LONG CMsgWapset::CheckReply(const char* operation, BYTE replyId, BYTE* status, bool reportStatus, bool& accepted)
 {
     const CTravReader reply = Reply();
     accepted = reply.U8(travdata::kMessageId) == replyId;
@@ -216,10 +216,10 @@ LONG CMsgWapset::Judge(const char* operation, BYTE replyId, BYTE* status, bool r
     return TRAV_OK;
 }
 
-LONG CMsgWapset::JudgeAll(const char* operation, BYTE replyId, BYTE* status, bool reportStatus)
+LONG CMsgWapset::CheckBareReply(const char* operation, BYTE replyId, BYTE* status, bool reportStatus)
 {
     bool accepted = false;
-    const LONG result = Judge(operation, replyId, status, reportStatus, accepted);
+    const LONG result = CheckReply(operation, replyId, status, reportStatus, accepted);
     if (result == 0 && accepted)
         *status = kAccepted;
     return result;
@@ -237,7 +237,7 @@ LONG CMsgWapset::InvalidParameter(const char* operation)
     return AppendFailure(InvalidKeyValue, FormatPiece("%s failed; Invalid parameter", operation));
 }
 
-LONG CMsgWapset::Beyond(const char* operation)
+LONG CMsgWapset::ReplyCutShort(const char* operation)
 {
     return AppendFailure(NoMessage, FormatPiece("%s failed; the reply ends before its values", operation));
 }
@@ -254,7 +254,7 @@ LONG CMsgWapset::SimpleRequest(const char* operation, BYTE requestId, DWORD valu
         out.U16(value);
     if (const LONG result = Send(operation, out); result != 0)
         return result;
-    return JudgeAll(operation, ReplyTo(requestId), status, reportStatus);
+    return CheckBareReply(operation, ReplyTo(requestId), status, reportStatus);
 }
 
 // --- registration -----------------------------------------------------------------------------
@@ -272,7 +272,7 @@ LONG CMsgWapset::MsgRegister(BYTE* status, BYTE* serverVersion, BYTE settingsTyp
     const auto version = reply.U8(travdata::kFirstField);
     if (reply.U8(travdata::kMessageId) == ReplyTo(request::kRegister)) {
         if (!version)
-            return Beyond("MsgRegister");
+            return ReplyCutShort("MsgRegister");
         *serverVersion = std::min(*version, kHighestServerVersion);
         m_byServerVersion = *serverVersion;
         *status = kAccepted;
@@ -281,7 +281,7 @@ LONG CMsgWapset::MsgRegister(BYTE* status, BYTE* serverVersion, BYTE settingsTyp
     // The refusal carries the version in byte 2 and the status in byte 3.
     const auto server = reply.U8(travdata::kFirstField + 1);
     if (!server)
-        return Beyond("MsgRegister");
+        return ReplyCutShort("MsgRegister");
     *serverVersion = *version;
     *status = *server;
     AppendError("MsgRegister failed; Server status=%i", static_cast<int>(*status));
@@ -305,7 +305,7 @@ LONG CMsgWapset::MsgReadSet2(BYTE setIndex, WapSettingsSetRecord* record, BYTE* 
     if (const LONG result = Send(kName, out); result != 0)
         return result;
     bool accepted = false;
-    if (const LONG result = Judge(kName, ReplyTo(request::kReadSet), status, false, accepted); result != 0 || !accepted) {
+    if (const LONG result = CheckReply(kName, ReplyTo(request::kReadSet), status, false, accepted); result != 0 || !accepted) {
         if (result == 0 && *status == 5)
             AppendError("MsgReadSet2 failed; Server status=%i; Reason: Invalid data is tried to read from phone. Most "
                         "probable reason for this is that phone does not support connectivity setting type, that is "
@@ -325,7 +325,7 @@ LONG CMsgWapset::MsgReadSet2(BYTE setIndex, WapSettingsSetRecord* record, BYTE* 
         return result;
     const auto header = reply.Bytes(at, 5);
     if (!header)
-        return Beyond(kName);
+        return ReplyCutShort(kName);
     record->connectionType = (*header)[0];
     record->security = (*header)[1];
     record->activeBearer = (*header)[2];
@@ -414,7 +414,7 @@ LONG CMsgWapset::MsgWriteSet2(BYTE setIndex, const WapSettingsSetRecord* record,
     if (const LONG result = Send(kName, out); result != 0)
         return result;
     bool accepted = false;
-    const LONG result = Judge(kName, ReplyTo(request::kWriteSet), status, false, accepted);
+    const LONG result = CheckReply(kName, ReplyTo(request::kWriteSet), status, false, accepted);
     if (result == 0 && accepted)
         *status = kAccepted;
     if (result != 0 || accepted)
@@ -601,7 +601,7 @@ LONG CMsgWapset::ReadCsdSubblock(const CTravReader& block, WapCsdBearer* csd, co
         return NullReader(reader);
     const auto fields = block.Bytes(4, 5);
     if (!fields)
-        return Beyond(reader);
+        return ReplyCutShort(reader);
     csd->authorization = (*fields)[0];
     csd->dataCallType = (*fields)[1];
     csd->dataSpeed = csd->dataCallType == 1 ? (*fields)[3] : (*fields)[2];
@@ -611,7 +611,7 @@ LONG CMsgWapset::ReadCsdSubblock(const CTravReader& block, WapCsdBearer* csd, co
         return result;
     const auto postDial = block.U8(at);
     if (!postDial)
-        return Beyond(reader);
+        return ReplyCutShort(reader);
     csd->postDialWindow = *postDial;
     return UnpackSeparated(block, at + 1, {&csd->gateway, &csd->userName, &csd->password});
 }
@@ -632,7 +632,7 @@ LONG CMsgWapset::ExtractUSSDData(const CTravReader& block, WapUssdBearer* ussd)
         return NullReader("ExtractUSSDData");
     const auto type = block.U8(5);
     if (!type)
-        return Beyond("ExtractUSSDData");
+        return ReplyCutShort("ExtractUSSDData");
     ussd->destinationType = *type;
     return UnpackSeparated(block, 7, {&ussd->destination, &ussd->gateway});
 }
@@ -643,7 +643,7 @@ LONG CMsgWapset::ExtractGPRSData(const CTravReader& block, WapGprsBearer* gprs)
         return NullReader("ExtractGPRSData");
     const auto fields = block.Bytes(4, 3);
     if (!fields)
-        return Beyond("ExtractGPRSData");
+        return ReplyCutShort("ExtractGPRSData");
     gprs->authorization = (*fields)[0];
     gprs->contextType = (*fields)[1];
     gprs->loginType = (*fields)[2];
@@ -657,14 +657,14 @@ LONG CMsgWapset::ExtractProxy(const CTravReader& block, WapProxies* proxies)
     const auto enabled = block.U8(1);
     const auto fields = block.Bytes(4, 6);
     if (!enabled || !fields)
-        return Beyond("ExtractProxy");
+        return ReplyCutShort("ExtractProxy");
     const std::size_t primary = (*fields)[0];
     const std::size_t secondary = (*fields)[1];
     if (primary >= kTextCapacity || secondary >= kTextCapacity)
         return AppendFailure(TooShortBuffer, "CMsgWapset::ExtractProxy; Error too short buffer");
     const auto characters = block.Bytes(10, primary + secondary);
     if (!characters)
-        return Beyond("ExtractProxy");
+        return ReplyCutShort("ExtractProxy");
     proxies->enabled = *enabled;
     proxies->primaryPort = static_cast<WORD>((*fields)[2] << 8 | (*fields)[3]);
     proxies->secondaryPort = static_cast<WORD>((*fields)[4] << 8 | (*fields)[5]);
@@ -709,7 +709,7 @@ LONG CMsgWapset::ReadProxyEntry(const CTravReader& entry, WapProxyEntry& proxy)
 {
     const auto fields = entry.Bytes(4, 7);
     if (!fields)
-        return Beyond("ExtractALLProxyData");
+        return ReplyCutShort("ExtractALLProxyData");
     proxy.proxyId = (*fields)[0];
     proxy.portId = static_cast<WORD>((*fields)[2] << 8 | (*fields)[3]);
     proxy.addressType = (*fields)[4];
@@ -723,7 +723,7 @@ LONG CMsgWapset::ReadCredentials(const CTravReader& entry, WapProxyData& proxyDa
 {
     const auto fields = entry.Bytes(4, 6);
     if (!fields)
-        return Beyond("ExtractALLProxyData");
+        return ReplyCutShort("ExtractALLProxyData");
     proxyData.terminalAuthorizationType = (*fields)[0];
     proxyData.proxyAuthorizationType = (*fields)[3];
     const std::pair<std::size_t, std::u16string*> texts[] = {{(*fields)[1], &proxyData.terminalUserName},
@@ -745,14 +745,14 @@ LONG CMsgWapset::ExtractDNSData(const CTravReader& block, WapDns* dns)
     dns->secondary.clear();
     const auto count = block.U8(7);
     if (!count)
-        return Beyond("ExtractDNSData");
+        return ReplyCutShort("ExtractDNSData");
     std::size_t at = 8;
     std::u16string* addresses[] = {&dns->primary, &dns->secondary};
     for (std::size_t i = 0; i < std::min<std::size_t>(*count, kDnsAddresses); ++i) {
         const auto address = SubBlockAt(block, at);
         const auto characters = address ? address->U8(4) : std::nullopt;
         if (!characters)
-            return Beyond("ExtractDNSData");
+            return ReplyCutShort("ExtractDNSData");
         std::size_t text = 6;
         if (const LONG result = UnPackParam2(*address, text, *characters, addresses[i]); result != 0)
             return result;
@@ -774,7 +774,7 @@ LONG CMsgWapset::MsgReadSet(BYTE setIndex, std::u16string* name, std::u16string*
     if (const LONG result = Send(kName, out); result != 0)
         return result;
     bool accepted = false;
-    if (const LONG result = Judge(kName, ReplyTo(request::kReadSet), status, true, accepted); result != 0 || !accepted)
+    if (const LONG result = CheckReply(kName, ReplyTo(request::kReadSet), status, true, accepted); result != 0 || !accepted)
         return result;
 
     const CTravReader reply = Reply();
@@ -783,7 +783,7 @@ LONG CMsgWapset::MsgReadSet(BYTE setIndex, std::u16string* name, std::u16string*
         return result;
     const auto type = reply.U8(at++);
     if (!type)
-        return Beyond(kName);
+        return ReplyCutShort(kName);
     // Two bearer blocks (bearer, count L, L record numbers): the first for connection type
     // 0, the second for 1.
     std::optional<std::span<const BYTE>> chosen;
@@ -792,7 +792,7 @@ LONG CMsgWapset::MsgReadSet(BYTE setIndex, std::u16string* name, std::u16string*
         const auto head = reply.Bytes(at, 2);
         const auto numbers = head ? reply.Bytes(at + 2, (*head)[1]) : std::nullopt;
         if (!numbers)
-            return Beyond(kName);
+            return ReplyCutShort(kName);
         if ((block == 1) == (*type == 1)) {
             chosen = numbers;
             chosenBearer = (*head)[0];
@@ -801,7 +801,7 @@ LONG CMsgWapset::MsgReadSet(BYTE setIndex, std::u16string* name, std::u16string*
     }
     const auto securityByte = reply.U8(at);
     if (!securityByte)
-        return Beyond(kName);
+        return ReplyCutShort(kName);
     if (chosen->size() > *length)
         return AppendFailure(TooShortBuffer, "MsgReadSet; Too short buffer");
     std::copy(chosen->begin(), chosen->end(), records);
@@ -835,7 +835,7 @@ LONG CMsgWapset::MsgWriteSet(BYTE setIndex, const char16_t* name, const char16_t
     out.U8(1).U8(kOldTrailerMark).Zeros(kOldTrailerZeros);
     if (const LONG result = Send(kName, out); result != 0)
         return result;
-    return JudgeAll(kName, ReplyTo(request::kWriteSet), status, true);
+    return CheckBareReply(kName, ReplyTo(request::kWriteSet), status, true);
 }
 
 CTravWriter CMsgWapset::BeginBearerWrite(BYTE record, BYTE bearerId)
@@ -850,7 +850,7 @@ LONG CMsgWapset::SendBearerWrite(const char* operation, CTravWriter& out, BYTE* 
     out.U8(kOldTrailerMark).Zeros(kOldTrailerZeros);
     if (const LONG result = Send(operation, out); result != 0)
         return result;
-    return JudgeAll(operation, ReplyTo(request::kWriteBearer), status, true);
+    return CheckBareReply(operation, ReplyTo(request::kWriteBearer), status, true);
 }
 
 LONG CMsgWapset::MsgWriteSMSBearer(BYTE record, const WapSmsBearer* bearer, BYTE* status)
@@ -913,7 +913,7 @@ LONG CMsgWapset::ReadBearer(const char* operation, BYTE record, bool given, BYTE
     // The status of an accepted read is set once its values are read.
     bool accepted = false;
     BYTE server = 0;
-    if (const LONG result = Judge(operation, ReplyTo(request::kReadBearer), &server, true, accepted); result != 0 || !accepted) {
+    if (const LONG result = CheckReply(operation, ReplyTo(request::kReadBearer), &server, true, accepted); result != 0 || !accepted) {
         if (result == 0)
             *status = server;
         return result;
@@ -937,7 +937,7 @@ LONG CMsgWapset::MsgReadCSDBearer(BYTE record, WapCsdBearer* bearer, BYTE* statu
     return ReadBearer("MsgReadCSDBearer", record, bearer, status, [&](const CTravReader& reply) {
         const auto fields = reply.Bytes(4, 4);
         if (!fields)
-            return Beyond("MsgReadCSDBearer");
+            return ReplyCutShort("MsgReadCSDBearer");
         bearer->authorization = (*fields)[0];
         bearer->dataCallType = (*fields)[1];
         bearer->dataSpeed = bearer->dataCallType == 1 ? (*fields)[3] : (*fields)[2];
@@ -951,7 +951,7 @@ LONG CMsgWapset::MsgReadUSSDBearer(BYTE record, WapUssdBearer* bearer, BYTE* sta
     return ReadBearer("MsgReadUSSDBearer", record, bearer, status, [&](const CTravReader& reply) {
         const auto type = reply.U8(4);
         if (!type)
-            return Beyond("MsgReadUSSDBearer");
+            return ReplyCutShort("MsgReadUSSDBearer");
         bearer->destinationType = *type;
         std::size_t at = 5;
         return UnpackSeparatedRun(reply, at, {&bearer->destination, &bearer->gateway});
@@ -963,7 +963,7 @@ LONG CMsgWapset::MsgReadGPRSBearer(BYTE record, WapGprsBearer* bearer, BYTE* sta
     return ReadBearer("MsgReadGPRSBearer", record, bearer, status, [&](const CTravReader& reply) {
         const auto fields = reply.Bytes(4, 2);
         if (!fields)
-            return Beyond("MsgReadGPRSBearer");
+            return ReplyCutShort("MsgReadGPRSBearer");
         bearer->authorization = (*fields)[0];
         bearer->contextType = (*fields)[1];
         std::size_t at = 6;
@@ -990,13 +990,13 @@ LONG CMsgWapset::ReadOneByte(const char* operation, BYTE requestId, BYTE* value,
     if (reply.U8(travdata::kMessageId) == ReplyTo(requestId)) {
         const auto read = reply.U8(travdata::kFirstField);
         if (!read)
-            return Beyond(operation);
+            return ReplyCutShort(operation);
         *value = *read;
         *status = kAccepted;
         return TRAV_OK;
     }
     bool accepted = false;
-    const LONG result = Judge(operation, ReplyTo(requestId), status, reportStatus, accepted);
+    const LONG result = CheckReply(operation, ReplyTo(requestId), status, reportStatus, accepted);
     if (result == 0 && refusedValue)
         *value = *refusedValue;
     return result;
@@ -1042,7 +1042,7 @@ LONG CMsgWapset::MsgReadBookmark(WORD index, std::u16string* name, std::u16strin
         return result;
     bool accepted = false;
     BYTE server = 0;
-    if (const LONG result = Judge(kName, ReplyTo(request::kReadBookmark), &server, false, accepted); result != 0 || !accepted) {
+    if (const LONG result = CheckReply(kName, ReplyTo(request::kReadBookmark), &server, false, accepted); result != 0 || !accepted) {
         if (result == 0)
             *status = server;
         return result;
@@ -1052,7 +1052,7 @@ LONG CMsgWapset::MsgReadBookmark(WORD index, std::u16string* name, std::u16strin
     const auto id = reply.U16(travdata::kFirstField);
     const auto menu = flags ? reply.U8(4) : std::optional<BYTE>(*goToMenu);
     if (!id || !menu)
-        return Beyond(kName);
+        return ReplyCutShort(kName);
     std::size_t at = flags ? 5 : 4;
     if (const LONG result = UnpackParam(reply, at, name); result != 0)
         return result;
@@ -1062,7 +1062,7 @@ LONG CMsgWapset::MsgReadBookmark(WORD index, std::u16string* name, std::u16strin
         return result;
     const auto lock = flags ? reply.U8(at) : std::optional<BYTE>(0);
     if (!lock)
-        return Beyond(kName);
+        return ReplyCutShort(kName);
     *location = *id;
     *goToMenu = *menu;
     *locked = *lock;
@@ -1095,11 +1095,11 @@ LONG CMsgWapset::MsgWriteBookmark(WORD* location, const char16_t* name, const ch
     if (const LONG result = Send(kName, out); result != 0)
         return result;
     bool accepted = false;
-    if (const LONG result = Judge(kName, ReplyTo(request::kWriteBookmark), status, true, accepted); result != 0 || !accepted)
+    if (const LONG result = CheckReply(kName, ReplyTo(request::kWriteBookmark), status, true, accepted); result != 0 || !accepted)
         return result;
     const auto id = Reply().U16(4);
     if (!id)
-        return Beyond(kName);
+        return ReplyCutShort(kName);
     *location = *id;
     *status = kAccepted;
     return TRAV_OK;
@@ -1133,7 +1133,7 @@ LONG CMsgWapset::MsgReadApplicationCharacteristicSettings(BYTE setIndex, std::ve
         return result;
     bool accepted = false;
     BYTE server = 0;
-    if (const LONG result = Judge(kName, ReplyTo(request::kReadApplication), &server, true, accepted);
+    if (const LONG result = CheckReply(kName, ReplyTo(request::kReadApplication), &server, true, accepted);
         result != 0 || !accepted) {
         if (result == 0)
             *status = server;
@@ -1164,5 +1164,5 @@ LONG CMsgWapset::MsgWriteApplicationCharacteristicSettings(BYTE setIndex, BYTE c
     out.U8(setIndex).U8(count).Bytes(block);
     if (const LONG result = Send(kName, out); result != 0)
         return result;
-    return JudgeAll(kName, ReplyTo(request::kWriteApplication), status, true);
+    return CheckBareReply(kName, ReplyTo(request::kWriteApplication), status, true);
 }

@@ -176,15 +176,15 @@ private:
     // the reply's values are read). Else the status is data byte 2 and, with `reportStatus`,
     // "<operation> failed; Server status=<n>" is appended; a refusal without that byte is
     // 0x80042006.
-    LONG Judge(const char* operation, BYTE replyId, BYTE* status, bool reportStatus, bool& accepted);
-    // Judge for a reply that carries nothing more: status 0xFF when it is accepted.
-    LONG JudgeAll(const char* operation, BYTE replyId, BYTE* status, bool reportStatus);
+    LONG CheckReply(const char* operation, BYTE replyId, BYTE* status, bool reportStatus, bool& accepted);
+    // CheckReply for a reply that carries nothing more: status 0xFF when it is accepted.
+    LONG CheckBareReply(const char* operation, BYTE replyId, BYTE* status, bool reportStatus);
     CTravReader Reply() const { return CTravReader(*m_pResponseTravMsg); }
     // Sets the code, appends the text, answers the code.
     LONG AppendFailure(LONG code, const std::string& text);
     LONG InvalidParameter(const char* operation);
     // A reply that ends before the values it must carry.
-    LONG Beyond(const char* operation);
+    LONG ReplyCutShort(const char* operation);
     LONG NullReader(const char* reader);
     // A request with one parameter of `size` bytes (0, 1 or 2) and nothing to read back.
     LONG SimpleRequest(const char* operation, BYTE requestId, DWORD value, std::size_t size, BYTE* status,

@@ -5,14 +5,14 @@
 CTestParameters::CTestParameters(const char* format)
 {
     if (format)
-        m_pszFormat = format;
+        m_format = format;
 }
 
 LONG CTestParameters::Failed(const char* name, LONG code)
 {
-    if (!m_pszFormat)
+    if (!m_format)
         return ParamStatus::NoFormat;
-    AppendError("%s", FormatPiece(m_pszFormat->c_str(), name ? name : "", code).c_str());
+    AppendError("%s", FormatPiece(m_format->c_str(), name ? name : "", code).c_str());
     return code;
 }
 

@@ -24,5 +24,5 @@ public:
 private:
     LONG Failed(const char* name, LONG code);
 
-    std::optional<std::string> m_pszFormat;
+    std::optional<std::string> m_format;
 };

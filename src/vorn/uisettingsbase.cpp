@@ -61,9 +61,9 @@ LONG CVornUiSettingsBase::ReadLine(char* out, DWORD size, DWORD* length)
         return Refuse(VornStatus::WrongFileState,
                       "%s,file not open;VORN=0x%lx", "ReadLine", VornStatus::WrongFileState);
     const std::size_t n = std::max<std::size_t>(size, kLineSize);
-    m_pszLine.assign(n + 2, '\0');
-    m_File.getline(m_pszLine.data(), static_cast<std::streamsize>(n + 1));
-    const std::size_t read = std::strlen(m_pszLine.c_str());
+    m_line.assign(n + 2, '\0');
+    m_File.getline(m_line.data(), static_cast<std::streamsize>(n + 1));
+    const std::size_t read = std::strlen(m_line.c_str());
     const std::streamsize taken = m_File.gcount();
     if (read == n && m_File.fail() && !m_File.eof())
         m_File.clear();  // the line goes on: the next read takes the rest
@@ -75,7 +75,7 @@ LONG CVornUiSettingsBase::ReadLine(char* out, DWORD size, DWORD* length)
     if (static_cast<std::size_t>(taken) > read)
         ++m_nLine;
     const std::size_t kept = std::min<std::size_t>(read, size ? size - 1 : 0);
-    std::memcpy(out, m_pszLine.data(), kept);
+    std::memcpy(out, m_line.data(), kept);
     out[kept] = 0;
     if (length)
         *length = static_cast<DWORD>(kept);
@@ -110,19 +110,19 @@ LONG CVornUiSettingsBase::Close()
     return 0;
 }
 
-CSettingLabel::CSettingLabel(const char* name, const char* id) : m_pszName(name ? name : ""), m_pszId(id ? id : "") {}
+CSettingLabel::CSettingLabel(const char* name, const char* id) : m_name(name ? name : ""), m_id(id ? id : "") {}
 
 int CSettingLabel::Format(char* out, DWORD size) const
 {
-    if (!out || !m_hasTexts || size < m_pszName.size() + m_pszId.size() + 5)
+    if (!out || !m_hasTexts || size < m_name.size() + m_id.size() + 5)
         return 0;
-    CVornUiSettingsBase::FormatSettingLabel(out, m_pszId.c_str(), m_pszName.c_str());
+    CVornUiSettingsBase::FormatSettingLabel(out, m_id.c_str(), m_name.c_str());
     return 1;
 }
 
 void CSettingLabel::Free()
 {
-    m_pszName.clear();
-    m_pszId.clear();
+    m_name.clear();
+    m_id.clear();
     m_hasTexts = false;
 }

@@ -30,7 +30,7 @@ public:
 
 protected:
     std::fstream m_File;
-    std::string m_pszLine;
+    std::string m_line;
     DWORD m_nLine = 1;
 };
 
@@ -43,11 +43,11 @@ public:
     int Format(char* out, DWORD size) const;
     void Free();
 
-    const char* Name() const { return m_hasTexts ? m_pszName.c_str() : nullptr; }
-    const char* Id() const { return m_hasTexts ? m_pszId.c_str() : nullptr; }
+    const char* Name() const { return m_hasTexts ? m_name.c_str() : nullptr; }
+    const char* Id() const { return m_hasTexts ? m_id.c_str() : nullptr; }
 
 private:
-    std::string m_pszName;
-    std::string m_pszId;
+    std::string m_name;
+    std::string m_id;
     bool m_hasTexts = true;
 };

@@ -180,8 +180,16 @@ struct AscData {
     std::array<std::array<Valued, 11>, kResources> resources;
     std::vector<Parameter> parameters;
 
-    AscData()
+    AscData() { ResetApplicationData(); }
+
+    // Every table back to its defaults: no texts and no parameters, the values below.
+    void ResetApplicationData()
     {
+        protocol = {};
+        address = {};
+        authentication = {};
+        resources = {};
+        parameters.clear();
         address[3].value = 0xFF;  // absent
         for (std::size_t i = 1; i <= 4; ++i)
             authentication[i].value = 7;
@@ -404,7 +412,7 @@ public:
     {
     }
 
-    LONG Protocol(const CTravReader& block, int& nested)
+    LONG UnpackProtocolSubblock(const CTravReader& block, int& nested)
     {
         const auto header = block.Bytes(4, 10);
         if (!header)
@@ -420,7 +428,7 @@ public:
         return 0;
     }
 
-    LONG Address(const CTravReader& block)
+    LONG UnpackAddrSubblock(const CTravReader& block)
     {
         const auto header = block.Bytes(4, 4);
         if (!header)
@@ -450,7 +458,7 @@ public:
         return 0;
     }
 
-    LONG Authentication(const CTravReader& block)
+    LONG UnpackAuthSubblock(const CTravReader& block)
     {
         const auto header = block.Bytes(4, 8);
         if (!header)
@@ -489,7 +497,7 @@ public:
         return 0;
     }
 
-    LONG Resource(const CTravReader& block, std::size_t resource)
+    LONG UnpackResourceSubblock(const CTravReader& block, std::size_t resource)
     {
         const auto header = block.Bytes(4, 12);
         if (!header)
@@ -519,7 +527,7 @@ public:
         return 0;
     }
 
-    LONG Parameters(const CTravReader& block)
+    LONG UnpackParamSubblock(const CTravReader& block)
     {
         const auto count = block.U16(4);
         const auto bytes = count ? block.Bytes(6, 2 * std::size_t{*count}) : std::nullopt;
@@ -610,6 +618,268 @@ private:
     const Mapping& m_mapping;
 };
 
+// The sub-blocks of one set for writing: the set's values staged by the mapping lines, then
+// each sub-block packed from the staging tables in the file's order.
+class Packer {
+public:
+    Packer(CErrBase& engine, const CWapset& set, BYTE setType, const Mapping& mapping)
+        : m_engine(engine), m_set(set), m_setType(setType), m_mapping(mapping)
+    {
+    }
+
+    // The set's values into the staging tables, line by line in the file's order.
+    LONG Stage()
+    {
+        for (const Line& line : m_mapping.lines)
+            if (const LONG result = StageLine(line); result != 0)
+                return result;
+        return 0;
+    }
+
+    // The sub-blocks in the order the file gives, then the check that every value fit.
+    LONG Pack(CTravWriter& out)
+    {
+        std::vector<int> entries;
+        for (char c : *m_mapping.order)
+            if (c != ',' && entries.size() < kMaxOrderEntries)
+                entries.push_back(IsDigit(c) ? c - '0' : -1);
+        for (int i = 0; i < m_mapping.Total(); ++i) {
+            const int entry = static_cast<std::size_t>(i) < entries.size() ? entries[static_cast<std::size_t>(i)] : -1;
+            if (const LONG result = PackEntry(out, entry); result != 0)
+                return result;
+        }
+        if (!Fits(out)) {
+            m_engine.AppendError("CVornWapset::ConstructASCSubblocks: the application values do not fit their sub blocks");
+            return VornStatus::NotFound;
+        }
+        return 0;
+    }
+
+private:
+    // A mapping line's value read each way its type may take.
+    struct LineValues {
+        std::u16string text;
+        BYTE value = 0;
+        WORD number = 0;
+    };
+
+    LONG StageLine(const Line& line)
+    {
+        LineValues values{TextOf(m_set, line.identifier)};
+        m_set.GetEnumValue(line.identifier.c_str(), values.value);
+        m_set.GetIntValue(line.identifier.c_str(), values.number);
+        const std::size_t field = static_cast<std::size_t>(line.field);
+        switch (line.kind) {
+        case kProtocolKind: return StageProtocol(line, field, values);
+        case kAddressKind: return StageAddress(line, field, values);
+        case kAuthenticationKind: return StageAuthentication(line, field, values);
+        case kResourceKind: return StageResource(line, field, values);
+        case kParameterKind: return StageParameter(line, values);
+        default:
+            m_engine.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index that was read                     from file "
+                                 "was wrong.");
+            return E_INVALIDARG;
+        }
+    }
+    LONG StageProtocol(const Line& line, std::size_t field, const LineValues& values)
+    {
+        if (field >= m_asc.protocol.size())
+            return OutOfRange(line);
+        m_asc.protocol[field] = values.text;
+        return 0;
+    }
+    LONG StageAddress(const Line& line, std::size_t field, const LineValues& values)
+    {
+        if (field >= m_asc.address.size())
+            return OutOfRange(line);
+        if (line.type == 's')
+            m_asc.address[field].text = values.text;
+        else if (line.type == 'n')
+            m_asc.address[field].number = values.number;
+        else
+            m_asc.address[field].value = values.value;
+        return 0;
+    }
+    // Push-to-talk's field 5 is "user@domain", built once from its two identifiers.
+    LONG StageAuthentication(const Line& line, std::size_t field, const LineValues& values)
+    {
+        if (field >= m_asc.authentication.size())
+            return OutOfRange(line);
+        if (line.type == 's' && field == 5 && m_setType == kPushToTalk) {
+            if (!m_userAndDomain) {
+                const std::u16string domain = TextOf(m_set, "POCDOMAIN");
+                m_asc.authentication[5].text = TextOf(m_set, "POCUSERNAME") + (domain.empty() ? u"" : u"@" + domain);
+                m_userAndDomain = true;
+            }
+        } else if (line.type == 's') {
+            m_asc.authentication[field].text = values.text;
+        } else {
+            m_asc.authentication[field].value = values.value;
+        }
+        return 0;
+    }
+    // A SyncML database text also sets its content type two fields on.
+    LONG StageResource(const Line& line, std::size_t field, const LineValues& values)
+    {
+        if (static_cast<std::size_t>(line.resource) >= kResources || field >= m_asc.resources[0].size() ||
+            (line.type == 's' && m_setType == kSyncMl && field + 2 >= m_asc.resources[0].size()))
+            return OutOfRange(line);
+        auto& fields = m_asc.resources[line.resource];
+        if (line.type == 's') {
+            fields[field].text = values.text;
+            for (const Database& database : kDatabases)
+                if (m_setType == kSyncMl && line.identifier == database.identifier)
+                    fields[field + 2].text = database.contentType;
+        } else {
+            fields[field].value = values.value;
+        }
+        return 0;
+    }
+    LONG StageParameter(const Line& line, const LineValues& values)
+    {
+        if (m_asc.parameters.size() >= kMaxParameters)
+            return OutOfRange(line);
+        Parameter& parameter = m_asc.parameters.emplace_back();
+        if (line.type == 's') {
+            parameter.text = values.text;
+            parameter.emailName = line.identifier.find("EMAILNAME") != std::string::npos;
+            parameter.emailAddress = line.identifier.find("EMAILADDR") != std::string::npos;
+        } else if (line.type == 'n') {
+            parameter.number = values.number;
+            parameter.isNumber = true;
+        } else {
+            parameter.value = values.value;
+            parameter.isValue = true;
+        }
+        if (line.named && m_setType != kPushToTalk)
+            parameter.name = line.name;
+        return 0;
+    }
+    LONG OutOfRange(const Line& line)
+    {
+        m_engine.AppendError("CVornWapset::ConstructASCSubblocks: the mapping of %s names no field of its sub block",
+                             line.identifier.c_str());
+        return E_INVALIDARG;
+    }
+
+    LONG PackEntry(CTravWriter& out, int entry)
+    {
+        switch (entry) {
+        case kProtocolKind: PackProtocolSubblock(out); return 0;
+        case kAddressKind: PackAddrSubblock(out); return 0;
+        case kAuthenticationKind: return PackAuthSubblock(out);
+        case kResourceKind:
+            if (m_resource < kResources)  // no fourth resource: nothing to place
+                PackResourceSubblock(out, m_resource++);
+            return 0;
+        case kParameterKind: return PackParamSubblock(out);
+        default:
+            m_engine.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index was wrong. Index = %d", entry);
+            return E_INVALIDARG;
+        }
+    }
+    // Its length is patched to the whole block's once every sub-block is written.
+    void PackProtocolSubblock(CTravWriter& out)
+    {
+        const auto& counts = m_mapping.counts;
+        const std::size_t start = Begin(out, kProtocolId);
+        out.U8(m_mapping.sections->applicationCode);
+        for (const std::u16string& text : m_asc.protocol)
+            out.U8(static_cast<DWORD>(text.size()));
+        out.U8(static_cast<DWORD>(counts[kAddressKind])).U8(static_cast<DWORD>(counts[kAuthenticationKind]));
+        out.U8(static_cast<DWORD>(counts[kResourceKind]));
+        out.U8(static_cast<DWORD>(counts[kAddressKind] + counts[kAuthenticationKind] + counts[kResourceKind] +
+                                  counts[kParameterKind]));
+        for (const std::u16string& text : m_asc.protocol)
+            out.Ucs2(text);
+        End(out, start);
+    }
+    // The port (field 2) and the third value (field 3) are written only when set.
+    void PackAddrSubblock(CTravWriter& out)
+    {
+        const auto& address = m_asc.address;
+        const std::size_t start = Begin(out, kAddressId);
+        const bool number = address[2].number != 0, third = address[3].value < 0xFF;
+        out.U8(address[0].value).U8(static_cast<DWORD>(address[1].text.size())).U8(number).U8(third);
+        out.Ucs2(address[1].text);
+        if (number)
+            out.U16(address[2].number);
+        if (third)
+            out.U8(address[3].value);
+        End(out, start);
+    }
+    // Wireless Village's field 7 is a packed list of quoted items, the others' a text.
+    LONG PackAuthSubblock(CTravWriter& out)
+    {
+        const auto& authentication = m_asc.authentication;
+        std::vector<BYTE> list;
+        if (m_setType == kWirelessVillage) {
+            const auto packed = PackList(authentication[7].text);
+            if (!packed) {
+                m_engine.AppendError("CVornWapset::PackAuthSubblock: the branding elements are no list of quoted items of at "
+                                     "most %u bytes",
+                                     static_cast<unsigned>(kMaxPackedList));
+                return VornStatus::NotFound;
+            }
+            list = *packed;
+        }
+        const std::size_t start = Begin(out, kAuthenticationId);
+        for (std::size_t f = 0; f <= 4; ++f)
+            out.U8(authentication[f].value);
+        out.U8(static_cast<DWORD>(authentication[5].text.size())).U8(static_cast<DWORD>(authentication[6].text.size()));
+        out.U8(static_cast<DWORD>(m_setType == kWirelessVillage ? list.size() / 2 : authentication[7].text.size()));
+        out.Ucs2(authentication[5].text).Ucs2(authentication[6].text);
+        if (m_setType == kWirelessVillage)
+            out.Bytes(list);
+        else
+            out.Ucs2(authentication[7].text);
+        End(out, start);
+        return 0;
+    }
+    void PackResourceSubblock(CTravWriter& out, std::size_t resource)
+    {
+        const auto& fields = m_asc.resources[resource];
+        const std::size_t start = Begin(out, kResourceId);
+        for (std::size_t f = 0; f <= 3; ++f)
+            out.U8(fields[f].value);
+        for (std::size_t f = 5; f <= 10; ++f)
+            out.U8(static_cast<DWORD>(fields[f].text.size()));
+        out.U8(fields[4].value).U8(0);
+        for (std::size_t f = 5; f <= 10; ++f)
+            out.Ucs2(fields[f].text);
+        End(out, start);
+    }
+    LONG PackParamSubblock(CTravWriter& out)
+    {
+        const std::u16string text = ParameterText(m_asc.parameters, m_setType);
+        if (text.size() > kMaxParameterText) {
+            m_engine.AppendError("CVornWapset::PackParamSubblock: the parameters take more than %u characters",
+                                 static_cast<unsigned>(kMaxParameterText));
+            return VornStatus::NotFound;
+        }
+        const std::size_t start = Begin(out, kParameterId);
+        out.U16(static_cast<DWORD>(text.size())).Ucs2(text);
+        End(out, start);
+        return 0;
+    }
+    // Every text of a header has its count in one byte; the block holds at least a header.
+    bool Fits(const CTravWriter& out) const
+    {
+        const auto tooLong = [](const std::u16string& text) { return text.size() > 255; };
+        return !std::ranges::any_of(m_asc.protocol, tooLong) && !tooLong(m_asc.address[1].text) &&
+               !std::ranges::any_of(m_asc.authentication, [&](const Valued& v) { return tooLong(v.text); }) && out.Ok() &&
+               out.Position() >= 4;
+    }
+
+    CErrBase& m_engine;
+    const CWapset& m_set;
+    BYTE m_setType;
+    const Mapping& m_mapping;
+    AscData m_asc;
+    bool m_userAndDomain = false;
+    std::size_t m_resource = 0;
+};
+
 }  // namespace
 
 LONG CWapApplicationBlocks::Construct(const CWapset& set, std::vector<BYTE>* block, BYTE* count)
@@ -626,195 +896,13 @@ LONG CWapApplicationBlocks::Construct(const CWapset& set, std::vector<BYTE>* blo
         m_errors.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block order was not                 found from file.");
         return VornStatus::NotFound;
     }
-
-    // The set's values into the staging tables, line by line in the file's order.
-    AscData asc;
-    bool userAndDomain = false;
-    const auto outOfRange = [&](const Line& line) {
-        m_errors.AppendError("CVornWapset::ConstructASCSubblocks: the mapping of %s names no field of its sub block",
-                    line.identifier.c_str());
-        return E_INVALIDARG;
-    };
-    for (const Line& line : mapping.lines) {
-        const std::u16string text = TextOf(set, line.identifier);
-        BYTE value = 0;
-        set.GetEnumValue(line.identifier.c_str(), value);
-        WORD number = 0;
-        set.GetIntValue(line.identifier.c_str(), number);
-        const std::size_t field = static_cast<std::size_t>(line.field);
-        switch (line.kind) {
-        case kProtocolKind:
-            if (field >= asc.protocol.size())
-                return outOfRange(line);
-            asc.protocol[field] = text;
-            break;
-        case kAddressKind:
-            if (field >= asc.address.size())
-                return outOfRange(line);
-            if (line.type == 's')
-                asc.address[field].text = text;
-            else if (line.type == 'n')
-                asc.address[field].number = number;
-            else
-                asc.address[field].value = value;
-            break;
-        case kAuthenticationKind:
-            if (field >= asc.authentication.size())
-                return outOfRange(line);
-            if (line.type == 's' && field == 5 && m_setType == kPushToTalk) {
-                if (!userAndDomain) {
-                    const std::u16string domain = TextOf(set, "POCDOMAIN");
-                    asc.authentication[5].text = TextOf(set, "POCUSERNAME") + (domain.empty() ? u"" : u"@" + domain);
-                    userAndDomain = true;
-                }
-            } else if (line.type == 's') {
-                asc.authentication[field].text = text;
-            } else {
-                asc.authentication[field].value = value;
-            }
-            break;
-        case kResourceKind:
-            if (static_cast<std::size_t>(line.resource) >= kResources || field >= asc.resources[0].size() ||
-                (line.type == 's' && m_setType == kSyncMl && field + 2 >= asc.resources[0].size()))
-                return outOfRange(line);
-            if (line.type == 's') {
-                asc.resources[line.resource][field].text = text;
-                for (const Database& database : kDatabases)
-                    if (m_setType == kSyncMl && line.identifier == database.identifier)
-                        asc.resources[line.resource][field + 2].text = database.contentType;
-            } else {
-                asc.resources[line.resource][field].value = value;
-            }
-            break;
-        case kParameterKind: {
-            if (asc.parameters.size() >= kMaxParameters)
-                return outOfRange(line);
-            Parameter& parameter = asc.parameters.emplace_back();
-            if (line.type == 's') {
-                parameter.text = text;
-                parameter.emailName = line.identifier.find("EMAILNAME") != std::string::npos;
-                parameter.emailAddress = line.identifier.find("EMAILADDR") != std::string::npos;
-            } else if (line.type == 'n') {
-                parameter.number = number;
-                parameter.isNumber = true;
-            } else {
-                parameter.value = value;
-                parameter.isValue = true;
-            }
-            if (line.named && m_setType != kPushToTalk)
-                parameter.name = line.name;
-            break;
-        }
-        default:
-            m_errors.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index that was read                     from file "
-                        "was wrong.");
-            return E_INVALIDARG;
-        }
-    }
-
-    // The sub-blocks in the file's order.
+    Packer pack(m_errors, set, m_setType, mapping);
+    if (const LONG result = pack.Stage(); result != 0)
+        return result;
     std::vector<BYTE> bytes(kTravMaxRequestData, 0);
     CTravWriter out{std::span<BYTE>(bytes)};
-    std::size_t resource = 0;
-    const std::string& order = *mapping.order;
-    std::vector<int> entries;
-    for (char c : order)
-        if (c != ',' && entries.size() < kMaxOrderEntries)
-            entries.push_back(IsDigit(c) ? c - '0' : -1);
-    for (int i = 0; i < mapping.Total(); ++i) {
-        const int entry = static_cast<std::size_t>(i) < entries.size() ? entries[static_cast<std::size_t>(i)] : -1;
-        switch (entry) {
-        case kProtocolKind: {
-            const std::size_t start = Begin(out, kProtocolId);
-            out.U8(mapping.sections->applicationCode);
-            for (const std::u16string& text : asc.protocol)
-                out.U8(static_cast<DWORD>(text.size()));
-            out.U8(static_cast<DWORD>(mapping.counts[kAddressKind])).U8(static_cast<DWORD>(mapping.counts[kAuthenticationKind]));
-            out.U8(static_cast<DWORD>(mapping.counts[kResourceKind]));
-            out.U8(static_cast<DWORD>(mapping.counts[kAddressKind] + mapping.counts[kAuthenticationKind] +
-                                      mapping.counts[kResourceKind] + mapping.counts[kParameterKind]));
-            for (const std::u16string& text : asc.protocol)
-                out.Ucs2(text);
-            End(out, start);
-            break;
-        }
-        case kAddressKind: {
-            const std::size_t start = Begin(out, kAddressId);
-            const bool number = asc.address[2].number != 0, third = asc.address[3].value < 0xFF;
-            out.U8(asc.address[0].value).U8(static_cast<DWORD>(asc.address[1].text.size())).U8(number).U8(third);
-            out.Ucs2(asc.address[1].text);
-            if (number)
-                out.U16(asc.address[2].number);
-            if (third)
-                out.U8(asc.address[3].value);
-            End(out, start);
-            break;
-        }
-        case kAuthenticationKind: {
-            std::vector<BYTE> list;
-            if (m_setType == kWirelessVillage) {
-                const auto packed = PackList(asc.authentication[7].text);
-                if (!packed) {
-                    m_errors.AppendError("CVornWapset::PackAuthSubblock: the branding elements are no list of quoted items of at "
-                                "most %u bytes",
-                                static_cast<unsigned>(kMaxPackedList));
-                    return VornStatus::NotFound;
-                }
-                list = *packed;
-            }
-            const std::size_t start = Begin(out, kAuthenticationId);
-            for (std::size_t f = 0; f <= 4; ++f)
-                out.U8(asc.authentication[f].value);
-            out.U8(static_cast<DWORD>(asc.authentication[5].text.size())).U8(static_cast<DWORD>(asc.authentication[6].text.size()));
-            out.U8(static_cast<DWORD>(m_setType == kWirelessVillage ? list.size() / 2 : asc.authentication[7].text.size()));
-            out.Ucs2(asc.authentication[5].text).Ucs2(asc.authentication[6].text);
-            if (m_setType == kWirelessVillage)
-                out.Bytes(list);
-            else
-                out.Ucs2(asc.authentication[7].text);
-            End(out, start);
-            break;
-        }
-        case kResourceKind: {
-            if (resource >= kResources)
-                break;  // no fourth resource: nothing to place
-            const auto& fields = asc.resources[resource++];
-            const std::size_t start = Begin(out, kResourceId);
-            for (std::size_t f = 0; f <= 3; ++f)
-                out.U8(fields[f].value);
-            for (std::size_t f = 5; f <= 10; ++f)
-                out.U8(static_cast<DWORD>(fields[f].text.size()));
-            out.U8(fields[4].value).U8(0);
-            for (std::size_t f = 5; f <= 10; ++f)
-                out.Ucs2(fields[f].text);
-            End(out, start);
-            break;
-        }
-        case kParameterKind: {
-            const std::u16string text = ParameterText(asc.parameters, m_setType);
-            if (text.size() > kMaxParameterText) {
-                m_errors.AppendError("CVornWapset::PackParamSubblock: the parameters take more than %u characters",
-                            static_cast<unsigned>(kMaxParameterText));
-                return VornStatus::NotFound;
-            }
-            const std::size_t start = Begin(out, kParameterId);
-            out.U16(static_cast<DWORD>(text.size())).Ucs2(text);
-            End(out, start);
-            break;
-        }
-        default:
-            m_errors.AppendError("CVornWapset::ConstructASCSubblocks: Sub Block index was wrong. Index = %d", entry);
-            return E_INVALIDARG;
-        }
-    }
-    // Every text of a header has its count in one byte.
-    const auto tooLong = [](const std::u16string& text) { return text.size() > 255; };
-    if (std::ranges::any_of(asc.protocol, tooLong) || tooLong(asc.address[1].text) ||
-        std::ranges::any_of(asc.authentication, [&](const Valued& v) { return tooLong(v.text); }) || !out.Ok() ||
-        out.Position() < 4) {
-        m_errors.AppendError("CVornWapset::ConstructASCSubblocks: the application values do not fit their sub blocks");
-        return VornStatus::NotFound;
-    }
+    if (const LONG result = pack.Pack(out); result != 0)
+        return result;
     out.PatchU16(2, static_cast<DWORD>(out.Position()));
     bytes.resize(out.Position());
     *block = std::move(bytes);
@@ -860,11 +948,11 @@ LONG CWapApplicationBlocks::Deconstruct(CWapset& set, std::span<const BYTE> bloc
             continue;  // a kind the mapping has none of: passed over
         LONG result = 0;
         switch (*kind) {
-        case kProtocolKind: result = unpack.Protocol(*sub, nested); break;
-        case kAddressKind: result = unpack.Address(*sub); break;
-        case kAuthenticationKind: result = unpack.Authentication(*sub); break;
-        case kResourceKind: result = unpack.Resource(*sub, resource++); break;
-        default: result = unpack.Parameters(*sub); break;
+        case kProtocolKind: result = unpack.UnpackProtocolSubblock(*sub, nested); break;
+        case kAddressKind: result = unpack.UnpackAddrSubblock(*sub); break;
+        case kAuthenticationKind: result = unpack.UnpackAuthSubblock(*sub); break;
+        case kResourceKind: result = unpack.UnpackResourceSubblock(*sub, resource++); break;
+        default: result = unpack.UnpackParamSubblock(*sub); break;
         }
         if (result != 0)
             return result;

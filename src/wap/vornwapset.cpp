@@ -5,6 +5,7 @@
 #include <new>
 #include <sstream>
 
+#include "base/ownmodule.h"
 #include "framework/stream.h"
 #include "platform/module.h"
 #include "platform/paths.h"
@@ -29,8 +30,9 @@ constexpr const char* kStatusTexts[] = {
     "\nViewing has been disabled in the product software",
 };
 
-// The set type of each kind code from 8000 on; -1 for the bookmarks.
+// The set type of each kind code from WapKind::WapSettings on; -1 for the bookmarks.
 constexpr int kSetTypes[] = {0, -1, 1, 3, 4, 5, 6, 9, 7, 8};
+static_assert(std::size(kSetTypes) == CVornWapset::kLastKindCode - CVornWapset::kFirstKindCode + 1);
 
 }  // namespace
 
@@ -52,21 +54,7 @@ void CVornWapset::ReportServerStatus(BYTE status)
     AppendError("%s", status < std::size(kStatusTexts) ? kStatusTexts[status] : "\nUnknown error response from WAP_CONN server");
 }
 
-std::string CVornWapset::GetModuleFolder()
-{
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(platform::module_of(reinterpret_cast<const void*>(&CVornWapset::GetModuleFolder)),
-                                            path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return {};
-    char drive[_MAX_DRIVE] = {};
-    char dir[_MAX_DIR] = {};
-    _splitpath(path, drive, dir, nullptr, nullptr);
-    std::string folder = std::string(drive) + dir;
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
-        folder += '\\';
-    return folder;
-}
+std::string CVornWapset::GetModuleFolder() { return OwnModuleFolder(); }
 
 // --- the entry points --------------------------------------------------------------------------
 

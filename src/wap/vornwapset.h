@@ -28,11 +28,28 @@
 
 class CStream;
 
+// The kind codes of the stream entry points, in their order (the comment above gives each
+// one's set type).
+struct WapKind {
+    enum : int {
+        WapSettings = 8000,
+        WapBookmarks = 8001,
+        MmsSettings = 8002,
+        SyncMlSettings = 8003,
+        WirelessVillageSettings = 8004,
+        PushToTalkSettings = 8005,
+        VideoStreamingSettings = 8006,
+        EmailSmtpSettings = 8007,
+        EmailPop3Settings = 8008,
+        EmailImap4Settings = 8009,
+    };
+};
+
 class CVornWapset : public CMsgWapset, public CWapData {
 public:
-    static constexpr int kFirstKindCode = 8000;
-    static constexpr int kBookmarksKindCode = 8001;
-    static constexpr int kLastKindCode = 8009;
+    static constexpr int kFirstKindCode = WapKind::WapSettings;
+    static constexpr int kBookmarksKindCode = WapKind::WapBookmarks;
+    static constexpr int kLastKindCode = WapKind::EmailImap4Settings;
     // A settings text was read, but a value had to be cut to its identifier's limit.
     static constexpr LONG kValuesCut = 50;
 

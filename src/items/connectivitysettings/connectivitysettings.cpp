@@ -18,16 +18,16 @@ struct Kind {
     int code;
 };
 constexpr Kind kKinds[] = {
-    {u"Wap Settings", 8000},
-    {u"Wap Bookmarks", 8001},
-    {u"MMS Connection Settings", 8002},
-    {u"SyncML Connection Settings", 8003},
-    {u"Wireless Village Conn Settings", 8004},
-    {u"PoC Connection Settings", 8005},
-    {u"Video Streaming Conn Settings", 8006},
-    {u"Java Email SMTP Conn Settings", 8007},
-    {u"Java Email POP3 Conn Settings", 8008},
-    {u"Java Email IMAP4 Conn Settings", 8009},
+    {u"Wap Settings", WapKind::WapSettings},
+    {u"Wap Bookmarks", WapKind::WapBookmarks},
+    {u"MMS Connection Settings", WapKind::MmsSettings},
+    {u"SyncML Connection Settings", WapKind::SyncMlSettings},
+    {u"Wireless Village Conn Settings", WapKind::WirelessVillageSettings},
+    {u"PoC Connection Settings", WapKind::PushToTalkSettings},
+    {u"Video Streaming Conn Settings", WapKind::VideoStreamingSettings},
+    {u"Java Email SMTP Conn Settings", WapKind::EmailSmtpSettings},
+    {u"Java Email POP3 Conn Settings", WapKind::EmailPop3Settings},
+    {u"Java Email IMAP4 Conn Settings", WapKind::EmailImap4Settings},
 };
 
 // The item element of a data-item name: its blanks, which no XML name may hold, as '_'

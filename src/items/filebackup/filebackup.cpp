@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/hostservice.h"
+#include "framework/leadinginteger.h"
 #include "framework/pdcodec.h"
 #include "framework/wholedocument.h"
 #include "items/filebackup/filebackup_text.h"
@@ -33,7 +34,7 @@ HRESULT CFileBackup::BeginCall(const CItemIdentity& item, IStorage* storage)
     m_item = item;
     m_storage = storage;
     m_itemName = Narrow(item.name.view());
-    m_versionNumber = static_cast<LONG>(ReadNumber(item.version.view()));
+    m_versionNumber = LeadingInteger(item.version.view());
     std::u16string key;
     for (char16_t unit : item.name.view())
         if (unit != u' ')

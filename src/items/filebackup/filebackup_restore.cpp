@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/hostservice.h"
+#include "framework/leadinginteger.h"
 #include "framework/pdcodec.h"
 #include "framework/wholedocument.h"
 #include "items/filebackup/filebackup.h"
@@ -215,13 +216,13 @@ HRESULT CFileBackup::CheckNode(IXMLDOMNode* node, bool folder, const std::u16str
     std::vector<BYTE> bytes;
     if (HRESULT hr = ReadSubStream(std::u16string(reference.view()), path, bytes); FAILED(hr))
         return hr;
-    if (SUCCEEDED(m_xml.GetAttributeValue(node, CStringW(u"Size"), size)) && ReadNumber(size.view()) != static_cast<long long>(bytes.size()))
-        return ReportItemError(*this, FileBackupError::SizeMismatch, Narrow(path), static_cast<DWORD>(ReadNumber(size.view())),
+    if (SUCCEEDED(m_xml.GetAttributeValue(node, CStringW(u"Size"), size)) && LeadingInteger(size.view()) != static_cast<long long>(bytes.size()))
+        return ReportItemError(*this, FileBackupError::SizeMismatch, Narrow(path), static_cast<DWORD>(LeadingInteger(size.view())),
                                static_cast<DWORD>(bytes.size()));
     WORD computed = 0;
     if (!bytes.empty())
         Crc16(bytes.data(), static_cast<LONG>(bytes.size()), &computed);
-    if (ReadNumber(checksum.view()) != computed)
+    if (LeadingInteger(checksum.view()) != computed)
         return ReportItemError(*this, FileBackupError::ChecksumMismatch, Narrow(path));
     return S_OK;
 }
@@ -269,7 +270,7 @@ HRESULT CFileBackup::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& p
         return ReportItemError(*this, FileBackupError::FileNotWritten, Narrow(path));
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"Checksum"), checksum); FAILED(hr))
         return CDocumentSteps(m_item, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
-    if (const long long recorded = ReadNumber(checksum.view()); recorded > 0) {
+    if (const LONG recorded = LeadingInteger(checksum.view()); recorded > 0) {
         bool match = false;
         ThrowIfFailed(CompareChecksum(static_cast<WORD>(recorded), path, match));
         if (!match || recorded > 0xFFFF)
@@ -300,7 +301,7 @@ HRESULT CFileBackup::AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* da
         CStringW value;
         if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(name), value); FAILED(hr))
             return Missing(u"CFileBackup::AddFileTimeToFileData", hr);
-        if (HRESULT hr = (time->*set)(static_cast<LONG>(ReadNumber(value.view()))); FAILED(hr))
+        if (HRESULT hr = (time->*set)(LeadingInteger(value.view())); FAILED(hr))
             return hr;
     }
     return data->SetFileTime(time);
@@ -314,7 +315,7 @@ HRESULT CFileBackup::AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* 
     CStringW value;
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"Filetype"), value); FAILED(hr))
         return Missing(u"CFileBackup::AddFileHeaderToFileData", hr);
-    if (HRESULT hr = header->SetFiletype(static_cast<LONG>(ReadNumber(value.view()))); FAILED(hr))
+    if (HRESULT hr = header->SetFiletype(LeadingInteger(value.view())); FAILED(hr))
         return hr;
     using Setter = HRESULT (STDMETHODCALLTYPE IPhoneFileHeader::*)(BYTE);
     const std::pair<const char16_t*, Setter> fields[] = {
@@ -325,7 +326,7 @@ HRESULT CFileBackup::AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* 
     for (const auto& [name, set] : fields) {
         if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(name), value); FAILED(hr))
             return Missing(u"CFileBackup::AddFileHeaderToFileData", hr);
-        if (HRESULT hr = (header->*set)(static_cast<BYTE>(ReadNumber(value.view()))); FAILED(hr))
+        if (HRESULT hr = (header->*set)(static_cast<BYTE>(LeadingInteger(value.view()))); FAILED(hr))
             return hr;
     }
     if (HRESULT hr = header->SetHeaderValid(1); FAILED(hr))

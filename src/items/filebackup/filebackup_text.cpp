@@ -123,20 +123,6 @@ std::u16string BuildNodePath(std::u16string_view path, bool folder)
     return node;
 }
 
-long long ReadNumber(std::u16string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == u' ' || text[at] == u'\t'))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
-        negative = text[at++] == u'-';
-    long long value = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
-        value = std::min<long long>(value * 10 + (text[at] - u'0'), 1LL << 40);
-    return negative ? -value : value;
-}
-
 bool IsPhonePath(std::u16string_view path)
 {
     if (path.size() < 4 || !((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z')) || path[1] != u':' ||

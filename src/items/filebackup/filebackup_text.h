@@ -24,9 +24,6 @@ std::u16string GetParentPath(std::u16string_view path);
 bool MatchPattern(std::u16string_view pattern, std::u16string_view value);
 // The first character, then "/Dir" per backslash, the last "/File" unless `folder`.
 std::u16string BuildNodePath(std::u16string_view path, bool folder);
-// A number as the restore reads it: leading blanks, a sign, digits up to the first other
-// character; text without digits gives 0.
-long long ReadNumber(std::u16string_view text);
 
 // Whether `path` is a whole phone path: a drive letter and its colon, then names after
 // backslashes, none empty, "." or "..", none with a control character or / : * ? " < > |.
