@@ -20,7 +20,6 @@ namespace {
 constexpr LONG kReadFailed = VornStatus::XmlReadException;  // 0x8004102A
 constexpr LONG kNoDocumentElement = VornStatus::XmlNotLoaded;
 constexpr LONG kNodesNotRead = VornStatus::FileError;  // 0x80041008
-constexpr LONG kNotContactsDocument = CVornPhoneBook::kNotContactsDocument;
 constexpr char16_t kItemElement[] = u"Contacts";
 constexpr int kDocumentNumbers = kPhoneBookNumbers;
 constexpr std::array<const char16_t*, ExtendedAddressStruct::kFields> kAddressParts = {
