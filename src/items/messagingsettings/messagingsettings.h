@@ -14,8 +14,15 @@ class CVornMessaging;
 
 class CMessagingSettings : public CDataItemClass<CMessagingSettings, &CLSID_MessagingSettings> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CMessagingSettings";
+    static constexpr ServedRow<> kServedRows[] = {
+        {u"PreprogrammedMMSDestinationAddresses", u"1.0"},
+        {u"PostcardServiceAddresses", u"1.0"},
+    };
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
     enum class Direction { Backup, Restore };

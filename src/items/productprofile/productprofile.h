@@ -34,8 +34,12 @@ public:
     CProductProfile();
     ~CProductProfile() override;
 
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CProductProfile";
+    static constexpr ServedRow<> kServedRows[] = {{u"ProductProfile", u"1.1"}, {u"ProductProfile", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
     // Logs the service's error text and reports its result as the item's code.
     HRESULT ReportVornError(LONG result);
