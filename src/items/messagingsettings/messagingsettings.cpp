@@ -9,33 +9,30 @@ namespace {
 
 namespace codes = items::messagingsettings;
 
-constexpr char16_t kShortcutsRow[] = u"PreprogrammedMMSDestinationAddresses";
-
 }  // namespace
 
-HRESULT CMessagingSettings::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+HRESULT CMessagingSettings::BackupDataItem(const Row& row, const CItemIdentity&, IStorage* storage,
                                            const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CMessagingSettings::BackupDataItem", GetLog());
-    return Run(Direction::Backup, item, storage, streamName);
+    return Run(Direction::Backup, row, storage, streamName);
 }
 
-HRESULT CMessagingSettings::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+HRESULT CMessagingSettings::RestoreDataItem(const Row& row, const CItemIdentity&, IStorage* storage,
                                             const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CMessagingSettings::RestoreDataItem", GetLog());
-    return Run(Direction::Restore, item, storage, streamName);
+    return Run(Direction::Restore, row, storage, streamName);
 }
 
-HRESULT CMessagingSettings::Run(Direction direction, const CItemIdentity& item, IStorage* storage, const CStringW& streamName)
+HRESULT CMessagingSettings::Run(Direction direction, const Row& row, IStorage* storage, const CStringW& streamName)
 {
-    // Only the two served rows come here: a name that is not the shortcuts' is the postcard list.
     CVornMessaging service(GetLog());
     // The service speaks on the default stream; its message base takes the link all the same.
     if (HRESULT hr = AttachMessageLink(service); FAILED(hr))
         return hr;
 
-    const bool shortcuts = item.name == CStringW(kShortcutsRow);
+    const bool shortcuts = row.data;
     Qel::Communication::CStream* phone = GetDefaultStream();
     LONG status = 0;
     if (direction == Direction::Backup) {

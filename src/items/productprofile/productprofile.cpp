@@ -18,7 +18,6 @@ namespace Errors = items::productprofile;
 
 namespace {
 
-constexpr char16_t kFeatureVersion[] = u"1.1";
 constexpr char16_t kBackupMethod[] = u"CProductProfile::BackupDataItem";
 constexpr char16_t kRestoreMethod[] = u"CProductProfile::RestoreDataItem";
 constexpr DWORD kUnusedNumber = 12000;
@@ -91,20 +90,18 @@ CProductProfile::CProductProfile() : m_phoneInfo(std::make_unique<CVornPhoneInfo
 
 CProductProfile::~CProductProfile() = default;
 
-HRESULT CProductProfile::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+HRESULT CProductProfile::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
                                         const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CProductProfile::BackupDataItem", GetLog());
-    return item.version == CStringW(kFeatureVersion) ? BackupFeatures(item, storage, streamName)
-                                                     : BackupText(item, storage, streamName);
+    return row.data ? BackupFeatures(item, storage, streamName) : BackupText(item, storage, streamName);
 }
 
-HRESULT CProductProfile::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+HRESULT CProductProfile::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
                                          const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CProductProfile::RestoreDataItem", GetLog());
-    return item.version == CStringW(kFeatureVersion) ? RestoreFeatures(item, storage, streamName)
-                                                     : RestoreText(item, storage, streamName);
+    return row.data ? RestoreFeatures(item, storage, streamName) : RestoreText(item, storage, streamName);
 }
 
 HRESULT CProductProfile::ReportVornError(LONG result)
