@@ -140,8 +140,7 @@ private:
 
     template <class Hook>
     HRESULT CallHook(const char* method, ServedCalls call, Hook hook, IStorage* storage, BSTR streamOrStorageName,
-                     LONG flags,
-                     HANDLE abortEvent)
+                     LONG flags, HANDLE abortEvent)
     {
         AbortEventScope scope(m_hAbortEvent);
         return this->Guarded([&]() -> HRESULT {
@@ -166,6 +165,7 @@ private:
         });
     }
 
+    // The log of a refused pair: the item's, unless it declares its refusal is not logged.
     IDLogInterface* RefusalLog()
     {
         if constexpr (requires { X::kServedRefusalLogged; })
