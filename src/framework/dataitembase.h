@@ -12,13 +12,19 @@
 //     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
 //                             LONG flags);
 //
+// An item that declares its served rows (framework/servedrows.h) has its name and version
+// resolved here before a hook runs: a pair no row serves is refused, and the hook takes the
+// resolved row as its first argument.
+//
 // The hooks get the storage (never null), the stream or storage name (never empty) and the
-// host's flags unchanged; they check the name and version themselves, may poll IsAborted
-// and fire progress events, and may throw. Their HRESULT goes back to the host unchanged.
+// host's flags unchanged; they may poll IsAborted and fire progress events, and may throw.
+// Their HRESULT goes back to the host unchanged.
 #pragma once
 
 #include <new>
+#include <span>
 #include <string>
+#include <type_traits>
 
 #include "base/errorcodes.h"
 #include "base/errortext.h"
@@ -26,6 +32,7 @@
 #include "framework/phoneserverpresence.h"
 #include "framework/productapifeature.h"
 #include "framework/progressevents.h"
+#include "framework/servedrows.h"
 #include "framework/serverisiversion.h"
 #include "kxapi/dataitem.h"
 #include "platform/atlcom.h"
@@ -33,14 +40,6 @@
 #include "platform/bstr.h"
 #include "platform/cstringt.h"
 #include "platform/handles.h"
-
-// The item's name and version as its hooks receive them; an unset one is empty.
-struct CItemIdentity {
-    CStringW name;
-    CStringW version;
-
-    bool operator==(const CItemIdentity&) const = default;
-};
 
 template <class X>
 class CDataItemBase : public IDataItemComponent,
@@ -61,11 +60,13 @@ public:
 
     HRESULT Backup(IStorage* pIStorage, BSTR bstrStreamOrStorageName, LONG flags, HANDLE abortEvent) override
     {
-        return CallHook("Backup", &X::BackupDataItem, pIStorage, bstrStreamOrStorageName, flags, abortEvent);
+        return CallHook("Backup", ServedCalls::Backup, &X::BackupDataItem, pIStorage, bstrStreamOrStorageName, flags,
+                        abortEvent);
     }
     HRESULT Restore(IStorage* pIStorage, BSTR bstrStreamOrStorageName, LONG flags, HANDLE abortEvent) override
     {
-        return CallHook("Restore", &X::RestoreDataItem, pIStorage, bstrStreamOrStorageName, flags, abortEvent);
+        return CallHook("Restore", ServedCalls::Restore, &X::RestoreDataItem, pIStorage, bstrStreamOrStorageName, flags,
+                        abortEvent);
     }
 
     // True unless the abort event of the running call is held and not signalled; outside a
@@ -125,9 +126,21 @@ private:
         HANDLE m_outer;
     };
 
+    // A hook that takes a row is called only with the row serving the item; one that takes
+    // none serves every pair.
     template <class Hook>
-    HRESULT CallHook(const char* method, Hook hook, IStorage* storage, BSTR streamOrStorageName, LONG flags,
-                     HANDLE abortEvent)
+    static constexpr bool TakesRow()
+    {
+        if constexpr (requires { X::kServedRows[0]; })
+            return std::is_invocable_v<Hook, X&, decltype(X::kServedRows[0]), const CItemIdentity&, IStorage*,
+                                       const CStringW&, LONG>;
+        else
+            return false;
+    }
+
+    template <class Hook>
+    HRESULT CallHook(const char* method, ServedCalls call, Hook hook, IStorage* storage, BSTR streamOrStorageName,
+                     LONG flags, HANDLE abortEvent)
     {
         AbortEventScope scope(m_hAbortEvent);
         return this->Guarded([&]() -> HRESULT {
@@ -141,8 +154,25 @@ private:
             const CItemIdentity identity = Identity();
             const CStringW streamName(platform::view(streamOrStorageName));
             const platform::PauseAbortScope pauses(m_hAbortEvent);  // the item's pauses end on the abort
-            return (Item().*hook)(identity, storage, streamName, flags);
+            if constexpr (TakesRow<Hook>()) {
+                using Row = std::remove_cvref_t<decltype(X::kServedRows[0])>;
+                const Row* row = FindServedRow(std::span<const Row>(X::kServedRows), identity, call);
+                if (!row)
+                    return RefuseServedPair(RefusalLog(), X::kServedClass, identity);
+                return (Item().*hook)(*row, identity, storage, streamName, flags);
+            } else {
+                return (Item().*hook)(identity, storage, streamName, flags);
+            }
         });
+    }
+
+    // The log of a refused pair: the item's, unless it declares its refusal is not logged.
+    IDLogInterface* RefusalLog()
+    {
+        if constexpr (requires { X::kServedRefusalLogged; })
+            if (!X::kServedRefusalLogged)
+                return nullptr;
+        return this->GetLog();
     }
 
     // The message library is looked up here only: it asks the file system.

@@ -7,11 +7,16 @@
 //
 //     class CT9Dictionary : public CDataItemClass<CT9Dictionary, &CLSID_T9Dictionary> {
 //     public:
-//         HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
-//                                LONG flags);
-//         HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
-//                                 LONG flags);
+//         static constexpr std::u16string_view kServedClass = u"CT9Dictionary";
+//         static constexpr ServedRow<> kServedRows[] = {{u"T9Dictionary", u"1.0"}};
+//         HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+//                                const CStringW& streamName, LONG flags);
+//         HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+//                                 const CStringW& streamName, LONG flags);
 //     };
+//
+// The served rows are resolved before a hook runs (framework/servedrows.h). Services that
+// take the host's link get it through AttachMessageLink / AttachLink, one rule for all.
 //
 // A family of items that differ only in a row of data derives a template from it once
 // (items/versionreader/versionreader.h).
@@ -67,6 +72,41 @@ public:
             return ReportItemError(Self(), DataItemError::NoMessageLink);
         return S_OK;
     }
+
+    // The link's message interface handed to `service` (anything with SetIKvtConnection):
+    // MessageLink's 0x841F0006 when there is none; a service that does not take it is reported
+    // by `refused(result)`, by default as the item's error of that code.
+    template <class Service, class Refused>
+    HRESULT AttachMessageLink(Service& service, Refused&& refused)
+    {
+        CComPtr<IKvtConnection> kvt;
+        if (HRESULT hr = MessageLink(kvt); FAILED(hr))
+            return hr;
+        return AttachLink(service, kvt, refused);
+    }
+    template <class Service>
+    HRESULT AttachMessageLink(Service& service)
+    {
+        return AttachMessageLink(service, [this](LONG attached) { return RefusedLink(attached); });
+    }
+
+    // A link already fetched by MessageLink handed to one more service, by the same rule.
+    template <class Service, class Refused>
+    static HRESULT AttachLink(Service& service, IUnknown* kvt, Refused&& refused)
+    {
+        const LONG attached = service.SetIKvtConnection(kvt);
+        return LinkRefused(attached) ? refused(attached) : S_OK;
+    }
+    template <class Service>
+    HRESULT AttachLink(Service& service, IUnknown* kvt)
+    {
+        return AttachLink(service, kvt, [this](LONG attached) { return RefusedLink(attached); });
+    }
+
+    // The one rule for a service's answer to a link: a negative result refuses it.
+    static bool LinkRefused(LONG attached) noexcept { return attached < 0; }
+    // A refused link as the item's error of the service's code.
+    HRESULT RefusedLink(LONG attached) { return ReportItemError(Self(), attached); }
 
     // Releases what the bases hold while the item's log still lives: the connection client's
     // default stream and connection object. An item with its own FinalRelease calls this one.

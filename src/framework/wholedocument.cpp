@@ -14,10 +14,7 @@
 HRESULT CheckServedPair(IDLogInterface* log, std::u16string_view classInsert, const CItemIdentity& item,
                         std::initializer_list<CItemIdentity> served)
 {
-    if (std::ranges::find(served, item) != served.end())
-        return S_OK;
-    const platform::MessageInsert inserts[] = {classInsert, item.name, item.version};
-    return FormatErrorInfo(DataItemError::NameVersionNotServed, 0, GetDataItemsMessageDllPath().c_str(), inserts, log);
+    return std::ranges::find(served, item) != served.end() ? S_OK : RefuseServedPair(log, classInsert, item);
 }
 
 HRESULT CDocumentSteps::Report(HRESULT code, HRESULT failure) const

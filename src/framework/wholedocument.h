@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "framework/dataitembase.h"
+#include "framework/servedrows.h"
 #include "framework/xmlhelper.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
@@ -40,7 +41,8 @@ inline constexpr DWORD kWholeDocumentReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE
 
 // S_OK when `item` is one of `served`, both parts compared exactly; otherwise 0x841F0005 with
 // the inserts `classInsert`, the given name and the given version, logged through `log`
-// (null: not logged).
+// (null: not logged). Items do not call it: the skeleton resolves their declared rows
+// (framework/servedrows.h) with the same refusal.
 HRESULT CheckServedPair(IDLogInterface* log, std::u16string_view classInsert, const CItemIdentity& item,
                         std::initializer_list<CItemIdentity> served);
 

@@ -12,8 +12,6 @@ namespace {
 using Qel::ServerApi::Mon::CVantorAutosmsCtrlReq;
 using Qel::ServerApi::Mon::CVantorAutosmsCtrlResp;
 
-constexpr char16_t kItemName[] = u"AutoSMS";
-constexpr char16_t kServedVersion[] = u"1.0";
 constexpr DWORD kOn = 0;
 constexpr DWORD kOff = 1;
 // A switch text of neither word: the code the registry's null out-pointer has too.
@@ -37,11 +35,10 @@ HRESULT CAutoSMS::BackupDataItem(const CItemIdentity&, IStorage*, const CStringW
     return S_OK;
 }
 
-HRESULT CAutoSMS::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CAutoSMS::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                  const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CAutoSMS::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kItemName, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
 
     CStoredDocument stored(item, u"CAutoSMS::RestoreDataItem");
     if (HRESULT hr = stored.LoadItemDocument(storage, streamName, GetLog()); FAILED(hr))

@@ -14,5 +14,8 @@
 class CAutoSMS : public CDataItemClass<CAutoSMS, &CLSID_AutoSMS> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"AutoSMS";
+    static constexpr ServedRow<> kServedRows[] = {{u"AutoSMS", u"1.0"}};
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 };

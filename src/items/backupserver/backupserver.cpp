@@ -24,8 +24,6 @@ using namespace items::backupserver;
 namespace {
 
 constexpr char16_t kItemName[] = u"BackupServer";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CBackupServer";
 constexpr char16_t kDefaultFolder[] = u"C:\\predefjava\\Backup Files\\";
 constexpr LONG kDefaultTimeoutMs = 60000;
 constexpr DWORD kEveryType = 0xFFFFFFFF;
@@ -179,8 +177,6 @@ HRESULT ReportStatus(Item& item, HRESULT code, DWORD status, Qel::Communication:
 
 HRESULT CBackupServer::BeginCall(const CItemIdentity& item, CStringW& folder, LONG& timeout)
 {
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
     m_progress = {CStringA(item.name), LeadingInteger(item.version.view())};
     ThrowIfFailed(PrepareConfiguration());
     ThrowIfFailed(PrepareFileSystem());
@@ -192,7 +188,8 @@ HRESULT CBackupServer::BeginCall(const CItemIdentity& item, CStringW& folder, LO
 
 void CBackupServer::Progress(LONG value) { m_progress.Report(*this, value); }
 
-HRESULT CBackupServer::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CBackupServer::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                      const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CBackupServer::BackupDataItem", GetLog());
     CStringW folder;
@@ -212,7 +209,8 @@ HRESULT CBackupServer::BackupDataItem(const CItemIdentity& item, IStorage* stora
     return S_OK;
 }
 
-HRESULT CBackupServer::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CBackupServer::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                       const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CBackupServer::RestoreDataItem", GetLog());
     CStringW folder;

@@ -11,9 +11,7 @@ namespace {
 
 using namespace Qel::ServerApi::Sms;
 
-constexpr char16_t kItemName[] = u"CellInfoDisplayState";
 constexpr char16_t kEnvelopeVersion[] = u"1.0";
-constexpr char16_t kDocumentVersion[] = u"1.1";
 constexpr char16_t kBackupMethod[] = u"CCellInfoDisplayState::BackupDataItem";
 constexpr char16_t kRestoreMethod[] = u"CCellInfoDisplayState::RestoreDataItem";
 constexpr char kOn[] = "On";
@@ -54,12 +52,10 @@ HRESULT CCellInfoDisplayState::WriteSwitch(const CStringA& word)
     return S_OK;
 }
 
-HRESULT CCellInfoDisplayState::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CCellInfoDisplayState::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                              const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CCellInfoDisplayState::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kItemName, item, {{kItemName, kEnvelopeVersion}, {kItemName, kDocumentVersion}});
-        FAILED(hr))
-        return hr;
     // The phone is read first, so that a failing read leaves no stream behind.
     CStringA word;
     if (HRESULT hr = ReadSwitch(word); FAILED(hr))
@@ -75,12 +71,10 @@ HRESULT CCellInfoDisplayState::BackupDataItem(const CItemIdentity& item, IStorag
     return document.Save(storage, streamName);
 }
 
-HRESULT CCellInfoDisplayState::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CCellInfoDisplayState::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                               const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CCellInfoDisplayState::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kItemName, item, {{kItemName, kEnvelopeVersion}, {kItemName, kDocumentVersion}});
-        FAILED(hr))
-        return hr;
 
     CStringA word;
     if (IsEnvelope(item)) {

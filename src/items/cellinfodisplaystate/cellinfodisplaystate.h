@@ -11,8 +11,12 @@
 
 class CCellInfoDisplayState : public CDataItemClass<CCellInfoDisplayState, &CLSID_CellInfoDisplayState> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CellInfoDisplayState";
+    static constexpr ServedRow<> kServedRows[] = {{u"CellInfoDisplayState", u"1.0"}, {u"CellInfoDisplayState", u"1.1"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
     // "On" or "Off", as the phone's first MCN setting has it.

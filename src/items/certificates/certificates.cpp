@@ -13,9 +13,6 @@ namespace {
 
 namespace errors = items::certificates;
 
-constexpr char16_t kItemName[] = u"Certificates";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CCertificates";
 constexpr char16_t kConfigurationNode[] = u"/ProductConfiguration/ProductData/DataItems/Certificates/Configuration";
 constexpr std::size_t kScramblerKeyLength = 16;
 constexpr LONG kLargestOneByteArc = 127;
@@ -192,13 +189,15 @@ HRESULT CCertificates::CheckSoftware(const std::vector<CExcludedSoftware>& exclu
     return S_OK;
 }
 
-HRESULT CCertificates::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CCertificates::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                      const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CCertificates::BackupDataItem", GetLog());
     return Transfer(item, storage, streamName, Direction::Backup);
 }
 
-HRESULT CCertificates::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CCertificates::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                       const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CCertificates::RestoreDataItem", GetLog());
     return Transfer(item, storage, streamName, Direction::Restore);
@@ -206,8 +205,6 @@ HRESULT CCertificates::RestoreDataItem(const CItemIdentity& item, IStorage* stor
 
 HRESULT CCertificates::Transfer(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, Direction direction)
 {
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
     const bool backup = direction == Direction::Backup;
     m_progress = {CStringA(item.name), LeadingInteger(item.version.view())};
     const Settings settings = ReadSettings();
@@ -241,8 +238,8 @@ HRESULT CCertificates::Transfer(const CItemIdentity& item, IStorage* storage, co
     if (HRESULT hr = MessageLink(kvt); FAILED(hr))
         return finish(hr);
     for (CMsgBase* service : {static_cast<CMsgBase*>(&names), static_cast<CMsgBase*>(&wtls), static_cast<CMsgBase*>(&wim)})
-        if (const LONG attached = service->SetIKvtConnection(kvt); attached != 0)
-            return finish(ReportItemError(*this, attached));
+        if (HRESULT hr = AttachLink(*service, kvt); FAILED(hr))
+            return finish(hr);
 
     WORD count = 0;
     if (names.VornQueryName(kWtlsServerName, kNameMask, &count) < 0)

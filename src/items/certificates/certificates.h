@@ -37,8 +37,12 @@ public:
     static constexpr char kDefaultScramblerKey[] = "kx-cert-scramble";
     static constexpr BYTE kDefaultMakerEnterpriseNumber = 42;
 
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CCertificates";
+    static constexpr ServedRow<> kServedRows[] = {{u"Certificates", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
     // The phone's MCU software version text (selector 1 of the version reader).
     HRESULT GetVersionInfo(CStringA& text);

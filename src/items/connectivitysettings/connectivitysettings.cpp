@@ -51,12 +51,7 @@ std::optional<int> CConnectivitySettings::KindOf(const CStringW& name)
 
 HRESULT CConnectivitySettings::Connect(const CItemIdentity& item, CVornWapset& engine)
 {
-    CComPtr<IKvtConnection> kvt;
-    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
-        return hr;
-    if (const LONG attached = engine.SetIKvtConnection(kvt); attached != 0)
-        return ItemResult(item, attached, engine);
-    return S_OK;
+    return AttachMessageLink(engine, [&](LONG attached) { return ItemResult(item, attached, engine); });
 }
 
 HRESULT CConnectivitySettings::ItemResult(const CItemIdentity& item, LONG result, CVornWapset& engine)

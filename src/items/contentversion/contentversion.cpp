@@ -17,7 +17,6 @@ namespace {
 using Qel::ServerApi::Info::CVersionReadReq_004_003;
 using Qel::ServerApi::Info::CVersionReadResp;
 
-constexpr char16_t kServedVersion[] = u"1.0";
 constexpr char16_t kMultipleContents[] = u"MultipleContents";
 
 // Offsets of the codes from the row's error block.
@@ -159,8 +158,6 @@ HRESULT BackupContentVersion(const ContentVersionRow& row, const ContentVersionC
                              IStorage* storage, const CStringW& streamName)
 {
     CScopeTracer trace(platform::to_narrow(Method(row, u"BackupDataItem")), context.log);
-    if (HRESULT hr = CheckServedPair(context.log, row.className, item, {{row.componentName, kServedVersion}}); FAILED(hr))
-        return hr;
     context.configuration.Refresh(context.access);
     CComBSTR method;
     const HRESULT found = context.configuration.GetText(ItemConfigurationPath(row.componentName, u"Method"), method);

@@ -79,7 +79,9 @@ HRESULT RestoreContentVersion(const ContentVersionRow& row, IDLogInterface* log)
 template <class X, const CLSID* pclsid, const ContentVersionRow& row>
 class CContentVersionItem : public CDataItemClass<X, pclsid> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
+    // Backup serves the row the concrete class declares (kServedRows); Restore takes every pair.
+    HRESULT BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG /*flags*/)
     {
         const ContentVersionContext context{this->GetLog(), this->m_pSubsystemAccess, m_configuration,
                                             [this]() -> Qel::Communication::CStream& { return *this->GetDefaultStream(); }};
@@ -95,7 +97,15 @@ private:
 
 class CContentPackageVersion
     : public items::contentversion::CContentVersionItem<CContentPackageVersion, &CLSID_ContentPackageVersion,
-                                                        items::contentversion::kContentPackageVersionRow> {};
+                                                        items::contentversion::kContentPackageVersionRow> {
+public:
+    static constexpr std::u16string_view kServedClass = u"CContentPackageVersion";
+    static constexpr ServedRow<> kServedRows[] = {{u"ContentPackageVersionVerifier", u"1.0"}};
+};
 
 class CVariantVersion : public items::contentversion::CContentVersionItem<CVariantVersion, &CLSID_VariantVersion,
-                                                                          items::contentversion::kVariantVersionRow> {};
+                                                                          items::contentversion::kVariantVersionRow> {
+public:
+    static constexpr std::u16string_view kServedClass = u"CVariantVersion";
+    static constexpr ServedRow<> kServedRows[] = {{u"VariantVersionVerifier", u"1.0"}};
+};

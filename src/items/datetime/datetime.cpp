@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr char16_t kDateTime[] = u"DateTime";
-constexpr char16_t kDateTimeSettings[] = u"DateTimeSettings";
-constexpr char16_t kDateTimeUiSettings[] = u"DateTimeUiSettings";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CDataItemDateTime";
-
 // Six lines, single-byte characters, no line feed after the last.
 constexpr char kDateTimeDocument[] =
     "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
@@ -36,11 +30,12 @@ CComPtr<IStream> CreateItemStream(IStorage* storage, const CStringW& name)
 
 }  // namespace
 
-HRESULT CDataItemDateTime::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CDataItemDateTime::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                          const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CDataItemDateTime::BackupDataItem", GetLog());
     return Guarded([&]() -> HRESULT {
-        if (item == CItemIdentity{kDateTime, kServedVersion}) {
+        if (row.data == Part::Clock) {
             const CComPtr<IStream> stream = CreateItemStream(storage, streamName);
             // A document written in part is no backup.
             constexpr ULONG kLength = sizeof kDateTimeDocument - 1;
@@ -52,36 +47,26 @@ HRESULT CDataItemDateTime::BackupDataItem(const CItemIdentity& item, IStorage* s
                 return CDocumentSteps(item, u"CDataItemDateTime::BackupDataItem").Report(DocumentError::NotSaved, hr);
             return S_OK;
         }
-        if (item == CItemIdentity{kDateTimeSettings, kServedVersion})
-            return BackupSettings(item, storage, streamName, false);
-        if (item == CItemIdentity{kDateTimeUiSettings, kServedVersion})
-            return BackupSettings(item, storage, streamName, true);
-        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+        return BackupSettings(item, storage, streamName, row.data == Part::UiSettings);
     });
 }
 
-HRESULT CDataItemDateTime::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CDataItemDateTime::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                           const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CDataItemDateTime::RestoreDataItem", GetLog());
     return Guarded([&]() -> HRESULT {
-        if (item == CItemIdentity{kDateTime, kServedVersion})
+        if (row.data == Part::Clock)
             return SetPhoneClock();
-        if (item == CItemIdentity{kDateTimeSettings, kServedVersion})
-            return RestoreSettings(item, storage, streamName, false);
-        if (item == CItemIdentity{kDateTimeUiSettings, kServedVersion})
-            return RestoreSettings(item, storage, streamName, true);
-        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+        return RestoreSettings(item, storage, streamName, row.data == Part::UiSettings);
     });
 }
 
 HRESULT CDataItemDateTime::ConnectService(CVornTime& service)
 {
-    CComPtr<IKvtConnection> kvt;
-    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
-        return hr;
-    if (service.SetIKvtConnection(kvt) != 0)
+    return AttachMessageLink(service, [&](LONG) {
         return ReportItemError(*this, DataItemError::PhoneServiceFailed, service.GetErrorText());
-    return S_OK;
+    });
 }
 
 // The PC's local wall-clock time, as the platform clock gives it, in its calendar parts.

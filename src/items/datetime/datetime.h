@@ -23,8 +23,21 @@ class CVornTime;
 
 class CDataItemDateTime : public CDataItemClass<CDataItemDateTime, &CLSID_DataItemDateTime> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    // The three rows: the clock itself (a fixed document; its restore sets the phone's clock
+    // from the PC's), and the two settings groups.
+    enum class Part { Clock, Settings, UiSettings };
+    using Row = ServedRow<Part>;
+    static constexpr std::u16string_view kServedClass = u"CDataItemDateTime";
+    static constexpr Row kServedRows[] = {
+        {u"DateTime", u"1.0", Part::Clock},
+        {u"DateTimeSettings", u"1.0", Part::Settings},
+        {u"DateTimeUiSettings", u"1.0", Part::UiSettings},
+    };
+
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                            LONG flags);
 
     // The settings documents and the phone: each reports its own error and returns its code.
     HRESULT DateTimeSettingsToString(CComBSTR& text, const CItemIdentity& item);

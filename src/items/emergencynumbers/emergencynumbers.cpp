@@ -14,11 +14,6 @@ namespace {
 
 namespace error = items::emergencynumbers;
 
-constexpr char16_t kItemName[] = u"EmergencyNumbers";
-constexpr char16_t kClassInsert[] = u"CEmergencyNumbers";
-constexpr char16_t kQuiroVersion[] = u"0.0";
-constexpr char16_t kPermVersion[] = u"1.0";
-constexpr char16_t kModemVersion[] = u"2.0";
 
 // The communication stream's own codes keep their identity through the item.
 constexpr bool IsStreamCode(LONG status) { return (static_cast<DWORD>(status) & 0x87FF0000) == 0x84000000; }
@@ -41,19 +36,18 @@ HRESULT HasItemElement(const CStoredDocument& document, const CItemIdentity& ite
 
 }  // namespace
 
-HRESULT CEmergencyNumbers::Connect(const CItemIdentity& item, CComPtr<IUnknown>& kvt)
+HRESULT CEmergencyNumbers::Connect(CComPtr<IUnknown>& kvt)
 {
     CComPtr<IKvtConnection> connection;
     if (HRESULT hr = MessageLink(connection); FAILED(hr))
         return hr;
     kvt = connection.p;
-    return CheckServedPair(GetLog(), kClassInsert, item,
-                           {{kItemName, kQuiroVersion}, {kItemName, kPermVersion}, {kItemName, kModemVersion}});
+    return S_OK;
 }
 
 HRESULT CEmergencyNumbers::Attach(CMsgBase& service, IUnknown* kvt)
 {
-    return service.SetIKvtConnection(kvt) < 0 ? ReportItemError(*this, error::ConnectionRefused) : S_OK;
+    return AttachLink(service, kvt, [this](LONG) { return ReportItemError(*this, error::ConnectionRefused); });
 }
 
 HRESULT CEmergencyNumbers::MapStatus(LONG status, const char* serviceText)
@@ -118,7 +112,7 @@ auto IniExchange(IDLogInterface* log, IUnknown* kvt, LONG (Service::*operation)(
 {
     return [log, kvt, operation](CINIStream& stream, std::string& text) -> std::optional<LONG> {
         Service service(log);
-        if (service.SetIKvtConnection(kvt) < 0)
+        if (CEmergencyNumbers::LinkRefused(service.SetIKvtConnection(kvt)))
             return std::nullopt;
         const LONG status = (service.*operation)(&stream);
         text = service.GetErrorText();
@@ -128,30 +122,32 @@ auto IniExchange(IDLogInterface* log, IUnknown* kvt, LONG (Service::*operation)(
 
 }  // namespace
 
-HRESULT CEmergencyNumbers::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CEmergencyNumbers::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                          const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CEmergencyNumbers::BackupDataItem", GetLog());
     CComPtr<IUnknown> kvt;
-    if (HRESULT hr = Connect(item, kvt); FAILED(hr))
+    if (HRESULT hr = Connect(kvt); FAILED(hr))
         return hr;
-    if (item.version == kModemVersion)
+    if (row.data == Form::Modem)
         return Backup20(item, storage, streamName, kvt);
-    if (item.version == kQuiroVersion)
+    if (row.data == Form::QuiroIni)
         return WithIniStream(item, storage, streamName, true,
                              IniExchange(GetLog(), kvt, &CVornQuiroCallTest::EmergencyCallNumberRead));
     return WithIniStream(item, storage, streamName, true,
                          IniExchange(GetLog(), kvt, &CVornEmergencynumbers::EmergencyCallNumberRead));
 }
 
-HRESULT CEmergencyNumbers::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CEmergencyNumbers::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                           const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CEmergencyNumbers::RestoreDataItem", GetLog());
     CComPtr<IUnknown> kvt;
-    if (HRESULT hr = Connect(item, kvt); FAILED(hr))
+    if (HRESULT hr = Connect(kvt); FAILED(hr))
         return hr;
-    if (item.version == kModemVersion)
+    if (row.data == Form::Modem)
         return Restore20(item, storage, streamName, kvt);
-    if (item.version == kQuiroVersion)
+    if (row.data == Form::QuiroIni)
         return WithIniStream(item, storage, streamName, false,
                              IniExchange(GetLog(), kvt, &CVornQuiroCallTest::EmergencyCallNumberWrite));
     return WithIniStream(item, storage, streamName, false,

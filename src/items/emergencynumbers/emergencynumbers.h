@@ -22,12 +22,25 @@ class CMsgBase;
 
 class CEmergencyNumbers : public CDataItemClass<CEmergencyNumbers, &CLSID_EmergencyNumbers> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    // The three versions and the service each takes: the call-test server's INI form (0.0),
+    // the emergency-number server's INI form (1.0) and the modem's document (2.0).
+    enum class Form { QuiroIni, PermIni, Modem };
+    using Row = ServedRow<Form>;
+    static constexpr std::u16string_view kServedClass = u"CEmergencyNumbers";
+    static constexpr Row kServedRows[] = {
+        {u"EmergencyNumbers", u"0.0", Form::QuiroIni},
+        {u"EmergencyNumbers", u"1.0", Form::PermIni},
+        {u"EmergencyNumbers", u"2.0", Form::Modem},
+    };
+
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                            LONG flags);
 
 private:
-    // The link's IKvtConnection (0x841F0006 reported when it offers none), then the served pair.
-    HRESULT Connect(const CItemIdentity& item, CComPtr<IUnknown>& kvt);
+    // The link's IKvtConnection (0x841F0006 reported when it offers none).
+    HRESULT Connect(CComPtr<IUnknown>& kvt);
     // Hands `service` the link (0x841F3001 when it refuses it).
     HRESULT Attach(CMsgBase& service, IUnknown* kvt);
     // The INI forms: `exchange` moves the numbers between the phone and the item stream.

@@ -17,8 +17,6 @@ namespace {
 
 constexpr HRESULT kListingRetry = hr(0x8400A00C);  // the stream's filter refused a reply: ask once more
 
-const std::initializer_list<CItemIdentity> kRows = {{u"VyrFiles", u"1.0"}, {u"File2Files", u"1.0"}, {u"FMANFiles", u"1.0"}};
-
 std::u16string Number(long long value) { return platform::utf8_to_wide(std::to_string(value)); }
 
 std::string Narrow(std::u16string_view text) { return platform::to_narrow(text); }
@@ -29,22 +27,13 @@ std::u16string Text(const CComBSTR& text) { return std::u16string(text.view()); 
 
 // --- shared by backup and restore ---
 
-HRESULT CFileBackup::BeginCall(const CItemIdentity& item, IStorage* storage)
+void CFileBackup::BeginCall(const Row& row, const CItemIdentity& item, IStorage* storage)
 {
     m_item = item;
     m_storage = storage;
     m_itemName = Narrow(item.name.view());
     m_versionNumber = LeadingInteger(item.version.view());
-    std::u16string key;
-    for (char16_t unit : item.name.view())
-        if (unit != u' ')
-            key.push_back(unit);
-    key = Lower(key);
-    m_fileSystemType = key == u"vyrfiles" ? PHONE_FILE_SYSTEM_VYR
-                       : key == u"file2files" ? PHONE_FILE_SYSTEM_FILE2
-                       : key == u"fmanfiles"  ? PHONE_FILE_SYSTEM_FMAN
-                                              : 0;
-    return m_fileSystemType ? S_OK : ReportItemError(*this, FileBackupError::NoFileSystemType);
+    m_fileSystemType = row.data;
 }
 
 void CFileBackup::FireProgress()
@@ -180,17 +169,15 @@ HRESULT CFileBackup::CompareChecksum(WORD checksum, const std::u16string& path, 
 
 // --- backup ---
 
-HRESULT CFileBackup::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CFileBackup::BackupDataItem(const Row& served, const CItemIdentity& item, IStorage* storage,
+                                    const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CFileBackup::BackupDataItem", GetLog());
     const StorageHeld held{m_storage};
-    if (HRESULT hr = CheckServedPair(GetLog(), u"CFileBackup", item, kRows); FAILED(hr))
-        return hr;
     m_storage = storage;
     m_progress = 0;
     GetConfiguration();
-    if (HRESULT hr = BeginCall(item, storage); FAILED(hr))
-        return hr;
+    BeginCall(served, item, storage);
     m_progress = 1;
     FireProgress();
     if (FAILED(GetFileSystem()))

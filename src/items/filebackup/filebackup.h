@@ -33,8 +33,19 @@
 
 class CFileBackup : public CDataItemClass<CFileBackup, &CLSID_FileBackup> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    // Each row's data: the phone file system its files are on.
+    using Row = ServedRow<LONG>;
+    static constexpr std::u16string_view kServedClass = u"CFileBackup";
+    static constexpr Row kServedRows[] = {
+        {u"VyrFiles", u"1.0", PHONE_FILE_SYSTEM_VYR},
+        {u"File2Files", u"1.0", PHONE_FILE_SYSTEM_FILE2},
+        {u"FMANFiles", u"1.0", PHONE_FILE_SYSTEM_FMAN},
+    };
+
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                            LONG flags);
 
     struct ConfiguredItem {
         std::string itemName;  // in the ANSI code page
@@ -52,7 +63,7 @@ private:
     };
 
     // Shared by backup and restore.
-    HRESULT BeginCall(const CItemIdentity& item, IStorage* storage);
+    void BeginCall(const Row& row, const CItemIdentity& item, IStorage* storage);
     HRESULT GetConfiguration();
     // The configured Item nodes of this row; none without a product configuration or a list.
     CComPtr<IKxConfigurationNodeList> SelectConfiguredItems();

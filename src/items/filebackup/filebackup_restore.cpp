@@ -43,16 +43,13 @@ constexpr LONG kFlagBits[] = {PHONE_ATTRIBUTE_READONLY, PHONE_ATTRIBUTE_HIDDEN, 
 
 }  // namespace
 
-HRESULT CFileBackup::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CFileBackup::RestoreDataItem(const Row& served, const CItemIdentity& item, IStorage* storage,
+                                     const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CFileBackup::RestoreDataItem", GetLog());
     const StorageHeld held{m_storage};
     m_progress = 0;
-    if (HRESULT hr = CheckServedPair(GetLog(), u"CFileBackup", item, {{u"VyrFiles", u"1.0"}, {u"File2Files", u"1.0"}, {u"FMANFiles", u"1.0"}});
-        FAILED(hr))
-        return hr;
-    if (HRESULT hr = BeginCall(item, storage); FAILED(hr))
-        return hr;
+    BeginCall(served, item, storage);
     m_progress = 1;
     FireProgress();
 

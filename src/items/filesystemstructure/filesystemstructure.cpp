@@ -218,12 +218,10 @@ HRESULT CFileSystemStructure::CopyRoot2AnotherXmlDocument(IXMLDOMDocument2* sour
     return S_OK;
 }
 
-HRESULT CFileSystemStructure::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CFileSystemStructure::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                             const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CFileSystemStructure::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), u"CFileSystemStructure", item, {{kComponent, u"1.0"}, {kComponent, u"Rv30"}});
-        FAILED(hr))
-        return hr;
     m_configuration.Refresh(GetSubsystemAccess());
     const auto service = GetHostService<IPhoneFileSystemService2>(GetSubsystemAccess(), SID_PhoneFileSystemService);
     CComPtr<IPhoneFileSystemStructure> structure;

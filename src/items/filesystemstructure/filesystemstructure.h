@@ -20,7 +20,13 @@
 
 class CFileSystemStructure : public CDataItemClass<CFileSystemStructure, &CLSID_FileSystemStructure> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CFileSystemStructure";
+    static constexpr ServedRow<> kServedRows[] = {
+        {u"FileSystemStructureVerifier", u"1.0"},
+        {u"FileSystemStructureVerifier", u"Rv30"},
+    };
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 
     // The listing options of one configured Item.

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CFtdMode";
 constexpr LONG kUnknownMode = -1;
 
 struct ModeName {
@@ -74,12 +72,10 @@ CComPtr<IFtdModeAccess> CFtdMode::GetFtdModeAccess()
     return access;
 }
 
-HRESULT CFtdMode::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CFtdMode::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                 const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CFtdMode::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{u"FtdModeVerifier", kServedVersion}, {u"FtdMode", kServedVersion}});
-        FAILED(hr))
-        return hr;
 
     LONG mode = kUnknownMode;  // what a GetMode that sets nothing leaves
     ThrowIfFailed(GetFtdModeAccess()->GetMode(&mode));
@@ -123,11 +119,10 @@ HRESULT CFtdMode::ReadStoredMode(const CItemIdentity& item, IStorage* storage, c
     return S_OK;
 }
 
-HRESULT CFtdMode::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CFtdMode::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                  const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CFtdMode::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{u"FtdMode", kServedVersion}}); FAILED(hr))
-        return hr;
 
     CStringA text;
     if (HRESULT hr = ReadStoredMode(item, storage, streamName, text); FAILED(hr))

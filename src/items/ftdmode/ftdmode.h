@@ -12,8 +12,15 @@
 
 class CFtdMode : public CDataItemClass<CFtdMode, &CLSID_FtdMode> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CFtdMode";
+    static constexpr ServedRow<> kServedRows[] = {
+        {u"FtdModeVerifier", u"1.0", {}, ServedCalls::Backup},  // backed up, never restored
+        {u"FtdMode", u"1.0"},
+    };
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
     CComPtr<IFtdModeAccess> GetFtdModeAccess();

@@ -1,6 +1,5 @@
 #include "items/generaldataaccess/generaldataaccess.h"
 
-#include "framework/componentregistry.h"
 #include "framework/handlerbase.h"
 #include "framework/hostservice.h"
 
@@ -10,19 +9,6 @@ constexpr DWORD kBackupStreamMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_RE
 constexpr DWORD kRestoreStreamMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 
 }  // namespace
-
-bool CGeneralDataAccess::IsServed(const CItemIdentity& item)
-{
-    for (const ComponentRow& row : ComponentTable())
-        if (*row.clsid == CLSID_GeneralDataAccess && item.name == row.name && item.version == row.version)
-            return true;
-    return false;
-}
-
-HRESULT CGeneralDataAccess::RefuseUnserved(const CItemIdentity& item)
-{
-    return ReportItemError(*this, DataItemError::NameVersionNotServed, "CGeneralDataAccess", item.name, item.version);
-}
 
 // An object the host answers with success but does not give comes back as 0x840E0003.
 HRESULT CGeneralDataAccess::GetConfiguration()
@@ -65,11 +51,10 @@ HRESULT CGeneralDataAccess::GetVersionInfo(const CItemIdentity& item, CStringW& 
 }
 
 // What the hooks throw, the base turns into their HRESULT.
-HRESULT CGeneralDataAccess::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CGeneralDataAccess::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                           const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CGeneralDataAccess::BackupDataItem", GetLog());
-    if (!IsServed(item))
-        return RefuseUnserved(item);
     ThrowIfFailed(GetConfiguration());
     CStringW softwareVersion;
     ThrowIfFailed(GetVersionInfo(item, softwareVersion));
@@ -81,11 +66,10 @@ HRESULT CGeneralDataAccess::BackupDataItem(const CItemIdentity& item, IStorage* 
     return S_OK;
 }
 
-HRESULT CGeneralDataAccess::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CGeneralDataAccess::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                            const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CGeneralDataAccess::RestoreDataItem", GetLog());
-    if (!IsServed(item))
-        return RefuseUnserved(item);
     ThrowIfFailed(GetConfiguration());
     CStringW softwareVersion;
     ThrowIfFailed(GetVersionInfo(item, softwareVersion));

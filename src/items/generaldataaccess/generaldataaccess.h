@@ -15,8 +15,36 @@
 
 class CGeneralDataAccess : public CDataItemClass<CGeneralDataAccess, &CLSID_GeneralDataAccess> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CGeneralDataAccess";
+    static constexpr ServedRow<> kServedRows[] = {
+        {u"PushToTalkSettings", u"1.0"},
+        {u"StaticMenuSettings", u"1.0"},
+        {u"GPRSModemSettings", u"1.0"},
+        {u"BrowserPreferences", u"1.0"},
+        {u"BrowserPreferencesHidden", u"1.0"},
+        {u"CameraSettings", u"1.0"},
+        {u"StartupSettings", u"1.0"},
+        {u"StartupSettingsHidden", u"1.0"},
+        {u"ShutdownSettings", u"1.0"},
+        {u"ShutdownSettingsHidden", u"1.0"},
+        {u"ScreenSaver", u"1.0"},
+        {u"BluetoothSettings", u"1.0"},
+        {u"SpreloAppearanceSettings", u"1.0"},
+        {u"OperatorLogo", u"1.0"},
+        {u"CallSettings", u"1.0"},
+        {u"CallSettingsHidden", u"1.0"},
+        {u"ContactsSettings", u"1.0"},
+        {u"CalculatorSettings", u"1.0"},
+        {u"MiniDisplaySettings", u"1.0"},
+        {u"DateTimeUiSettings", u"2.0"},
+    };
+
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName,
+                           LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName,
+                            LONG flags);
 
     // The product configuration, obtained anew into the member.
     HRESULT GetConfiguration();
@@ -24,9 +52,5 @@ public:
     HRESULT GetVersionInfo(const CItemIdentity& item, CStringW& softwareVersion);
 
 private:
-    // One of the twenty rows of the component table that name this class.
-    static bool IsServed(const CItemIdentity& item);
-    HRESULT RefuseUnserved(const CItemIdentity& item);
-
     CComPtr<IKxConfigurationOfProduct> m_configuration;
 };

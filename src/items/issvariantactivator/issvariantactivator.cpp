@@ -18,9 +18,6 @@ using namespace items::issvariantactivator;
 
 namespace {
 
-constexpr char16_t kItemName[] = u"ISSVariantActivator";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CISSVariantActivator";
 
 // The whole backup: six lines joined by line feeds, none after the last, no terminating zero.
 constexpr std::string_view kBackupDocument =
@@ -44,21 +41,19 @@ constexpr DWORD kImportRefused = 2;
 
 }  // namespace
 
-HRESULT CISSVariantActivator::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CISSVariantActivator::BackupDataItem(const ServedRow<>&, const CItemIdentity&, IStorage* storage,
+                                             const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CISSVariantActivator::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
     const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
     ThrowIfFailed(stream->Write(kBackupDocument.data(), static_cast<ULONG>(kBackupDocument.size()), nullptr));
     return S_OK;
 }
 
-HRESULT CISSVariantActivator::RestoreDataItem(const CItemIdentity& item, IStorage*, const CStringW&, LONG)
+HRESULT CISSVariantActivator::RestoreDataItem(const ServedRow<>&, const CItemIdentity&, IStorage*, const CStringW&,
+                                              LONG)
 {
     CScopeTracer trace("CISSVariantActivator::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
     Qel::ServerApi::Iss::CImportVariantDefaultsReq request;
     Qel::ServerApi::Iss::CImportVariantDefaultsResp response;
     ThrowIfFailed(GetDefaultStream()->SendAndWait(request, response));

@@ -12,8 +12,12 @@
 
 class CISSVariantActivator : public CDataItemClass<CISSVariantActivator, &CLSID_ISSVariantActivator> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CISSVariantActivator";
+    static constexpr ServedRow<> kServedRows[] = {{u"ISSVariantActivator", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
     // The phone's import log into the diagnostic log, between a START and an END line; a

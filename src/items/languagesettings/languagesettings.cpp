@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr char16_t kItemName[] = u"LanguageSettings";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CLanguageSettings";
 constexpr char16_t kSettingsPath[] = u"/ProductConfiguration/ProductData/DataItems/LanguageSettings/Configuration/Setting";
 constexpr std::size_t kHexGroup = 5;  // "0x1f,"
 constexpr long kStoredChildren = 4;   // Name, Type, Id, Data
@@ -101,19 +98,18 @@ HRESULT CLanguageSettings::InitConfiguration()
 
 HRESULT CLanguageSettings::ConnectService()
 {
-    CComPtr<IKvtConnection> kvt;
-    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
-        return hr;
-    ThrowIfFailed(m_service.SetIKvtConnection(kvt));
-    return S_OK;
+    // A refused link is raised, as the service's other failures are.
+    return AttachMessageLink(m_service, [](LONG attached) -> HRESULT {
+        ThrowIfFailed(attached);
+        return S_OK;
+    });
 }
 
-HRESULT CLanguageSettings::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CLanguageSettings::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                          const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CLanguageSettings::BackupDataItem", GetLog());
     return Guarded([&]() -> HRESULT {
-        if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-            return hr;
         ThrowIfFailed(InitConfiguration());
         if (HRESULT hr = ConnectService(); FAILED(hr))
             return hr;
@@ -202,12 +198,11 @@ HRESULT CLanguageSettings::ReadStoredSettings(const CItemIdentity& item, IStorag
     return S_OK;
 }
 
-HRESULT CLanguageSettings::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CLanguageSettings::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                           const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CLanguageSettings::RestoreDataItem", GetLog());
     return Guarded([&]() -> HRESULT {
-        if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-            return hr;
         if (HRESULT hr = ConnectService(); FAILED(hr))
             return hr;
         std::vector<StoredSetting> settings;

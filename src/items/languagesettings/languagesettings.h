@@ -27,8 +27,12 @@ class CLanguageSettings : public CDataItemClass<CLanguageSettings, &CLSID_Langua
 public:
     CLanguageSettings() : m_service(GetLog()) {}
 
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CLanguageSettings";
+    static constexpr ServedRow<> kServedRows[] = {{u"LanguageSettings", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
     // Takes the product's configuration anew; a failing host call comes back translated.
     HRESULT InitConfiguration();

@@ -9,41 +9,30 @@ namespace {
 
 namespace codes = items::messagingsettings;
 
-constexpr char16_t kShortcutsRow[] = u"PreprogrammedMMSDestinationAddresses";
-constexpr char16_t kPostcardsRow[] = u"PostcardServiceAddresses";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CMessagingSettings";
-
 }  // namespace
 
-HRESULT CMessagingSettings::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CMessagingSettings::BackupDataItem(const Row& row, const CItemIdentity&, IStorage* storage,
+                                           const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CMessagingSettings::BackupDataItem", GetLog());
-    return Run(Direction::Backup, item, storage, streamName);
+    return Run(Direction::Backup, row, storage, streamName);
 }
 
-HRESULT CMessagingSettings::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CMessagingSettings::RestoreDataItem(const Row& row, const CItemIdentity&, IStorage* storage,
+                                            const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CMessagingSettings::RestoreDataItem", GetLog());
-    return Run(Direction::Restore, item, storage, streamName);
+    return Run(Direction::Restore, row, storage, streamName);
 }
 
-HRESULT CMessagingSettings::Run(Direction direction, const CItemIdentity& item, IStorage* storage, const CStringW& streamName)
+HRESULT CMessagingSettings::Run(Direction direction, const Row& row, IStorage* storage, const CStringW& streamName)
 {
-    // A row this class does not serve is refused, never taken for the postcard list.
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kShortcutsRow, kServedVersion}, {kPostcardsRow, kServedVersion}});
-        FAILED(hr))
-        return hr;
     CVornMessaging service(GetLog());
     // The service speaks on the default stream; its message base takes the link all the same.
-    const CComPtr<IUnknown> link = GetConnection();
-    CComPtr<IKvtConnection> kvt;
-    if (link)
-        link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt));
-    if (const LONG attached = service.SetIKvtConnection(kvt); attached != 0)
-        return ReportItemError(*this, attached);
+    if (HRESULT hr = AttachMessageLink(service); FAILED(hr))
+        return hr;
 
-    const bool shortcuts = item.name == CStringW(kShortcutsRow);
+    const bool shortcuts = row.data;
     Qel::Communication::CStream* phone = GetDefaultStream();
     LONG status = 0;
     if (direction == Direction::Backup) {

@@ -14,12 +14,21 @@ class CVornMessaging;
 
 class CMessagingSettings : public CDataItemClass<CMessagingSettings, &CLSID_MessagingSettings> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CMessagingSettings";
+    // Each row's data: whether it is the MMS shortcuts rather than the postcard list.
+    using Row = ServedRow<bool>;
+    static constexpr Row kServedRows[] = {
+        {u"PreprogrammedMMSDestinationAddresses", u"1.0", true},
+        {u"PostcardServiceAddresses", u"1.0", false},
+    };
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
     enum class Direction { Backup, Restore };
-    HRESULT Run(Direction direction, const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
+    HRESULT Run(Direction direction, const Row& row, IStorage* storage, const CStringW& streamName);
     // The service's failure as the item's code, reported with the service's text.
     HRESULT ReportStatus(Direction direction, LONG status, CVornMessaging& service);
 };

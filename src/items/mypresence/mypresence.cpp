@@ -10,29 +10,15 @@ namespace {
 
 namespace codes = items::mypresence;
 
-constexpr char16_t kItemName[] = u"MyPresence";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CMyPresence";
 
 }  // namespace
 
-HRESULT CMyPresence::ConnectService(const CItemIdentity& item, CVornMyPresence& service)
-{
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
-    CComPtr<IKvtConnection> kvt;
-    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
-        return hr;
-    if (const LONG attached = service.SetIKvtConnection(kvt); attached < 0)
-        return ReportItemError(*this, attached);
-    return S_OK;
-}
-
-HRESULT CMyPresence::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CMyPresence::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                    const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CMyPresence::BackupDataItem", GetLog());
     CVornMyPresence service(GetLog());
-    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+    if (HRESULT hr = AttachMessageLink(service); FAILED(hr))
         return hr;
     HRESULT result = S_OK;
     {
@@ -54,11 +40,12 @@ HRESULT CMyPresence::BackupDataItem(const CItemIdentity& item, IStorage* storage
     return result;
 }
 
-HRESULT CMyPresence::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CMyPresence::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                     const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CMyPresence::RestoreDataItem", GetLog());
     CVornMyPresence service(GetLog());
-    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+    if (HRESULT hr = AttachMessageLink(service); FAILED(hr))
         return hr;
     LONG status = 0;
     {

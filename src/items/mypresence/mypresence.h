@@ -11,13 +11,14 @@ class CVornMyPresence;
 
 class CMyPresence : public CDataItemClass<CMyPresence, &CLSID_MyPresence> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CMyPresence";
+    static constexpr ServedRow<> kServedRows[] = {{u"MyPresence", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
-    // Checks the served pair and hands the service the link's IKvtConnection (0x841F0006
-    // reported when it offers none).
-    HRESULT ConnectService(const CItemIdentity& item, CVornMyPresence& service);
     // The service's failure as the item's code, reported with the service's text.
     HRESULT ReportStatus(LONG status, CVornMyPresence& service);
 };

@@ -11,22 +11,9 @@
 
 namespace {
 
-constexpr char16_t kClassInsert[] = u"COrganizer";
-constexpr char16_t kServedVersion[] = u"Rv20_SRV_VER_3_6_OR_LATER";
 constexpr char16_t kDocumentVersion[] = u"2.0";
 constexpr DWORD kMinimumMajor = 3;
 constexpr DWORD kMinimumMinor = 6;
-
-struct Row {
-    const char16_t* name;
-    LONG kind;
-    bool todo;
-};
-constexpr Row kRows[] = {
-    {u"CalendarItems", kOrganizerEvent, false},
-    {u"TodoItems", kOrganizerTodo, true},
-    {u"Journal", kOrganizerJournal, false},
-};
 
 // Progress after the k-th of n entries, as the item reports it: 20, then 80 shared by the entries.
 LONG EntryProgress(std::size_t k, std::size_t n) { return static_cast<LONG>(20 + k * (80 / n)); }
@@ -45,16 +32,10 @@ LONG VersionNumber(const CStringW& version)
 
 }  // namespace
 
-bool COrganizer::SelectEntryKind(const CItemIdentity& item)
+void COrganizer::SelectEntryKind(const Row& row)
 {
-    for (const Row& row : kRows) {
-        if (item.name == row.name && item.version == kServedVersion) {
-            m_entryKind = row.kind;
-            m_todo = row.todo;
-            return true;
-        }
-    }
-    return false;
+    m_entryKind = row.data.kind;
+    m_todo = row.data.todo;
 }
 
 void COrganizer::FireProgress(const CItemIdentity& item, LONG percent)
@@ -94,11 +75,11 @@ std::string COrganizer::GetErrorDescription()
     return platform::to_narrow(description.view());
 }
 
-HRESULT COrganizer::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT COrganizer::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                   const CStringW& streamName, LONG)
 {
     CScopeTracer trace("COrganizer::BackupDataItem", GetLog());
-    if (!SelectEntryKind(item))
-        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+    SelectEntryKind(row);
     const CDocumentSteps steps(item, u"COrganizer::BackupDataItem");
     CXmlHelper xml(GetLog());
     if (HRESULT hr = xml.CreateDocument(CStringA(kSettingsDataRoot), CStringA(kWholeDocumentDeclaration)); FAILED(hr))
@@ -156,11 +137,11 @@ HRESULT COrganizer::ReadData(CXmlHelper xml, const CItemIdentity& item)
     });
 }
 
-HRESULT COrganizer::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT COrganizer::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                    const CStringW& streamName, LONG)
 {
     CScopeTracer trace("COrganizer::RestoreDataItem", GetLog());
-    if (!SelectEntryKind(item))
-        return ReportItemError(*this, DataItemError::NameVersionNotServed, kClassInsert, item.name, item.version);
+    SelectEntryKind(row);
     const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
     CXmlHelper xml(GetLog());
     if (xml.Load(stream) != S_OK)

@@ -18,15 +18,30 @@
 
 class COrganizer : public CDataItemClass<COrganizer, &CLSID_Organizer> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    // Each row: the server's entry kind, and whether it is the to-do list.
+    struct EntryKind {
+        LONG kind;
+        bool todo;
+    };
+    using Row = ServedRow<EntryKind>;
+    static constexpr std::u16string_view kServedClass = u"COrganizer";
+    static constexpr Row kServedRows[] = {
+        {u"CalendarItems", u"Rv20_SRV_VER_3_6_OR_LATER", {kOrganizerEvent, false}},
+        {u"TodoItems", u"Rv20_SRV_VER_3_6_OR_LATER", {kOrganizerTodo, true}},
+        {u"Journal", u"Rv20_SRV_VER_3_6_OR_LATER", {kOrganizerJournal, false}},
+    };
+
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                            LONG flags);
 
     // One pass over the document each: S_OK, S_FALSE when it stopped on an abort, or the error.
     HRESULT ReadData(CXmlHelper xml, const CItemIdentity& item);
     HRESULT WriteData(CXmlHelper xml, const CItemIdentity& item);
 
-    // Sets the entry kind and the to-do flag of a served row; false for another.
-    bool SelectEntryKind(const CItemIdentity& item);
+    // Sets the entry kind and the to-do flag of the served row.
+    void SelectEntryKind(const Row& row);
     // S_OK for a server of the version given or later, else 0x841F0003.
     HRESULT CheckServerVersion(Qel::Communication::CStream& stream, const CItemIdentity& item, COrganizerMessages& messages,
                                DWORD minimumMajor, DWORD minimumMinor);

@@ -11,15 +11,7 @@
 
 namespace {
 
-constexpr CPhonebook::Row kRows[] = {
-    {u"Contacts", u"Rv20_FMAN", CPhonebook::Road::Contacts, 2},
-    {u"Contacts", u"Rv20_FILE2", CPhonebook::Road::Contacts, 1},
-    {u"Phonebook", u"Rv20_FMAN", CPhonebook::Road::Contacts, 2},
-    {u"Phonebook", u"Rv20_FILE2", CPhonebook::Road::Contacts, 1},
-    {u"SimSpeedDials", u"1.0", CPhonebook::Road::SimSpeedDials, 0},
-};
 
-constexpr char16_t kClassInsert[] = u"CPhonebook";
 constexpr char16_t kBackupMethod[] = u"CPhonebook::BackupDataItem";
 constexpr char16_t kRestoreMethod[] = u"CPhonebook::RestoreDataItem";
 
@@ -62,27 +54,6 @@ CVornSimSpeedDials& CPhonebook::SimSpeedDials()
     return *m_simSpeedDials;
 }
 
-const CPhonebook::Row* CPhonebook::ServedRow(const CItemIdentity& item)
-{
-    const auto row = std::ranges::find_if(kRows, [&](const Row& r) {
-        return item.name.view() == r.name && item.version.view() == r.version;
-    });
-    if (row != std::end(kRows))
-        return row;
-    ReportItemError(*this, DataItemError::NameVersionNotServed, std::u16string_view(kClassInsert), item.name.view(),
-                    item.version.view());
-    return nullptr;
-}
-
-HRESULT CPhonebook::KvtConnection(CComPtr<IUnknown>& kvt)
-{
-    CComPtr<IKvtConnection> connection;
-    if (HRESULT hr = MessageLink(connection); FAILED(hr))
-        return hr;
-    kvt = connection.p;
-    return S_OK;
-}
-
 HRESULT CPhonebook::ServiceFailed(const CItemIdentity& item, LONG status, CErrBase& service)
 {
     ReportItemError(*this, items::phonebook::ServiceFailed, item.name.view(), item.version.view(),
@@ -110,36 +81,34 @@ HRESULT CPhonebook::LoadCapabilities()
     return LoadPhonebookCapabilities(Phonebook(), m_capabilities, CapabilityFilePath());
 }
 
-HRESULT CPhonebook::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CPhonebook::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                   const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CPhonebook::BackupDataItem", GetLog());
-    const Row* row = ServedRow(item);
-    if (!row)
-        return DataItemError::NameVersionNotServed;
-    if (row->road == Road::Contacts)
-        return BackupContacts(item, *row, storage, streamName);
+    if (row.data.road == Road::Contacts)
+        return BackupContacts(item, row, storage, streamName);
     return BackupSimSpeedDials(item, storage, streamName);
 }
 
-HRESULT CPhonebook::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CPhonebook::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                    const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CPhonebook::RestoreDataItem", GetLog());
-    const Row* row = ServedRow(item);
-    if (!row)
-        return DataItemError::NameVersionNotServed;
-    if (row->road == Road::Contacts)
-        return RestoreContacts(item, *row, storage, streamName);
+    if (row.data.road == Road::Contacts)
+        return RestoreContacts(item, row, storage, streamName);
     return RestoreSimSpeedDials(item, storage, streamName);
+}
+
+HRESULT CPhonebook::AttachSimSpeedDials(const CItemIdentity& item, CVornSimSpeedDials& service)
+{
+    return AttachMessageLink(service, [&](LONG attached) { return ServiceFailed(item, attached, service); });
 }
 
 HRESULT CPhonebook::BackupSimSpeedDials(const CItemIdentity& item, IStorage* storage, const CStringW& streamName)
 {
-    CComPtr<IUnknown> kvt;
-    if (HRESULT hr = KvtConnection(kvt); FAILED(hr))
-        return hr;
     CVornSimSpeedDials& service = SimSpeedDials();
-    if (const LONG attached = service.SetIKvtConnection(kvt); attached < 0)
-        return ServiceFailed(item, attached, service);
+    if (HRESULT hr = AttachSimSpeedDials(item, service); FAILED(hr))
+        return hr;
 
     const CDocumentSteps steps(item, kBackupMethod);
     CComPtr<IXMLDOMDocument2> document;
@@ -155,11 +124,9 @@ HRESULT CPhonebook::BackupSimSpeedDials(const CItemIdentity& item, IStorage* sto
 
 HRESULT CPhonebook::RestoreSimSpeedDials(const CItemIdentity& item, IStorage* storage, const CStringW& streamName)
 {
-    CComPtr<IUnknown> kvt;
-    if (HRESULT hr = KvtConnection(kvt); FAILED(hr))
-        return hr;
     CVornSimSpeedDials& service = SimSpeedDials();
-    service.SetIKvtConnection(kvt);  // a link that cannot be attached fails the first exchange
+    if (HRESULT hr = AttachSimSpeedDials(item, service); FAILED(hr))
+        return hr;
 
     CStoredDocument document(item, kRestoreMethod);
     if (HRESULT hr = document.Load(storage, streamName); FAILED(hr))
@@ -190,19 +157,20 @@ HRESULT CPhonebook::PrepareContacts(const CItemIdentity& item, const Row& row, b
 {
     if (HRESULT hr = InitFileSystemService(); FAILED(hr))
         return hr;
-    if (HRESULT hr = SetFileSystemType(row.fileSystemType); FAILED(hr))
+    if (HRESULT hr = SetFileSystemType(row.data.fileSystemType); FAILED(hr))
         return hr;
-    CComPtr<IUnknown> kvt;
-    if (HRESULT hr = KvtConnection(kvt); FAILED(hr))
+    CComPtr<IKvtConnection> kvt;
+    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
         return hr;
     CVornPhoneBook& service = Phonebook();
-    LONG attached = service.SetIKvtConnection(kvt);
-    if (attached >= 0)
-        attached = service.SetConnection(kvt);
-    if (attached >= 0)
-        return S_OK;
-    return restore ? ContactsFailed(item, items::phonebook::ConnectionFailed, attached)
-                   : ServiceFailed(item, attached, service);
+    const auto refused = [&](LONG attached) {
+        return restore ? ContactsFailed(item, items::phonebook::ConnectionFailed, attached)
+                       : ServiceFailed(item, attached, service);
+    };
+    if (HRESULT hr = AttachLink(service, kvt, refused); FAILED(hr))
+        return hr;
+    const LONG attached = service.SetConnection(kvt);
+    return LinkRefused(attached) ? refused(attached) : S_OK;
 }
 
 HRESULT CPhonebook::ReadContacts(const CItemIdentity& item)
@@ -334,7 +302,7 @@ HRESULT CPhonebook::WriteContacts(const CItemIdentity& item, const Row& row, IXM
     service.SetContactsLevel(ContactsLevelFor(service.Capabilities()));
     if (std::vector<std::u16string> folders = ConfiguredContactFileFolders(item); !folders.empty())
         service.SetContactFileFolders(folders);
-    const LONG read = service.VornLoadItemsFromStream(document, m_fileSystem, row.fileSystemType);
+    const LONG read = service.VornLoadItemsFromStream(document, m_fileSystem, row.data.fileSystemType);
     if (read == VornStatus::XmlNotLoaded)
         return CDocumentSteps(item, kRestoreMethod).Report(DocumentError::NotRead, read);
     FireProgress(kProgressDocumentRead);

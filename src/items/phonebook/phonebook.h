@@ -39,8 +39,25 @@
 
 class CPhonebook : public CDataItemClass<CPhonebook, &CLSID_Phonebook> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    enum class Road { Contacts, SimSpeedDials };
+    struct Served {
+        Road road;
+        LONG fileSystemType;  // 1 FILE2, 2 FMAN
+    };
+    using Row = ServedRow<Served>;
+    static constexpr std::u16string_view kServedClass = u"CPhonebook";
+    static constexpr Row kServedRows[] = {
+        {u"Contacts", u"Rv20_FMAN", {Road::Contacts, 2}},
+        {u"Contacts", u"Rv20_FILE2", {Road::Contacts, 1}},
+        {u"Phonebook", u"Rv20_FMAN", {Road::Contacts, 2}},
+        {u"Phonebook", u"Rv20_FILE2", {Road::Contacts, 1}},
+        {u"SimSpeedDials", u"1.0", {Road::SimSpeedDials, 0}},
+    };
+
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                            LONG flags);
 
     // The phone's product type through the phonebook service (its failure unchanged).
     HRESULT GetProductType(std::string& text);
@@ -50,19 +67,9 @@ public:
     // The services go while the item's log still lives.
     void FinalRelease();
 
-    enum class Road { Contacts, SimSpeedDials };
-    struct Row {
-        const char16_t* name;
-        const char16_t* version;
-        Road road;
-        LONG fileSystemType;  // 1 FILE2, 2 FMAN
-    };
-
 private:
-    // The row of `item`; none (0x841F0005 reported) for a pair this class does not serve.
-    const Row* ServedRow(const CItemIdentity& item);
-    // The link's IKvtConnection (0x841F0006 reported when it offers none).
-    HRESULT KvtConnection(CComPtr<IUnknown>& kvt);
+    // The link handed to the SIM speed-dial service; a refusal is the service's failure.
+    HRESULT AttachSimSpeedDials(const CItemIdentity& item, CVornSimSpeedDials& service);
     // Describes a failure of `service` with its trail; answers the service's status.
     HRESULT ServiceFailed(const CItemIdentity& item, LONG status, CErrBase& service);
     // Reports `code` for a failure `status` of the phonebook service; answers `code`.

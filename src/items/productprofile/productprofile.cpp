@@ -18,10 +18,6 @@ namespace Errors = items::productprofile;
 
 namespace {
 
-constexpr char16_t kItemName[] = u"ProductProfile";
-constexpr char16_t kTextVersion[] = u"1.0";
-constexpr char16_t kFeatureVersion[] = u"1.1";
-constexpr char16_t kClassInsert[] = u"CProductProfile";
 constexpr char16_t kBackupMethod[] = u"CProductProfile::BackupDataItem";
 constexpr char16_t kRestoreMethod[] = u"CProductProfile::RestoreDataItem";
 constexpr DWORD kUnusedNumber = 12000;
@@ -94,24 +90,18 @@ CProductProfile::CProductProfile() : m_phoneInfo(std::make_unique<CVornPhoneInfo
 
 CProductProfile::~CProductProfile() = default;
 
-HRESULT CProductProfile::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CProductProfile::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                        const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CProductProfile::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kFeatureVersion}, {kItemName, kTextVersion}});
-        FAILED(hr))
-        return hr;
-    return item.version == CStringW(kFeatureVersion) ? BackupFeatures(item, storage, streamName)
-                                                     : BackupText(item, storage, streamName);
+    return row.data ? BackupFeatures(item, storage, streamName) : BackupText(item, storage, streamName);
 }
 
-HRESULT CProductProfile::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CProductProfile::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                         const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CProductProfile::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kFeatureVersion}, {kItemName, kTextVersion}});
-        FAILED(hr))
-        return hr;
-    return item.version == CStringW(kFeatureVersion) ? RestoreFeatures(item, storage, streamName)
-                                                     : RestoreText(item, storage, streamName);
+    return row.data ? RestoreFeatures(item, storage, streamName) : RestoreText(item, storage, streamName);
 }
 
 HRESULT CProductProfile::ReportVornError(LONG result)
@@ -122,12 +112,7 @@ HRESULT CProductProfile::ReportVornError(LONG result)
 
 HRESULT CProductProfile::ConnectService()
 {
-    CComPtr<IKvtConnection> kvt;
-    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
-        return hr;
-    if (const LONG attached = m_phoneInfo->SetIKvtConnection(kvt); attached < 0)
-        return ReportItemError(*this, attached);
-    return S_OK;
+    return AttachMessageLink(*m_phoneInfo);
 }
 
 // ---- version 1.0: the product-profile text

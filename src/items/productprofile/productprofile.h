@@ -34,8 +34,14 @@ public:
     CProductProfile();
     ~CProductProfile() override;
 
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CProductProfile";
+    // Each row's data: whether it is the feature list (1.1) rather than the text (1.0).
+    using Row = ServedRow<bool>;
+    static constexpr Row kServedRows[] = {{u"ProductProfile", u"1.1", true}, {u"ProductProfile", u"1.0", false}};
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
     // Logs the service's error text and reports its result as the item's code.
     HRESULT ReportVornError(LONG result);

@@ -11,32 +11,28 @@ namespace {
 
 namespace codes = items::pushtotalkgroups;
 
-constexpr char16_t kItemName[] = u"PushToTalkGroups";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CPushToTalkGroups";
 constexpr char16_t kBackupMethod[] = u"CPushToTalkGroups::BackupDataItem";
 constexpr char16_t kRestoreMethod[] = u"CPushToTalkGroups::RestoreDataItem";
 
 }  // namespace
 
-HRESULT CPushToTalkGroups::ConnectService(const CItemIdentity& item, CVornPhoneBook& service)
+HRESULT CPushToTalkGroups::ConnectService(CVornPhoneBook& service)
 {
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
     CComPtr<IKvtConnection> kvt;
     if (HRESULT hr = MessageLink(kvt); FAILED(hr))
         return hr;
-    // A link that cannot be attached fails the first exchange, which reports it.
-    service.SetIKvtConnection(kvt);
-    service.SetConnection(kvt);
-    return S_OK;
+    if (HRESULT hr = AttachLink(service, kvt); FAILED(hr))
+        return hr;
+    const LONG attached = service.SetConnection(kvt);
+    return LinkRefused(attached) ? RefusedLink(attached) : S_OK;
 }
 
-HRESULT CPushToTalkGroups::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CPushToTalkGroups::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                          const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CPushToTalkGroups::BackupDataItem", GetLog());
     CVornPhoneBook service(GetLog());
-    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+    if (HRESULT hr = ConnectService(service); FAILED(hr))
         return hr;
     LONG status = 0;
     {
@@ -50,11 +46,12 @@ HRESULT CPushToTalkGroups::BackupDataItem(const CItemIdentity& item, IStorage* s
     return ReportStatus(item, kBackupMethod, status, service);
 }
 
-HRESULT CPushToTalkGroups::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CPushToTalkGroups::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                           const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CPushToTalkGroups::RestoreDataItem", GetLog());
     CVornPhoneBook service(GetLog());
-    if (HRESULT hr = ConnectService(item, service); FAILED(hr))
+    if (HRESULT hr = ConnectService(service); FAILED(hr))
         return hr;
     const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
     const LONG status = service.VornSaveAllpoCDatatoPhone(stream, item.name.GetString(), item.version.GetString());

@@ -12,13 +12,17 @@ class CVornPhoneBook;
 
 class CPushToTalkGroups : public CDataItemClass<CPushToTalkGroups, &CLSID_PushToTalkGroups> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CPushToTalkGroups";
+    static constexpr ServedRow<> kServedRows[] = {{u"PushToTalkGroups", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
-    // Checks the served pair and hands the link's IKvtConnection to the service's message
-    // streams (0x841F0006 reported when it offers none).
-    HRESULT ConnectService(const CItemIdentity& item, CVornPhoneBook& service);
+    // Hands the link's IKvtConnection to the service's message streams (0x841F0006 reported
+    // when it offers none).
+    HRESULT ConnectService(CVornPhoneBook& service);
     // The service's failure `status` as the item's code, reported.
     HRESULT ReportStatus(const CItemIdentity& item, const char16_t* method, LONG status, CVornPhoneBook& service);
 };

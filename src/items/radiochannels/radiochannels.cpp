@@ -16,9 +16,6 @@ namespace {
 
 using namespace Qel::ServerApi::Radio;
 
-constexpr char16_t kServedName[] = u"RadioChannels";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CRadioChannels";
 constexpr char16_t kRestoreMethod[] = u"CRadioChannels::RestoreDataItem";
 
 constexpr DWORD kEmptySlot = 0xFF;
@@ -137,11 +134,10 @@ HRESULT ReadChannels(Item& item, const CStoredDocument& stored, const CItemIdent
 
 using namespace items::radiochannels;
 
-HRESULT CRadioChannels::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CRadioChannels::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                       const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CRadioChannels::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kServedName, kServedVersion}}); FAILED(hr))
-        return hr;
 
     CSetReadReq setRequest;
     CSetReadResp sets;
@@ -172,11 +168,10 @@ HRESULT CRadioChannels::BackupDataItem(const CItemIdentity& item, IStorage* stor
     return document.Save(storage, streamName);
 }
 
-HRESULT CRadioChannels::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CRadioChannels::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                        const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CRadioChannels::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kServedName, kServedVersion}}); FAILED(hr))
-        return hr;
 
     // The whole document is read and checked before the first channel is saved.
     CStoredDocument stored(item, kRestoreMethod);

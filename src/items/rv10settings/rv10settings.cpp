@@ -13,7 +13,6 @@ namespace {
 using namespace Qel::ServerApi::Settings;
 namespace codes = items::rv10settings;
 
-constexpr char16_t kClassInsert[] = u"Rv10Settings v1.0";
 constexpr LONG kLogProgress = 4;
 constexpr DWORD kLastFragment = 3;
 constexpr DWORD kMoreFragments = 2;
@@ -24,11 +23,6 @@ constexpr unsigned kMaxFailedWaits = 6;
 // backup waiting without end.
 constexpr unsigned kMaxGetReplies = 4096;
 
-// Both rows take the same road; the row decides only where the text is stored.
-HRESULT CheckServed(IDLogInterface* log, const CItemIdentity& item)
-{
-    return CheckServedPair(log, kClassInsert, item, {{u"Rv10Settings", u"1.0"}, {u"EmergencyNumbers", u"Rv10"}});
-}
 
 unsigned Align4(unsigned size) { return (size + 3) & ~3u; }
 
@@ -162,11 +156,10 @@ bool CRv10Settings::CollectSettings(const CItemIdentity& item, CGetRespEx& colle
     return true;
 }
 
-HRESULT CRv10Settings::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CRv10Settings::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                      const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CRv10Settings::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServed(GetLog(), item); FAILED(hr))
-        return hr;
 
     CGetRespEx collected;
     if (!CollectSettings(item, collected))  // aborted between replies: nothing is written
@@ -193,11 +186,10 @@ HRESULT CRv10Settings::BackupDataItem(const CItemIdentity& item, IStorage* stora
     return S_OK;
 }
 
-HRESULT CRv10Settings::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CRv10Settings::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                       const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CRv10Settings::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServed(GetLog(), item); FAILED(hr))
-        return hr;
 
     CFeature feature(GetSubsystemAccess(), item.name, item.version);
     feature.SetStorage(storage);

@@ -81,8 +81,13 @@ public:
 
     CRv10Settings();
 
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    // Both rows take the same road; the row decides only where the text is stored.
+    static constexpr std::u16string_view kServedClass = u"Rv10Settings v1.0";
+    static constexpr ServedRow<> kServedRows[] = {{u"Rv10Settings", u"1.0"}, {u"EmergencyNumbers", u"Rv10"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
     // The room one small block takes in a set request.
     static unsigned GetBlockSize(const CSmallData& block);

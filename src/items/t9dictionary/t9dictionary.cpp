@@ -16,8 +16,6 @@ namespace Perm = Qel::ServerApi::Perm;
 namespace {
 
 constexpr char16_t kName[] = u"T9Dictionary";
-constexpr char16_t kVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CT9Dictionary";
 constexpr char kSection[] = "Perm_Block";
 constexpr char kDataKey[] = "Data";
 constexpr char kLengthKey[] = "Data_Length";
@@ -94,11 +92,10 @@ std::vector<BYTE> CT9Dictionary::ReadChunk(DWORD offset, DWORD length)
     return bytes;
 }
 
-HRESULT CT9Dictionary::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CT9Dictionary::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                      const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CT9Dictionary::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kName, kVersion}}); FAILED(hr))
-        return hr;
     m_progress = {CStringA(kName), 1};
 
     HRESULT result = S_OK;
@@ -148,11 +145,10 @@ HRESULT CT9Dictionary::BackupRecord(CINIStream& stream)
     return S_OK;
 }
 
-HRESULT CT9Dictionary::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CT9Dictionary::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                       const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CT9Dictionary::RestoreDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kName, kVersion}}); FAILED(hr))
-        return hr;
     m_progress = {CStringA(kName), 1};
 
     CFeature feature(GetSubsystemAccess(), item.name, item.version);

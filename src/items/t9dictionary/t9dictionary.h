@@ -18,8 +18,12 @@
 
 class CT9Dictionary : public CDataItemClass<CT9Dictionary, &CLSID_T9Dictionary> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CT9Dictionary";
+    static constexpr ServedRow<> kServedRows[] = {{u"T9Dictionary", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
     HRESULT BackupRecord(CINIStream& stream);

@@ -14,9 +14,6 @@ namespace {
 using Qel::ServerApi::Info::CProductRatBandReadReq;
 using Qel::ServerApi::Info::CProductRatBandReadResp;
 
-constexpr char16_t kServedName[] = u"VariantCertificateVerifier";
-constexpr char16_t kClassInsert[] = u"CVariantCertificateVerifier";  // the name of 0x841F0005's text
-constexpr char16_t kServedVersion[] = u"1.0";
 
 constexpr DWORD kGsmPresent = 0x1;
 constexpr DWORD kWcdmaPresent = 0x2;
@@ -67,11 +64,10 @@ private:
 
 }  // namespace
 
-HRESULT CVariantCertificate::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CVariantCertificate::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                            const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CVariantCertificate::BackupDataItem", GetLog());
-    if (HRESULT hr = CheckServedPair(nullptr, kClassInsert, item, {{kServedName, kServedVersion}}); FAILED(hr))
-        return hr;
     if (!storage)
         return ReportDataItemsError(E_POINTER, "Null pointer in CVariantCertificateVerifier function.");
 

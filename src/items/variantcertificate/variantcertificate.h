@@ -15,7 +15,12 @@
 
 class CVariantCertificate : public CDataItemClass<CVariantCertificate, &CLSID_VariantCertificate> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CVariantCertificateVerifier";
+    // Its refusal is reported, not logged.
+    static constexpr bool kServedRefusalLogged = false;
+    static constexpr ServedRow<> kServedRows[] = {{u"VariantCertificateVerifier", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 
     // Exchanges the band read with the phone and fills the empty `document`.

@@ -9,8 +9,6 @@ namespace items::versionreader {
 
 namespace {
 
-constexpr char16_t kServedVersion[] = u"1.0";
-
 CComBSTR ReadVersionText(const VersionReaderRow& row, ISubsystemAccess* access)
 {
     const CComPtr<IPhoneVersionService> service = GetPhoneVersionService(access);
@@ -30,9 +28,6 @@ HRESULT BackupVersion(const VersionReaderRow& row, ISetSubsystemAccessImpl& acce
     std::optional<CScopeTracer> trace;
     if (row.backupTrace)
         trace.emplace(row.backupTrace, log);
-    if (HRESULT hr = CheckServedPair(log, row.className, item, {{row.componentName, kServedVersion}}); FAILED(hr))
-        return hr;
-
     // Read first: nothing goes into the storage unless the phone gave its text.
     const CComBSTR text = ReadVersionText(row, access.GetSubsystemAccess());
 

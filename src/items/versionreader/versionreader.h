@@ -35,6 +35,7 @@ inline constexpr VersionReaderRow kApeTestVersionRow{u"ApeTestVersionVerifier", 
                                                      "CApeTestVersion::RestoreDataItem"};
 
 // The two operations of every row.
+// The pair was resolved by the item skeleton.
 HRESULT BackupVersion(const VersionReaderRow& row, ISetSubsystemAccessImpl& access, IDLogInterface* log,
                       const CItemIdentity& item, IStorage* storage, const CStringW& streamName);
 HRESULT RestoreVersion(const VersionReaderRow& row, IDLogInterface* log);
@@ -43,7 +44,12 @@ HRESULT RestoreVersion(const VersionReaderRow& row, IDLogInterface* log);
 template <class X, const CLSID* pclsid, const VersionReaderRow& row>
 class CVersionReaderItem : public CDataItemClass<X, pclsid> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG /*flags*/)
+    // Backup serves (componentName, "1.0"); Restore takes every pair.
+    static constexpr std::u16string_view kServedClass = row.className;
+    static constexpr ServedRow<> kServedRows[] = {{row.componentName, u"1.0"}};
+
+    HRESULT BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG /*flags*/)
     {
         return BackupVersion(row, *this, this->GetLog(), item, storage, streamName);
     }

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr char16_t kItemName[] = u"VoiceMailBoxNumbers";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CVoiceMailBoxNumbers";
 
 // The element of each line, by the line number the voice-mailbox service uses.
 constexpr const char16_t* kLineElements[] = {u"PrimaryLine", u"AlternativeLine", u"Fax", u"Data", u"Video"};
@@ -21,26 +18,13 @@ const char16_t* LineElement(int line) { return kLineElements[line - 1]; }
 
 }  // namespace
 
-HRESULT CVoiceMailBoxNumbers::ConnectService(const CItemIdentity& item, CVornVoicemailbox& service, LONG& attached)
-{
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
-    CComPtr<IKvtConnection> kvt;
-    if (HRESULT hr = MessageLink(kvt); FAILED(hr))
-        return hr;
-    attached = service.SetIKvtConnection(kvt);
-    return S_OK;
-}
-
-HRESULT CVoiceMailBoxNumbers::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CVoiceMailBoxNumbers::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                             const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CVoiceMailBoxNumbers::BackupDataItem", GetLog());
     CVornVoicemailbox service(GetLog());
-    LONG attached = 0;
-    if (HRESULT hr = ConnectService(item, service, attached); FAILED(hr))
+    if (HRESULT hr = AttachMessageLink(service); FAILED(hr))
         return hr;
-    if (attached < 0)
-        return attached;
 
     CWholeDocument document(GetLog(), item, u"CVoiceMailBoxNumbers::BackupDataItem");
     if (HRESULT hr = document.Create(); FAILED(hr))
@@ -60,12 +44,12 @@ HRESULT CVoiceMailBoxNumbers::BackupDataItem(const CItemIdentity& item, IStorage
     return document.Save(storage, streamName);
 }
 
-HRESULT CVoiceMailBoxNumbers::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CVoiceMailBoxNumbers::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                              const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CVoiceMailBoxNumbers::RestoreDataItem", GetLog());
     CVornVoicemailbox service(GetLog());
-    LONG attached = 0;  // a link that cannot be attached fails the first write
-    if (HRESULT hr = ConnectService(item, service, attached); FAILED(hr))
+    if (HRESULT hr = AttachMessageLink(service); FAILED(hr))
         return hr;
 
     // The whole document is read and every line converted before the first is written.

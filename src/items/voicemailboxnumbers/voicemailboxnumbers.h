@@ -16,13 +16,14 @@ class CVornVoicemailbox;
 
 class CVoiceMailBoxNumbers : public CDataItemClass<CVoiceMailBoxNumbers, &CLSID_VoiceMailBoxNumbers> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CVoiceMailBoxNumbers";
+    static constexpr ServedRow<> kServedRows[] = {{u"VoiceMailBoxNumbers", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
-    // Checks the served pair and hands the service the link's IKvtConnection (0x841F0006
-    // reported when it offers none); `attached` receives the service's status.
-    HRESULT ConnectService(const CItemIdentity& item, CVornVoicemailbox& service, LONG& attached);
     // The stored number of `line` in the hex form the service writes (empty: nothing to write);
     // a number the line cannot hold is refused.
     HRESULT ConvertLine(const CItemIdentity& item, int line, const CStringW& stored, std::string& hex);

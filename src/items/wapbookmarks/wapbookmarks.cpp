@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr char16_t kItemName[] = u"WapBookmarks";
-constexpr char16_t kServedVersion[] = u"1.0";
-constexpr char16_t kClassInsert[] = u"CWapBookmarks";
 // The name of the WAP connection server in the phone's name service: its resource.
 constexpr DWORD kWapConnectionServer = 0x3F;
 
@@ -20,21 +17,15 @@ constexpr DWORD kWapConnectionServer = 0x3F;
 
 HRESULT CWapBookmarks::Prepare(const CItemIdentity& item, CVornWapset& engine)
 {
-    if (HRESULT hr = CheckServedPair(GetLog(), kClassInsert, item, {{kItemName, kServedVersion}}); FAILED(hr))
-        return hr;
     bool present = false;
     if (FAILED(IsPhoneServerPresent(kWapConnectionServer, present)) || !present)
         return ReportItemError(*this, DataItemError::ServerMissing, CStringW(engine.GetErrorText()).view(),
                                item.version.view(), item.name.view());
-    // A link the engine cannot take fails its first exchange.
-    const CComPtr<IUnknown> link = GetConnection();
-    CComPtr<IKvtConnection> kvt;
-    if (link && SUCCEEDED(link->QueryInterface(IID_IKvtConnection, reinterpret_cast<void**>(&kvt))))
-        engine.SetIKvtConnection(kvt);
-    return S_OK;
+    return AttachMessageLink(engine);
 }
 
-HRESULT CWapBookmarks::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CWapBookmarks::BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                      const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CWapBookmarks::BackupDataItem", GetLog());
     CStreamEx stream;
@@ -54,7 +45,8 @@ HRESULT CWapBookmarks::BackupDataItem(const CItemIdentity& item, IStorage* stora
     return S_OK;
 }
 
-HRESULT CWapBookmarks::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CWapBookmarks::RestoreDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage,
+                                       const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CWapBookmarks::RestoreDataItem", GetLog());
     CStreamEx stream;

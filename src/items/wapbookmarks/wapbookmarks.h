@@ -14,10 +14,14 @@ class CVornWapset;
 
 class CWapBookmarks : public CDataItemClass<CWapBookmarks, &CLSID_WapBookmarks> {
 public:
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    static constexpr std::u16string_view kServedClass = u"CWapBookmarks";
+    static constexpr ServedRow<> kServedRows[] = {{u"WapBookmarks", u"1.0"}};
+    HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                           const CStringW& streamName, LONG flags);
+    HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
+                            const CStringW& streamName, LONG flags);
 
 private:
-    // The served pair, the server's presence, and the link handed to the engine.
+    // The server's presence, and the link handed to the engine.
     HRESULT Prepare(const CItemIdentity& item, CVornWapset& engine);
 };

@@ -1,7 +1,5 @@
 #include "items/zenqserviceaddresses/zenqserviceaddresses.h"
 
-#include <optional>
-
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/wholedocument.h"
@@ -13,26 +11,11 @@ namespace {
 using namespace Qel::ServerApi::ZenqSrv;
 namespace codes = items::zenqserviceaddresses;
 
-constexpr char16_t kItemName[] = u"ZenqServiceAddresses";
-constexpr char16_t kFirstVersion[] = u"1.0";
 constexpr char16_t kRankedVersion[] = u"1.1";
-constexpr char16_t kClassInsert[] = u"CZenqServiceAddresses v1.0";
 constexpr DWORD kRankedServerMajor = 3;  // the server's entry has a rank and a contact id from 3.0 on
 constexpr std::size_t kMaxAddress = 21;
 
 bool IsRanked(const CItemIdentity& item) { return item.version == CStringW(kRankedVersion); }
-
-// Which layout the item's row serves; none for a row it does not serve.
-std::optional<bool> ServedLayout(const CItemIdentity& item)
-{
-    if (item.name != CStringW(kItemName))
-        return std::nullopt;
-    if (item.version == CStringW(kFirstVersion))
-        return false;
-    if (IsRanked(item))
-        return true;
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -53,19 +36,18 @@ HRESULT CZenqServiceAddresses::CheckServerStatus(DWORD status, Qel::Communicatio
     return ReportExchangeError(*this, code, request, response);
 }
 
-HRESULT CZenqServiceAddresses::BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CZenqServiceAddresses::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                              const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CZenqServiceAddresses::BackupDataItem", GetLog());
     const DWORD major = ServerMajor();
-    const std::optional<bool> ranked = ServedLayout(item);
-    if (!ranked)
-        return CheckServedPair(GetLog(), kClassInsert, item, {});
-    if (*ranked != (major >= kRankedServerMajor))
+    const bool ranked = row.data;
+    if (ranked != (major >= kRankedServerMajor))
         return ReportItemError(*this, codes::VersionMismatch);
 
     ServiceRecord record;
     CReadServiceInfoReq request;
-    if (*ranked) {
+    if (ranked) {
         CReadServiceInfoResp_003_000 reply;
         ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
         if (HRESULT hr = CheckServerStatus(reply.GetField3(), request, reply); FAILED(hr))
@@ -81,7 +63,8 @@ HRESULT CZenqServiceAddresses::BackupDataItem(const CItemIdentity& item, IStorag
     return WriteXmlFile(item, storage, streamName, record);
 }
 
-HRESULT CZenqServiceAddresses::RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG)
+HRESULT CZenqServiceAddresses::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
+                                               const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CZenqServiceAddresses::RestoreDataItem", GetLog());
     const DWORD major = ServerMajor();
@@ -89,15 +72,13 @@ HRESULT CZenqServiceAddresses::RestoreDataItem(const CItemIdentity& item, IStora
     ServiceRecord record;
     if (HRESULT hr = ReadXmlFile(item, storage, streamName, record); FAILED(hr))
         return hr;
-    const std::optional<bool> ranked = ServedLayout(item);
-    if (!ranked)
-        return CheckServedPair(GetLog(), kClassInsert, item, {});
-    if (*ranked != (major >= kRankedServerMajor))
+    const bool ranked = row.data;
+    if (ranked != (major >= kRankedServerMajor))
         return ReportItemError(*this, codes::VersionMismatch);
 
     const auto length = static_cast<DWORD>(record.address.size());
     CWriteServiceInfoResp reply;
-    if (*ranked) {
+    if (ranked) {
         CWriteServiceInfoReq_003_000 request(record.ccId, record.rank, length, record.address, record.title);
         ThrowIfFailed(GetDefaultStream()->SendAndWait(request, reply));
         return CheckServerStatus(reply.GetField1(), request, reply);

@@ -26,8 +26,17 @@ public:
         DWORD ccId = 0;  // version 1.1
     };
 
-    HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
-    HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
+    // Each row's data: whether its layout has the rank and the contact id.
+    using Row = ServedRow<bool>;
+    static constexpr std::u16string_view kServedClass = u"CZenqServiceAddresses v1.0";
+    static constexpr Row kServedRows[] = {
+        {u"ZenqServiceAddresses", u"1.0", false},
+        {u"ZenqServiceAddresses", u"1.1", true},
+    };
+    HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                           LONG flags);
+    HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                            LONG flags);
 
     HRESULT WriteXmlFile(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, const ServiceRecord& record);
     HRESULT ReadXmlFile(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, ServiceRecord& record);
