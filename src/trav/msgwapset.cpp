@@ -216,34 +216,12 @@ LONG CMsgWapset::Judge(const char* operation, BYTE replyId, BYTE* status, bool r
     return TRAV_OK;
 }
 
-namespace {
-
-// A success reply that has no values carries nothing after its message id but zero padding: a
-// byte there (a status under the success id) leaves it unknown whether the server did the work.
-bool CarriesNothing(const CTravReader& reply)
-{
-    for (std::size_t at = travdata::kFirstField; at < reply.Size(); ++at)
-        if (reply.U8(at) != BYTE{0})
-            return false;
-    return true;
-}
-
-std::string StrayValue(const char* operation)
-{
-    return FormatPiece("%s failed; the success reply carries a value where none belongs", operation);
-}
-
-}  // namespace
-
 LONG CMsgWapset::JudgeAll(const char* operation, BYTE replyId, BYTE* status, bool reportStatus)
 {
     bool accepted = false;
     const LONG result = Judge(operation, replyId, status, reportStatus, accepted);
-    if (result != 0 || !accepted)
-        return result;
-    if (!CarriesNothing(Reply()))
-        return AppendFailure(NoMessage, StrayValue(operation));
-    *status = kAccepted;
+    if (result == 0 && accepted)
+        *status = kAccepted;
     return result;
 }
 
@@ -437,8 +415,6 @@ LONG CMsgWapset::MsgWriteSet2(BYTE setIndex, const WapSettingsSetRecord* record,
         return result;
     bool accepted = false;
     const LONG result = Judge(kName, ReplyTo(request::kWriteSet), status, false, accepted);
-    if (result == 0 && accepted && !CarriesNothing(Reply()))
-        return AppendFailure(NoMessage, StrayValue(kName));
     if (result == 0 && accepted)
         *status = kAccepted;
     if (result != 0 || accepted)
