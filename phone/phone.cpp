@@ -149,11 +149,9 @@ DWORD Phone::Commit(const Fault& fault, const Frame& request, const Server* serv
     }
     case Fault::Kind::Delayed:
         return fault.delayMs;
-    case Fault::Kind::Status: {
-        const BYTE status[] = {fault.status};
-        replies = {addressed(Reply(request, static_cast<BYTE>(ByteAt(request, offset::kMessageId) + 1), status))};
+    case Fault::Kind::Status:
+        replies = {addressed(server ? server->RefusalReply(request, fault.status) : Server::DefaultRefusalReply(request, fault.status))};
         break;
-    }
     }
     return 0;
 }

@@ -1,8 +1,15 @@
 #include "phone/server.h"
 
+#include "phone/isi.h"
 #include "phone/phone.h"
 
 namespace phone {
+
+Frame Server::DefaultRefusalReply(const Frame& request, BYTE status)
+{
+    const BYTE body[] = {status};
+    return Reply(request, static_cast<BYTE>(ByteAt(request, offset::kMessageId) + 1), body);
+}
 
 std::vector<Frame> EchoServer::Handle(const Frame& request)
 {

@@ -46,6 +46,10 @@ public:
         (void)request;
         return 0;
     }
+    // The server's own refusal of `request` with `status`, which a test forces in place of its
+    // replies: by default the response (the request's message id + 1) with the status first.
+    virtual Frame RefusalReply(const Frame& request, BYTE status) const { return DefaultRefusalReply(request, status); }
+    static Frame DefaultRefusalReply(const Frame& request, BYTE status);
 
 private:
     Identity m_identity;

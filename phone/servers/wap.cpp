@@ -48,6 +48,8 @@ Frame Done(const Frame& request, std::span<const BYTE> body = {})
 
 bool WapConnectionServer::IsSetType(BYTE type) { return type <= 9 && type != 2; }
 
+Frame WapConnectionServer::RefusalReply(const Frame& request, BYTE status) const { return Refusal(request, status); }
+
 std::vector<Frame> WapConnectionServer::Handle(const Frame& request)
 {
     std::lock_guard lock(m_mutex);

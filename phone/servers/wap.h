@@ -182,6 +182,8 @@ public:
     explicit WapConnectionServer(WapConnectionState state = {}) : Server({kResource, {0, 0}, false, kObjectId}), m_state(std::move(state)) {}
 
     std::vector<Frame> Handle(const Frame& request) override;
+    // Its refusals are the request's message id + 2 with the status.
+    Frame RefusalReply(const Frame& request, BYTE status) const override;
 
     WapConnectionState State() const;
     void SetState(WapConnectionState state);

@@ -152,10 +152,13 @@ int CBookmarkParser::Load(CStream* stream, CWAPBookmarkList& list)
     if (!stream)
         return 3;
     list.Clear();
-    std::optional<std::string> text = StoredLines(*stream, "\n\r");
-    if (!text)
+    std::string text;
+    if (const HRESULT read = StoredLines(*stream, "\n\r", text); FAILED(read)) {
+        // A text cut short by the failed read is no stored text.
+        AddError(read == E_OUTOFMEMORY ? "Out Of Memory" : "Reading from stream failed!");
         return 3;
-    std::istringstream input(std::move(*text));
+    }
+    std::istringstream input(std::move(text));
     m_list = &list;
     int value = 0;
     try {

@@ -4,18 +4,21 @@
 
 #include "framework/stream.h"
 
-std::optional<std::string> StoredLines(CStream& stream, std::string_view lineEnd)
+HRESULT StoredLines(CStream& stream, std::string_view lineEnd, std::string& text)
 {
-    std::string text;
+    text.clear();
     try {
         CStringA line;
         bool end = false;
-        while (SUCCEEDED(stream.ReadLine(line, &end)) && !end) {
+        for (;;) {
+            if (const HRESULT hr = stream.ReadLine(line, &end); FAILED(hr))
+                return hr;
+            if (end)
+                return S_OK;
             text += line.GetString();
             text += lineEnd;
         }
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return E_OUTOFMEMORY;
     }
-    return text;
 }

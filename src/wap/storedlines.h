@@ -3,11 +3,13 @@
 // without its line feed is not taken.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/types.h"
+
 class CStream;
 
-// None when the text cannot be held.
-std::optional<std::string> StoredLines(CStream& stream, std::string_view lineEnd);
+// S_OK with the whole text; a failed read of the stream comes back as its HRESULT (a text cut
+// short by it is no stored text), and a text that cannot be held as E_OUTOFMEMORY.
+HRESULT StoredLines(CStream& stream, std::string_view lineEnd, std::string& text);

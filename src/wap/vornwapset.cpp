@@ -122,10 +122,15 @@ LONG CVornWapset::VornLoadSetFromFile(CStream* stream)
     SetHeaderValue("VISIBLE", u"YES");
     SetHeaderValue("ACTIVESET", u"");
     Clear();
-    std::optional<std::string> text = StoredLines(*stream, "\r\n");
-    if (!text)
+    std::string text;
+    if (const HRESULT read = StoredLines(*stream, "\r\n", text); read == E_OUTOFMEMORY) {
         return VornStatus::OutOfMemory;
-    std::istringstream input(std::move(*text));
+    } else if (FAILED(read)) {
+        // A text cut short by the failed read is no stored text: nothing is written from it.
+        AppendError("\nError reading settings from file\nThe item stream could not be read (0x%08lX)", static_cast<unsigned long>(read));
+        return VornStatus::FileError;
+    }
+    std::istringstream input(std::move(text));
     CWapParse parser;
     switch (parser.Load(input, *this)) {
     case 0: return 0;

@@ -118,13 +118,20 @@ LONG CVornWapset::WriteOneBookmark(LONG index, bool& phoneHasMore, WORD* made)
                 }
             }
         } else {
-            phoneHasMore = false;
-            id = kNewBookmark;
             if (transport != 0) {
                 AppendError("\nUnable to read bookmark from connected product.\nWAP_CONN server does not answer\nTRAV=0x%08LX",
                             transport);
                 return transport;
             }
+            // Only the end of the phone's bookmarks makes the rest new ones: a refused read
+            // written as a new bookmark would leave the phone's own beside it.
+            if (status != kInvalidIndex) {
+                AppendError("\nUnable to read a bookmark from the WAP_CONN server.\nTRAV=0x%08X, WAP_CONN=0x%02X\n", transport,
+                            static_cast<unsigned>(status));
+                return Refused({transport, status});
+            }
+            phoneHasMore = false;
+            id = kNewBookmark;
         }
     }
     BYTE status = kAccepted;

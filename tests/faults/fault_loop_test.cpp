@@ -78,21 +78,9 @@ const std::map<std::string, std::string, std::less<>> kPartialWork = {
 // Rows whose restore the loop finds failing, mended elsewhere: what it sees for each. Their
 // findings are printed and do not fail the test; take a row out when its item is mended.
 const std::map<std::string, std::string, std::less<>> kKnownFailures = {
-    {"BackupServer 1.0", "the backup file it wrote stays on the phone when the phone refuses the restore, or a later read of the document fails"},
     {"Contacts Rv20_FMAN", "a write the phone refuses, or a refused read before the deletion, and a failed selection of a field are taken for success: contacts are lost and it says ok"},
     {"Contacts Rv20_FILE2", "a write the phone refuses, or a refused read before the deletion, and a failed selection of a field are taken for success: contacts are lost and it says ok"},
     {"PushToTalkGroups 1.0", "a refused, refusing or cut reply to its first write is taken for success"},
-    {"WapBookmarks 1.0", "a bookmark write the phone refuses is taken for success"},
-    {"ConnectivitySettings Wap Bookmarks", "a bookmark write the phone refuses is taken for success"},
-    {"ConnectivitySettings Wap Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings MMS Connection Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings SyncML Connection Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings Wireless Village Conn Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings PoC Connection Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings Video Streaming Conn Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings Java Email SMTP Conn Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings Java Email POP3 Conn Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
-    {"ConnectivitySettings Java Email IMAP4 Conn Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
 };
 
 // A row of the loop: a row of the component table, or a ConnectivitySettings kind.

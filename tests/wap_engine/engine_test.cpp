@@ -4,6 +4,7 @@
 
 #include "engine_support.h"
 #include "phone/phone.h"
+#include "platform/faults.h"
 #include "trav/travstatus.h"
 
 namespace {
@@ -248,6 +249,62 @@ TEST_F(Engine, ATransportFailureKeepsItsCode)
     const LONG result = engine->VornSaveToStream(&stream, 8000);
     EXPECT_LT(result, 0);
     EXPECT_NE(result, VornStatus::General);
+}
+
+// Every failed read of the stored text (the whole text is read before anything is sent) fails
+// the load, and nothing reaches the phone: a text cut short by the failure is no stored text.
+TEST_F(Engine, AFailedReadOfTheStoredTextWritesNothing)
+{
+    Connect(DemoAt(7));
+    const std::pair<int, std::string> texts[] = {{8000, Saved(8000)}, {8001, Saved(8001)}};
+    for (const auto& [kind, text] : texts) {
+        unsigned long reads = 0;
+        for (unsigned long n = 1;; ++n) {
+            wap_test::TextStream stream(text);
+            const std::size_t frames = Frames().size();
+            LONG result = 0;
+            std::string fired;
+            {
+                platform::faults::FaultScope fault(n);
+                result = engine->VornLoadFromStream(&stream, kind);
+                fired = platform::faults::FiredCall() ? platform::faults::FiredCall() : "";
+            }
+            if (!fired.starts_with("IStream::"))
+                break;
+            ++reads;
+            EXPECT_EQ(result, VornStatus::FileError) << kind << ", fault " << n << " at " << fired;
+            EXPECT_EQ(Frames().size(), frames) << kind << ", fault " << n << " at " << fired;
+        }
+        EXPECT_GE(reads, 2u) << kind << ": the text and its end are read";
+    }
+}
+
+// Before a bookmark of the phone is overwritten it is read; a refused read fails the write
+// instead of adding the bookmark as a new one beside the phone's.
+TEST_F(Engine, ARefusedReadOfAPhoneBookmarkFailsTheWrite)
+{
+    phone::WapConnectionState state = BlankAt(7);
+    state.bookmarks = {Bookmark(11, u"a"), Bookmark(12, u"b")};
+    Connect(state);
+    // Register, the count (two bookmarks and the end), then the read of the first to overwrite.
+    router->InjectFault(phone::Fault::Refused().After(4));
+    EXPECT_EQ(Loaded(8001, BookmarkText({"p", "q"})), VornStatus::General);
+    EXPECT_EQ(Names(PhoneWap()), (std::vector<std::u16string>{u"a", u"b"}));
+}
+
+// A success reply of a request without values that carries a byte (a status under the success
+// id) is not taken for success: the server may not have done the work.
+// The phone refuses the lock of the bookmark just written: the load fails and says so.
+TEST_F(Engine, ARefusedBookmarkLockFailsTheLoad)
+{
+    phone::WapConnectionState state = BlankAt(7);
+    state.bookmarks = {Bookmark(11, u"a")};
+    Connect(state);
+    // Register, the count (one bookmark and the end), the read and the write of the first, its lock.
+    router->InjectFault(phone::Fault::Status(0x30).After(5));
+    EXPECT_NE(Loaded(8001, BookmarkText({"x"}, true)), 0);
+    EXPECT_NE(std::string(engine->GetErrorText()).find("Error locking bookmark in WAP_CONN server"), std::string::npos) << engine->GetErrorText();
+    EXPECT_FALSE(PhoneWap().bookmarks.at(0).locked);
 }
 
 }  // namespace

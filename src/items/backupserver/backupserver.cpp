@@ -217,17 +217,25 @@ HRESULT CBackupServer::RestoreDataItem(const ServedRow<>&, const CItemIdentity& 
     LONG timeout = 0;
     if (HRESULT hr = BeginCall(item, folder, timeout); FAILED(hr))
         return hr;
+    // Read before the phone changes: a configuration failing after the file is written would
+    // leave it there.
+    const bool deleteAfterRestore = GetConfigBool(u"DeleteAfterRestore", false);
     CStringW fullPath;
     std::optional<std::vector<BYTE>> replaced;
     ThrowIfFailed(LoadAllFromXML(folder, fullPath, item, storage, streamName, replaced));
-    Progress(kProgressAsking);
-    // Every type the file holds: neither the registered types nor Types/Type are asked.
-    if (const HRESULT asked = RequestRestore(kEveryType, fullPath, timeout); FAILED(asked)) {
-        UndoPhoneFile(fullPath, replaced);  // the phone refused it: its files are as they were
+    // The file is on the phone now: any failure until the phone has restored from it puts the
+    // phone's files back as they were.
+    const HRESULT asked = Guarded([&] {
+        Progress(kProgressAsking);
+        // Every type the file holds: neither the registered types nor Types/Type are asked.
+        return RequestRestore(kEveryType, fullPath, timeout);
+    });
+    if (FAILED(asked)) {
+        UndoPhoneFile(fullPath, replaced);
         return asked;
     }
     Progress(kProgressAnswered);
-    if (GetConfigBool(u"DeleteAfterRestore", false))
+    if (deleteAfterRestore)
         ThrowIfFailed(DeletePhoneFile(fullPath));
     Progress(kProgressDone);
     return S_OK;
@@ -460,10 +468,9 @@ void CBackupServer::UndoPhoneFile(const CStringW& fullPath, const std::optional<
     // The failure's own error information stays: the undo's outcome is only logged.
     CComPtr<IErrorInfo> failure;
     GetErrorInfo(0, &failure);
-    HRESULT hr = DeletePhoneFile(fullPath);
-    if (replaced)
-        hr = WritePhoneFile(fullPath, *replaced);
-    if (FAILED(hr))
+    const HRESULT deleted = DeletePhoneFile(fullPath);
+    const HRESULT putBack = replaced ? WritePhoneFile(fullPath, *replaced) : S_OK;
+    if (FAILED(deleted) || FAILED(putBack))
         GetLog()->Write(kLogLevelError, CLogRecord("The phone file " + platform::to_narrow(fullPath.view()) +
                                                    " could not be put back as it was"));
     SetErrorInfo(0, failure);
