@@ -79,8 +79,6 @@ const std::map<std::string, std::string, std::less<>> kPartialWork = {
 // findings are printed and do not fail the test; take a row out when its item is mended.
 const std::map<std::string, std::string, std::less<>> kKnownFailures = {
     {"BackupServer 1.0", "the backup file it wrote stays on the phone when the phone refuses the restore, or a later read of the document fails"},
-    {"Contacts Rv20_FMAN", "a write the phone refuses, or a refused read before the deletion, and a failed selection of a field are taken for success: contacts are lost and it says ok"},
-    {"Contacts Rv20_FILE2", "a write the phone refuses, or a refused read before the deletion, and a failed selection of a field are taken for success: contacts are lost and it says ok"},
     {"WapBookmarks 1.0", "a bookmark write the phone refuses is taken for success"},
     {"ConnectivitySettings Wap Bookmarks", "a bookmark write the phone refuses is taken for success"},
     {"ConnectivitySettings Wap Settings", "a failed read of the stored text (IStream Read, Seek, Stat) is taken for success"},
