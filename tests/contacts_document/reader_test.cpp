@@ -238,11 +238,25 @@ TEST(ContactsReader, EmptyContactsKeepTheirLocationsAtTheEnd)
     EXPECT_FALSE(phone.book.FirstEntry()->next);
 }
 
-TEST(ContactsReader, AFileThatCannotBeStoredOrHasNoTypeIsLeftOutAndTheRestoreGoesOn)
+// A file without a type is left out; one the phone does not store fails the read, naming
+// the contact and the file, before the phone's contacts are deleted.
+TEST(ContactsReader, AFileWithoutTypeIsLeftOutAndOneThatCannotBeStoredFailsTheRead)
 {
     Restored phone(3);
     phone.book.SetContactFileFolders({u"C:\\"});
     phone.fs->writeFile = E_FAIL;
+    EXPECT_EQ(phone.Load(Parse(
+                  "<Contacts><contact><identification_properties><names><given_name>A</given_name></names>"
+                  "<photograph><photograph_filename>C:\\a.gif</photograph_filename><photograph_value>AA==</photograph_value>"
+                  "<photograph_type>GIF</photograph_type></photograph>"
+                  "</identification_properties></contact></Contacts>")),
+              hr(0x8004102C));
+    EXPECT_EQ(std::string(phone.book.GetErrorText()),
+              "CVornPhoneBook::LoadPhotographDataToTerminal, Photograph loading FAILED 4|CVornPhoneBook::VornReadFile "
+              "FAILED|contact 1: the contact file 'C:\\a.gif' could not be stored on the phone|");
+    phone.book.Clear();
+    phone.fs->writeFile = S_OK;
+    phone.fs->calls.clear();
     ASSERT_EQ(phone.Load(Parse(
                   "<Contacts><contact><identification_properties><names><given_name>A</given_name></names>"
                   "<photograph><photograph_filename>C:\\a.gif</photograph_filename><photograph_value>AA==</photograph_value>"
@@ -252,11 +266,10 @@ TEST(ContactsReader, AFileThatCannotBeStoredOrHasNoTypeIsLeftOutAndTheRestoreGoe
                   "</identification_properties></contact></Contacts>")),
               S_OK);
     EXPECT_EQ(*phone.book.FirstEntry()->name, u"A");
-    EXPECT_FALSE(phone.book.FirstEntry()->photograph.path);
+    EXPECT_TRUE(phone.book.FirstEntry()->photograph.path);
     EXPECT_FALSE(phone.book.FirstEntry()->video.path);
-    EXPECT_EQ(phone.fs->calls, (std::vector<std::string>{"CreateFileData", "WriteFile C:\\a.gif"}));
-    EXPECT_EQ(std::string(phone.book.GetErrorText()),
-              "CVornPhoneBook::LoadPhotographDataToTerminal, Photograph loading FAILED 4|");
+    EXPECT_EQ(phone.fs->calls,
+              (std::vector<std::string>{"CreateFileData", "WriteFile C:\\a.gif", "GetChecksum C:\\a.gif"}));
 }
 
 TEST(ContactsReader, ANullDocumentOrOneWithoutAnElementIsRefused)

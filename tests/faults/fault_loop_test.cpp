@@ -78,9 +78,6 @@ const std::map<std::string, std::string, std::less<>> kPartialWork = {
 // Rows whose restore the loop finds failing, mended elsewhere: what it sees for each. Their
 // findings are printed and do not fail the test; take a row out when its item is mended.
 const std::map<std::string, std::string, std::less<>> kKnownFailures = {
-    {"Contacts Rv20_FMAN", "a write the phone refuses, or a refused read before the deletion, and a failed selection of a field are taken for success: contacts are lost and it says ok"},
-    {"Contacts Rv20_FILE2", "a write the phone refuses, or a refused read before the deletion, and a failed selection of a field are taken for success: contacts are lost and it says ok"},
-    {"PushToTalkGroups 1.0", "a refused, refusing or cut reply to its first write is taken for success"},
 };
 
 // A row of the loop: a row of the component table, or a ConnectivitySettings kind.

@@ -551,6 +551,47 @@ TEST_F(Contacts, ARestoreAnswersCommunicationCodesAsTheyAre)
     }
 }
 
+// A request the phone fails (refused, answered by a bare status, cut) is never taken for
+// success. Before the deletion (the first field list, which gives the limits the contacts are
+// written by) it leaves the phone as it was; after it (the write pass's field lists, the
+// lookups of the contact files the restore stored) the restore stops there and says so.
+TEST_F(Contacts, ARestoreFailsWhereThePhoneFailsARequest)
+{
+    const std::optional<std::string> stored = BackupDocument(Item());
+    ASSERT_TRUE(stored);
+    const phone::Fault kinds[] = {phone::Fault::Refused(), phone::Fault::Status(0x30), phone::Fault::Truncated(10)};
+    struct Case {
+        const char* what;
+        BYTE resource;
+        unsigned after;  // the requests to the resource let pass
+        bool beforeTheDeletion;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the first field list", 0x03, 1, true, "the phone's field list could not be read"},
+        {"the write pass's first field list", 0x03, 4, false, "WritePhone - the phone's field list could not be read"},
+        {"the write pass's second field list", 0x03, 5, false, "WritePhone - the phone's field list could not be read"},
+        {"the first contact file's lookup", 0x6D, 0, false, "cannot be found on the phone"},
+        {"the first contact file's checksum", 0x6D, 2, false, "cannot be found on the phone"},
+    };
+    for (const Case& c : cases)
+        for (const phone::Fault& kind : kinds) {
+            SCOPED_TRACE(std::string(c.what) + ", fault " + std::to_string(static_cast<int>(kind.kind)));
+            ConnectPhoneWithOtherContacts();
+            const PhoneState before = State();
+            phone::Fault fault = kind;
+            router->InjectFault(fault.ForResource(c.resource).After(c.after));
+            const HRESULT restored = RestoreDocument(Item(), *stored);
+            const std::string description = TakeErrorDescription();
+            EXPECT_TRUE(FAILED(restored)) << std::hex << restored;
+            EXPECT_NE(description.find(c.text), std::string::npos) << description;
+            if (c.beforeTheDeletion)
+                EXPECT_TRUE(State() == before);
+            else
+                EXPECT_FALSE(State() == before);  // the deletion stays: the road after it is the restore's
+        }
+}
+
 // A document that is not the contacts' own is refused before memory 5 is emptied; the
 // contacts element of a blank phone's backup, empty, is taken.
 TEST_F(Contacts, ADocumentThatIsNotTheContactsOwnIsRefused)

@@ -274,6 +274,35 @@ TEST_F(PushToTalkGroups, AGraphicLookupThatFailsLeavesThePhonesGroups)
     EXPECT_EQ(Groups(), demo);
 }
 
+// A File2 id request the phone fails once (its first, for Holiday.jpg) is no sign that the file
+// is FMAN's: asked there, it would come back under another id. The restore fails, naming the
+// graphic, and the groups stay.
+TEST_F(PushToTalkGroups, AFailedFile2IdRequestIsNoFmanFileAndLeavesThePhonesGroups)
+{
+    const std::optional<std::string> stored = Stored();
+    ASSERT_TRUE(stored);
+    const PhonebookMemory demo = Groups();
+    const struct {
+        const char* what;
+        phone::Fault fault;
+    } cases[] = {
+        {"a refused request", phone::Fault::Refused()},
+        {"a status File2 does not have", phone::Fault::Status(0x30)},
+        {"a cut reply", phone::Fault::Truncated(10)},
+    };
+    for (const auto& c : cases) {
+        router->InjectFault(phone::Fault(c.fault).ForResource(0x6D));
+        EXPECT_EQ(RestoreDocument(Item(), *stored), hr(0x841F3100)) << c.what;
+        const std::string description = TakeErrorDescription();
+        EXPECT_NE(description.find("the group graphic 'C:\\Data\\Images\\Holiday.jpg' cannot be found on the phone); "
+                                   "VORN = 80041008"),
+                  std::string::npos)
+            << c.what << ": " << description;
+        EXPECT_EQ(Groups(), demo) << c.what;
+        router->ClearFaults();
+    }
+}
+
 // What the restore makes of the document's texts.
 TEST_F(PushToTalkGroups, TheRestoreReadsPathsAndNumbersAsStored)
 {

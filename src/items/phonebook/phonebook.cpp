@@ -239,6 +239,12 @@ HRESULT CPhonebook::RestoreContacts(const CItemIdentity& item, const Row& row, I
         return RestoreStepFailed(item, items::phonebook::ProductTypeFailed, hr);
     if (HRESULT hr = LoadCapabilities(); FAILED(hr))
         return RestoreStepFailed(item, items::phonebook::ContactsNotRead, hr);
+    // The limits decide what of each contact is written: without them nothing is deleted.
+    if (Phonebook().FieldListUnanswered()) {
+        Phonebook().AppendError("CPhonebook::RestoreDataItem; the phone's field list could not be read;VORN=%0x",
+                                VornStatus::TravFailed);
+        return ContactsFailed(item, items::phonebook::ContactsNotRead, VornStatus::TravFailed);
+    }
     FireProgress(kProgressCapabilities);
 
     CStoredDocument document(item, kRestoreMethod);

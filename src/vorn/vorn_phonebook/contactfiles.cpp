@@ -67,12 +67,17 @@ LONG CVornPhoneBook::SaveFileDataToXML(const char16_t* valueName, std::u16string
 
 LONG CVornPhoneBook::ReadContactFileValue(const char16_t* valueName, IXMLDOMNode* fileElement, std::vector<BYTE>& bytes)
 {
+    if (!fileElement || !valueName)
+        return kNoContactFileValue;
+    // A selection or a text that fails is no missing value: the file would be lost.
     CComPtr<IXMLDOMNode> value;
-    if (!fileElement || !valueName || FAILED(fileElement->selectSingleNode(CComBSTR(valueName), &value)) || !value)
+    if (FAILED(fileElement->selectSingleNode(CComBSTR(valueName), &value)))
+        return kContactFileValueNotRead;
+    if (!value)
         return kNoContactFileValue;
     CComBSTR text;
     if (FAILED(value->get_text(&text)))
-        return kNoContactFileValue;
+        return kContactFileValueNotRead;
     std::optional<std::vector<BYTE>> decoded = Base64Decode(platform::to_narrow(text.view()));
     if (!decoded || decoded->size() > static_cast<std::size_t>(LONG_MAX))
         return kDamagedContactFile;

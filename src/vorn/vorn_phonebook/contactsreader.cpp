@@ -44,8 +44,10 @@ Nodes Select(IXMLDOMNode* node, const char16_t* path)
     Nodes nodes;
     for (LONG i = 0; i < length; ++i) {
         CComPtr<IXMLDOMNode> item;
-        if (SUCCEEDED(list->get_item(i, &item)) && item)
-            nodes.push_back(item);
+        if (FAILED(list->get_item(i, &item)) || !item)
+            throw ReadFailure{kReadFailed, "node " + std::to_string(i + 1) + " of '" + platform::wide_to_utf8(path) +
+                                               "' could not be read"};
+        nodes.push_back(item);
     }
     return nodes;
 }
@@ -302,6 +304,8 @@ private:
         if (read == CVornPhoneBook::kDamagedContactFile)
             Refuse("the '" + Narrow(valueName) + "' of '" + platform::wide_to_utf8(*path) +
                    "' is no Base64 text: the file is damaged");
+        if (read == CVornPhoneBook::kContactFileValueNotRead)
+            Refuse("the '" + Narrow(valueName) + "' of '" + platform::wide_to_utf8(*path) + "' could not be read");
         if (read != 0)
             return;
         if (kind == u"sound") {
@@ -441,11 +445,16 @@ LONG CVornPhoneBook::VornReadFile(IXMLDOMDocument2* document)
             return kReadFailed;
         }
 
-    // A file that cannot be stored leaves its contact without it; the restore goes on.
+    // A file that cannot be stored fails the restore before the phone's contacts are deleted:
+    // going on would lose the file of its contact and call the restore whole.
     for (PendingFile& file : files) {
         DWORD checksum = 0;
-        if (StoreContactFile(file.path, file.bytes, &checksum) != 0)
-            continue;
+        if (const LONG stored = StoreContactFile(file.path, file.bytes, &checksum); stored != 0) {
+            AppendError("CVornPhoneBook::VornReadFile FAILED");
+            AppendError("contact %d: the contact file '%s' could not be stored on the phone", file.contact,
+                        platform::wide_to_utf8(file.path).c_str());
+            return stored;
+        }
         file.target->path = file.path;
         file.target->checksum = checksum;
         file.target->category = file.category;

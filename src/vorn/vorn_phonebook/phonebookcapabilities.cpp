@@ -68,7 +68,10 @@ LONG StoreInRange(Limit& limit, LONG value, LONG largest = 0x7FFFFFFF)
 LONG CVornPhoneBook::ReadFieldList(FieldList& list)
 {
     std::vector<BYTE> buffer(TRAV_DATA_MAX_LEN);
-    if (const LONG result = MsgPhoneBookGetFieldNumber(buffer); result != 0)
+    const LONG result = MsgPhoneBookGetFieldNumber(buffer);
+    // A server's status (or a reply of another kind) fails with 0x80042006: the phone answered.
+    m_fieldListUnanswered = result != 0 && result != TravStatus::NoMessage;
+    if (result != 0)
         return result;
     const CTravReader reply(buffer);
     for (std::size_t at = kFirstListBlock; at < kListEnd;) {
@@ -282,25 +285,31 @@ LONG CVornPhoneBook::LookUpFileId(const std::u16string& path, DWORD* fileId)
 LONG CVornPhoneBook::RefreshFileWithCrc(ContactFile& file)
 {
     DWORD id = 0;
-    LookUpFileId(*file.path, &id);
+    const LONG looked = LookUpFileId(*file.path, &id);
     WORD crc = 0;
     const LONG result = m_file2.VornFile2GetCRC(file.path->c_str(), &crc);
     // The file on the phone must be the one the record describes.
-    file.fileId = result == 0 && DWORD{crc} == file.checksum ? id : 0;
-    return result;
+    file.fileId = looked == 0 && result == 0 && DWORD{crc} == file.checksum ? id : 0;
+    return looked != 0 ? looked : result;
 }
 
 LONG CVornPhoneBook::RefreshFileIds(PhoneBookStruct& record)
 {
+    // The first failure of the lookups is the result: a later one that succeeds does not hide it.
     LONG result = 0;
+    const auto keep = [&result](LONG status) {
+        if (result == 0)
+            result = status;
+    };
     if (record.video.path && m_capabilities.videosSupported)
-        result = RefreshFileWithCrc(record.video);
+        keep(RefreshFileWithCrc(record.video));
     if (record.ringTone.path && m_capabilities.ringTonesSupported)
-        result = RefreshFileWithCrc(record.ringTone);
+        keep(RefreshFileWithCrc(record.ringTone));
     if (record.photograph.path && m_capabilities.imagesSupported) {
         DWORD id = 0;
-        result = LookUpFileId(*record.photograph.path, &id);
-        record.photograph.fileId = result == 0 ? id : 0;
+        const LONG looked = LookUpFileId(*record.photograph.path, &id);
+        record.photograph.fileId = looked == 0 ? id : 0;
+        keep(looked);
     }
     return result;
 }

@@ -59,11 +59,17 @@ LONG CVornPhoneBook::WritePhone(PhoneBookStruct* first, BYTE memory)
 {
     if (!first)
         return Appended("CVornPhoneBook::WritePhone(No Data to write) ;VORN=%0x", VornStatus::NotFound);
+    // Without the phone's answer to either query the entries would go in forms it may not keep.
+    constexpr const char* kUnanswered = "CVornPhoneBook::WritePhone - the phone's field list could not be read;VORN=%0x";
     if (const LONG result = VornPhoneBookGetAddressType(&m_capabilities.postalAddressText, &m_capabilities.extendedAddress);
         result != 0)
         return result;
+    if (FieldListUnanswered())
+        return Appended(kUnanswered, VornStatus::TravFailed);
     if (const LONG result = VornPhoneBookGetNameType(&m_capabilities.separateNames); result != 0)
         return result;
+    if (FieldListUnanswered())
+        return Appended(kUnanswered, VornStatus::TravFailed);
 
     BYTE status = 0;
     LONG reservation = MsgPhoneBookMemoryReserve(memory, kReserveEntries, 0, &status);
@@ -80,9 +86,16 @@ LONG CVornPhoneBook::WritePhone(PhoneBookStruct* first, BYTE memory)
                 if (IsEntryEmpty(*record))
                     continue;
                 SHORT length = 0;
-                if (ConvertStructToMsg(payload, record, &length, record->location) != 0 && length == 0) {
+                if (const LONG converted = ConvertStructToMsg(payload, record, &length, record->location); converted != 0) {
                     ReleaseMemory(memory, kReserveEntries, 0);
-                    return Appended("CVornPhoneBook::WritePhone - conversion failed;VORN=%0x", VornStatus::NotFound);
+                    if (length == 0)
+                        return Appended("CVornPhoneBook::WritePhone - conversion failed;VORN=%0x", VornStatus::NotFound);
+                    // The restore stored the entry's files itself: a lookup that fails is the
+                    // phone's failure, and the entry would go without its file.
+                    AppendError("CVornPhoneBook::WritePhone - the contact files of the entry at location %u cannot be "
+                                "found on the phone;VORN=%0x",
+                                static_cast<unsigned>(record->location), VornStatus::FileError);
+                    return VornStatus::FileError;
                 }
                 if (payload[kHeadCount] == 0)
                     continue;  // nothing of it that the phone keeps

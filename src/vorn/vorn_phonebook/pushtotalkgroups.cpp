@@ -34,6 +34,9 @@ enum Child { kName, kSip, kNickname, kFlags, kStatus, kGraphic, kChildCount };
 
 constexpr std::size_t kGroupTextCharacters = 256;  // the read buffers, the terminator included
 constexpr std::size_t kHexDigitsPerCharacter = 4;
+// The File2 statuses of a file the server does not know: "Fail", "No such a file or directory".
+constexpr BYTE kFile2Failed = 0x01;
+constexpr BYTE kFile2NoSuchFile = 0x06;
 
 // One group as the document carries it, texts decoded.
 struct StoredGroup {
@@ -161,19 +164,31 @@ LONG GraphicPath(CVornPhoneBook& book, CVornMinFile2& file2, DWORD id, std::u16s
     return 0;
 }
 
+// Whether a File2 status of the id request says that the server does not know the file:
+// such a file is then asked of FMAN.
+bool UnknownToFile2(BYTE status) { return status == kFile2Failed || status == kFile2NoSuchFile; }
+
 // The phone's id of the graphic at `path` into `id`: the File2 id of a File2 path, asked twice
-// with a pause between, else the FMAN id in the phonebook's folder. A graphic the phone does
-// not have fails the restore, naming the path: a group is never written without the graphic
-// it had.
+// with a pause between, else the FMAN id in the phonebook's folder. Only a path File2 does not
+// take, or a file its server says it does not know, is asked of FMAN: a failed exchange or
+// another refusal would give the group another id than the one it had. A graphic the phone
+// does not have fails the restore, naming the path: a group is never written without the
+// graphic it had.
 LONG GraphicId(CVornPhoneBook& book, CVornMinFile2& file2, const std::u16string& path, DWORD& id)
 {
     id = 0;
     file2.Clear();
-    if (file2.VornFile2GetItemIdFromPath(path.c_str(), &id) == 0) {
+    BYTE isFile2 = 0;
+    file2.IsFile2Path(path.c_str(), &isFile2);
+    BYTE status = FILE2_OK;
+    const LONG asked = isFile2 ? file2.MsgMinFile2GetItemIdFromPath(path.c_str(), &id, &status) : E_INVALIDARG;
+    if (asked == 0) {
         Sleep(CVornPhoneBook::kFile2IdPauseMs);
-        BYTE status = 0;
-        if (file2.MsgMinFile2GetItemIdFromPath(path.c_str(), &id, &status) == 0 && status == 0)
+        status = FILE2_OK;
+        if (file2.MsgMinFile2GetItemIdFromPath(path.c_str(), &id, &status) == 0 && status == FILE2_OK)
             return 0;
+        book.AppendError("%s", file2.GetErrorText());
+    } else if (isFile2 && !UnknownToFile2(status)) {
         book.AppendError("%s", file2.GetErrorText());
     } else if (book.VornGetItemIdFromPath(CVornMinimalFileManager::kPhonebookFolder, path.c_str(), &id) == 0) {
         return 0;

@@ -259,10 +259,12 @@ public:
     // The two halves of LoadFileElementDataToTerminal, so that a restore decodes every file
     // and checks where it goes before it writes the first. The bytes of child `valueName` of
     // `fileElement`: 0, kNoContactFileValue without such a child, kDamagedContactFile for a
-    // text that is no Base64; `bytes` stored as the phone file at `path` with its checksum
-    // out (pieces 1, 3, 4 and 5 of the store).
+    // text that is no Base64, kContactFileValueNotRead when the DOM fails to give it; `bytes`
+    // stored as the phone file at `path` with its checksum out (pieces 1, 3, 4 and 5 of the
+    // store).
     static constexpr LONG kNoContactFileValue = VornStatus::NotFound;
     static constexpr LONG kDamagedContactFile = VornStatus::InvalidParameter;
+    static constexpr LONG kContactFileValueNotRead = VornStatus::XmlReadException;
     LONG ReadContactFileValue(const char16_t* valueName, IXMLDOMNode* fileElement, std::vector<BYTE>& bytes);
     LONG StoreContactFile(std::u16string_view path, std::span<const BYTE> bytes, DWORD* checksum);
     // Why the phone's entry at `path` may not be replaced by a contact file (a folder, a
@@ -278,6 +280,10 @@ public:
     // Texts the last restore cut to the phone's limits, each also logged (NoteCut) with what
     // it was and its lengths.
     int CutTexts() const { return m_cutTexts; }
+    // Whether the last field-list query went unanswered: the exchange failed or its reply was
+    // cut. A phone that answers with a status of its server has answered, and the defaults
+    // serve; a restore that lacks the answer would write its contacts by the wrong limits.
+    bool FieldListUnanswered() const { return m_fieldListUnanswered; }
     void NoteCut(const std::string& what, std::size_t from, std::size_t to);
     // The file-system object of the contact files, as VornReadPhone and the restore keep it.
     void SetFileSystem(IPhoneFileSystem* fileSystem) { m_fileSystem = fileSystem; }
@@ -364,6 +370,7 @@ private:
     std::vector<std::u16string> m_contactFileFolders;
     int m_cutTexts = 0;
     DWORD m_entriesWalked = 0;  // the entries the last walk read
+    bool m_fieldListUnanswered = false;
     CComPtr<IPhoneFileSystem> m_fileSystem;
     LONG m_fileSystemKind = 0;  // 1 File2, 2 FMAN: as the restore was told
     CVornMinFile2 m_file2;
