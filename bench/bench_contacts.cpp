@@ -2,7 +2,7 @@
 // 1,000 contacts: the real item through the module, the host's services and a simulated
 // phone whose phonebook holds N contacts of a name, three numbers and an e-mail address.
 // Reports the time per contact; the cost must grow linearly, so after the runs one line per
-// operation gives the per-contact cost at 1,000 against that at 100 (at most 1.5). The
+// operation gives the per-contact cost at 1,000 against that at 100 (at most 1.15). The
 // phone's pauses between writes run on a virtual clock, so only the work is timed.
 #include <benchmark/benchmark.h>
 
@@ -11,10 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_item.h"
 #include "bench_per_entry.h"
-#include "host/simulated_phone.h"
-#include "host/subsystem_access.h"
+#include "bench_profile_item.h"
 #include "kxapi/registry.h"
 #include "phone/profile.h"
 #include "phone/servers/phonebook.h"
@@ -46,37 +44,10 @@ phone::Profile PhoneWithContacts(int count)
     return profile;
 }
 
-class Bench {
+// The Contacts row over a phone of `count` contacts.
+class Bench : public bench::ProfileItem {
 public:
-    explicit Bench(int count)
-        : m_registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string()),
-          m_phone(phone::MakePhone(PhoneWithContacts(count)))
-    {
-        platform::registry::Reset();
-        m_setup = host::ConnectSimulatedPhone({host::LinkKind::Plain}, m_phone);
-        host::HostOptions options;
-        options.communication = m_setup.service.p;
-        options.phoneVersion = m_setup.versions;
-        options.phoneFileSystem = m_setup.fileSystem;
-        m_access = host::BuildSubsystemAccess(options);
-        m_item.emplace(CLSID_Phonebook, kName, kVersion, m_access->GetUnknown());
-    }
-    ~Bench()
-    {
-        m_item.reset();
-        platform::registry::Reset();
-    }
-
-    CComPtr<IStorage> Backup() { return m_item->Backup(); }
-    void Restore(IStorage* storage) { m_item->Restore(storage); }
-
-private:
-    platform::ScopedVirtualClock m_clock;
-    test_support::ScopedEnv m_registry;
-    phone::ProfiledPhone m_phone;
-    host::SimulatedPhone m_setup;
-    CComPtr<CComObject<host::SubsystemAccess>> m_access;
-    std::optional<bench::ModuleItem> m_item;
+    explicit Bench(int count) : ProfileItem(PhoneWithContacts(count), CLSID_Phonebook, kName, kVersion) {}
 };
 
 bench::PerEntryCost& Costs()
