@@ -85,7 +85,7 @@ HRESULT CPhonebook::BackupDataItem(const Row& row, const CItemIdentity& item, IS
                                    const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CPhonebook::BackupDataItem", GetLog());
-    if (row.data.road == Road::Contacts)
+    if (row.data.kind == Kind::Contacts)
         return BackupContacts(item, row, storage, streamName);
     return BackupSimSpeedDials(item, storage, streamName);
 }
@@ -94,7 +94,7 @@ HRESULT CPhonebook::RestoreDataItem(const Row& row, const CItemIdentity& item, I
                                     const CStringW& streamName, LONG)
 {
     CScopeTracer trace("CPhonebook::RestoreDataItem", GetLog());
-    if (row.data.road == Road::Contacts)
+    if (row.data.kind == Kind::Contacts)
         return RestoreContacts(item, row, storage, streamName);
     return RestoreSimSpeedDials(item, storage, streamName);
 }

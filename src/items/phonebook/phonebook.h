@@ -39,19 +39,20 @@
 
 class CPhonebook : public CDataItemClass<CPhonebook, &CLSID_Phonebook> {
 public:
-    enum class Road { Contacts, SimSpeedDials };
+    // What a row of the item moves: the contacts (with their files) or the SIM's speed dials.
+    enum class Kind { Contacts, SimSpeedDials };
     struct Served {
-        Road road;
+        Kind kind;
         LONG fileSystemType;  // 1 FILE2, 2 FMAN
     };
     using Row = ServedRow<Served>;
     static constexpr std::u16string_view kServedClass = u"CPhonebook";
     static constexpr Row kServedRows[] = {
-        {u"Contacts", u"Rv20_FMAN", {Road::Contacts, 2}},
-        {u"Contacts", u"Rv20_FILE2", {Road::Contacts, 1}},
-        {u"Phonebook", u"Rv20_FMAN", {Road::Contacts, 2}},
-        {u"Phonebook", u"Rv20_FILE2", {Road::Contacts, 1}},
-        {u"SimSpeedDials", u"1.0", {Road::SimSpeedDials, 0}},
+        {u"Contacts", u"Rv20_FMAN", {Kind::Contacts, 2}},
+        {u"Contacts", u"Rv20_FILE2", {Kind::Contacts, 1}},
+        {u"Phonebook", u"Rv20_FMAN", {Kind::Contacts, 2}},
+        {u"Phonebook", u"Rv20_FILE2", {Kind::Contacts, 1}},
+        {u"SimSpeedDials", u"1.0", {Kind::SimSpeedDials, 0}},
     };
 
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
