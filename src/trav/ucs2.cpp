@@ -4,6 +4,8 @@
 #include <cwctype>
 #include <string_view>
 
+#include "base/hextext.h"
+
 WORD WideStrLen(const WCHAR16* text)
 {
     WORD length = 0;
@@ -69,21 +71,6 @@ void SwapWideBytes(const WCHAR16* source, WCHAR16* destination, WORD count)
         destination[i] = static_cast<WCHAR16>(source[i] << 8 | source[i] >> 8);
 }
 
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
 bool HexGroupsToBigEndian(const char* text, std::size_t maxCharacters, std::vector<BYTE>& bytes)
 {
     if (!text)
@@ -96,7 +83,7 @@ bool HexGroupsToBigEndian(const char* text, std::size_t maxCharacters, std::vect
     for (std::size_t group = 0; group < hex.size(); group += 4) {
         unsigned value = 0;
         for (std::size_t i = group; i < group + 4; ++i) {
-            const int digit = HexDigit(hex[i]);
+            const int digit = hextext::DigitValue(hex[i]);
             if (digit < 0)
                 return false;
             value = value << 4 | static_cast<unsigned>(digit);
