@@ -73,9 +73,9 @@ AnswerKind KindOfAnswer(const Failure& failure, Operation operation)
     }
 }
 
-const char* ClassServingKind(const std::string& name)
+std::span<const char* const> ConnectivityKinds()
 {
-    static const char* const kConnectivityKinds[] = {
+    static const char* const kKinds[] = {
         "Wap Settings",
         "Wap Bookmarks",
         "MMS Connection Settings",
@@ -87,7 +87,12 @@ const char* ClassServingKind(const std::string& name)
         "Java Email POP3 Conn Settings",
         "Java Email IMAP4 Conn Settings",
     };
-    return std::ranges::find(kConnectivityKinds, name) != std::end(kConnectivityKinds) ? "ConnectivitySettings" : nullptr;
+    return kKinds;
+}
+
+const char* ClassServingKind(const std::string& name)
+{
+    return std::ranges::find(ConnectivityKinds(), name) != ConnectivityKinds().end() ? "ConnectivitySettings" : nullptr;
 }
 
 std::string Failure::Describe() const { return platform::format("0x%08X: %s", hr, text); }

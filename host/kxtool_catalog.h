@@ -2,6 +2,7 @@
 // registry that CoCreateInstance creates, and the failures of COM calls as texts.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ HRESULT CreateClassItem(const ModuleClass& moduleClass, IUnknown* access, const 
 const Component* FindComponent(const std::vector<Component>& components, const std::string& name,
                                const std::string& version);
 
-// The data-item kinds that a class of the module serves without a row (ConnectivitySettings'),
-// as the class documents them, for the hint that names --class; null for a name no class serves.
+// The data-item kinds that ConnectivitySettings serves without a row, as the class documents them.
+std::span<const char* const> ConnectivityKinds();
+// The class that serves `name` as such a kind, for the hint that names --class; null for a name
+// no class serves.
 const char* ClassServingKind(const std::string& name);
 
 // True when the selector names that data item.

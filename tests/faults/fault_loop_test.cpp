@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "host/kxtool_catalog.h"
 #include "item_host.h"
 #include "phone/phone.h"
 #include "phone/servers/zenq.h"
@@ -53,18 +54,6 @@ constexpr unsigned long kSpreadPoints = 50;
 constexpr unsigned long kEveryExchange = 100;
 constexpr unsigned long kSpreadExchanges = 50;
 constexpr char16_t kStreamName[] = u"Item";
-
-// The kinds of the ConnectivitySettings class, which has no row in the table: a host names them.
-constexpr const char* kConnectivityKinds[] = {"Wap Settings",
-                                              "Wap Bookmarks",
-                                              "MMS Connection Settings",
-                                              "SyncML Connection Settings",
-                                              "Wireless Village Conn Settings",
-                                              "PoC Connection Settings",
-                                              "Video Streaming Conn Settings",
-                                              "Java Email SMTP Conn Settings",
-                                              "Java Email POP3 Conn Settings",
-                                              "Java Email IMAP4 Conn Settings"};
 
 // Restores that may leave part of their work done when they fail after they began changing the
 // phone, by row, with the reason: for them the loop checks only that the phone is as it was when
@@ -158,7 +147,7 @@ std::vector<Row> LoopRows()
             std::vector<Row> rows;
             for (const auto& row : TableRows(ConnectItemHost(phone::MakeBlankProfile())))
                 rows.push_back({Label(row), {}});
-            for (const char* kind : kConnectivityKinds)
+            for (const char* kind : host::tool::ConnectivityKinds())  // the kinds a host names
                 rows.push_back({std::string("ConnectivitySettings ") + kind, kind});
             return rows;
         }
