@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/exceptions.h"
+#include "kxapi/phonefilesystem.h"
 #include "kxapi/phoneversion.h"
 #include "kxapi/subsystem.h"
 #include "platform/comptr.h"
@@ -39,4 +40,16 @@ CComPtr<I> GetHostService(ISubsystemAccess* access, const GUID& id, const Source
 inline CComPtr<IPhoneVersionService> GetPhoneVersionService(ISubsystemAccess* access, const SourcePosition& position = {})
 {
     return GetHostService<IPhoneVersionService>(access, SID_PhoneVersionService, position);
+}
+
+// The phone's file system of the host's file-system service. The service's failure is raised
+// as GetHostService raises it, GetFileSystem's with its HRESULT, a null file system as
+// CComNullPointerError.
+inline CComPtr<IPhoneFileSystem> GetPhoneFileSystem(ISubsystemAccess* access, const SourcePosition& position = {})
+{
+    const auto service = GetHostService<IPhoneFileSystemService>(access, SID_PhoneFileSystemService, position);
+    CComPtr<IPhoneFileSystem> fileSystem;
+    ThrowIfFailed(service->GetFileSystem(&fileSystem), position);
+    NotNull(fileSystem.p);
+    return fileSystem;
 }
