@@ -1,7 +1,7 @@
 #include "items/datetime/datetime.h"
 
-#include "framework/hostservice.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "platform/clock.h"
 #include "platform/com.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/itemprogress.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "items/datetime/datetime.h"
 #include "platform/codepage.h"
 #include "platform/format.h"

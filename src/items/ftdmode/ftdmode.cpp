@@ -4,9 +4,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "framework/hostservice.h"
-#include "framework/stream.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/stream.h"
+#include "document/wholedocument.h"
 
 namespace {
 

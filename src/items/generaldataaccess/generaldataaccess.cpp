@@ -1,7 +1,7 @@
 #include "items/generaldataaccess/generaldataaccess.h"
 
 #include "framework/handlerbase.h"
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 #include "framework/itemprogress.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "comm/streamerror.h"
-#include "framework/xmlhelper.h"
+#include "document/xmlhelper.h"
 #include "serverapi/errors.h"
 #include "trav/travstatus.h"
 

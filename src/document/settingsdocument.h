@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "framework/dataitembase.h"
+#include "document/servedrows.h"
 #include "platform/comptr.h"
 #include "platform/msxml.h"
 
