@@ -68,6 +68,28 @@ std::vector<std::string> dump(IStorage* root)
     return lines;
 }
 
+// The dump with the stream at path (at the root) holding bytes instead.
+std::vector<std::string> replace_stream(std::vector<std::string> lines, const OLECHAR* path, std::span<const BYTE> bytes)
+{
+    const std::string start = "S " + hex(platform::wide_to_utf8(path)) + "|";
+    for (std::string& line : lines)
+        if (line.starts_with(start)) line = start + hex(bytes);
+    return lines;
+}
+
+// The whole stream, read from its start.
+std::vector<BYTE> read_stream_bytes(IStream* stream)
+{
+    STATSTG stat{};
+    EXPECT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    std::vector<BYTE> bytes(stat.cbSize.QuadPart);
+    EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+    ULONG read = 0;
+    EXPECT_EQ(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read), S_OK);
+    EXPECT_EQ(read, bytes.size());
+    return bytes;
+}
+
 // Opens and reads everything, ignoring failures: for trees read from damaged files.
 void walk(IStorage* storage, int depth = 0)
 {
@@ -303,6 +325,92 @@ TEST_F(CompoundFileTest, DamagedFilesGiveErrorsNotCrashes)
         const HRESULT hr = open(bad);
         EXPECT_TRUE(hr == S_OK || hr == STG_E_DOCFILECORRUPT) << std::hex << hr;
     }
+}
+
+// A stream read from a file reads its bytes from there until it changes: at any position, through
+// clones and copies, in the mini stream and in big sectors; a change takes the stream's bytes first,
+// and a commit writes changed and unchanged streams alike. Unchanged streams still read right after
+// the commit has put a new file in place of the one they read from, and a tree opened on bytes in
+// memory no longer needs them.
+TEST_F(CompoundFileTest, StreamsReadFromTheFileUntilTheyChange)
+{
+    const std::u16string path = folder.wide("backup.ole");
+    write_file(folder.path("backup.ole"), sample_bytes());
+    CComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, kOpenWrite, nullptr, 0, &root), S_OK);
+    std::vector<std::string> expected = dump(root);
+
+    struct Change {
+        const OLECHAR* stream;
+        ULONGLONG at;
+        std::string text;     // written at `at`
+        ULONGLONG size;       // the stream's size then (SetSize), 0 for unchanged
+    } changes[] = {
+        {u"Large", 70'000, "written into big sectors", 90'000},
+        {u"Mini4095", 4090, "into the mini stream, and past its end: the stream leaves it", 0},
+        {u"Contacts", 0, "<SettingsData/>", 15},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(platform::wide_to_utf8(change.stream));
+        CComPtr<IStream> stream, clone;
+        ASSERT_EQ(root->OpenStream(change.stream, nullptr, kOpenWrite, 0, &stream), S_OK);
+        std::vector<BYTE> bytes = read_stream_bytes(stream);
+        // A part of it, from the middle, through a clone.
+        ASSERT_EQ(stream->Clone(&clone), S_OK);
+        LARGE_INTEGER middle{};
+        middle.QuadPart = static_cast<LONGLONG>(bytes.size() / 2);
+        ASSERT_EQ(clone->Seek(middle, STREAM_SEEK_SET, nullptr), S_OK);
+        std::vector<BYTE> part(bytes.size() - bytes.size() / 2 + 10);
+        ULONG read = 0;
+        ASSERT_EQ(clone->Read(part.data(), static_cast<ULONG>(part.size()), &read), S_OK);
+        part.resize(read);
+        EXPECT_EQ(part, std::vector<BYTE>(bytes.begin() + middle.QuadPart, bytes.end()));
+
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(change.at);
+        ASSERT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+        ASSERT_EQ(stream->Write(change.text.data(), static_cast<ULONG>(change.text.size()), nullptr), S_OK);
+        bytes.resize(std::max<std::size_t>(bytes.size(), change.at + change.text.size()));
+        std::copy(change.text.begin(), change.text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(change.at));
+        if (change.size) {
+            ULARGE_INTEGER size{};
+            size.QuadPart = change.size;
+            ASSERT_EQ(stream->SetSize(size), S_OK);
+            bytes.resize(change.size);
+        }
+        EXPECT_EQ(read_stream_bytes(clone), bytes);
+        expected = replace_stream(expected, change.stream, bytes);
+    }
+    EXPECT_EQ(dump(root), expected);
+
+    // A copy of the tree, in memory, has every stream's bytes.
+    CComPtr<IStorage> copy;
+    ASSERT_EQ(StgCreateMemoryStorage(&copy), S_OK);
+    ASSERT_EQ(root->CopyTo(0, nullptr, nullptr, copy), S_OK);
+
+    for (DWORD flags : {DWORD{STGC_DEFAULT}, DWORD{STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE}}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(write_stream(root, u"Added", pattern(5000 + flags, 5)), S_OK);
+        expected = dump(root);
+        ASSERT_EQ(root->Commit(flags), S_OK);
+        EXPECT_EQ(dump(root), expected);  // read from the file the commit replaced
+        CComPtr<IStorage> reader;
+        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, kOpenRead, nullptr, 0, &reader), S_OK);
+        EXPECT_EQ(dump(reader), expected);
+    }
+    EXPECT_EQ(folder.files(), std::vector<std::filesystem::path>{"backup.ole"});
+
+    // Opened on bytes in memory, the tree keeps its own copy of them.
+    std::vector<BYTE> bytes = file_bytes(folder.path("backup.ole"));
+    CComPtr<IStorage> fromBytes;
+    ASSERT_EQ(platform::open_storage_on_bytes(bytes, kOpenRead, &fromBytes), S_OK);
+    std::fill(bytes.begin(), bytes.end(), BYTE{0});
+    EXPECT_EQ(dump(fromBytes), expected);
+    CComPtr<IStorage> copied;
+    ASSERT_EQ(copy->OpenStorage(u"FileBackup", nullptr, kOpenRead, nullptr, 0, &copied), S_OK);
+    CComPtr<IStorage> original;
+    ASSERT_EQ(fromBytes->OpenStorage(u"FileBackup", nullptr, kOpenRead, nullptr, 0, &original), S_OK);
+    EXPECT_EQ(dump(copied), dump(original));
 }
 
 TEST_F(CompoundFileTest, OpeningReportsWhatIsWrongWithThePath)

@@ -1,5 +1,6 @@
 // Compound files: the tree read from and written to OLE2 compound files with libgsf, and the files on disk.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,10 +92,60 @@ DateTimePtr datetime_from(const FILETIME& t)
     return DateTimePtr(g_date_time_add(whole.get(), rest / 10));
 }
 
+// The bytes of the compound file a tree was read from, which the streams it has not changed read from:
+// the file mapped into memory (not read whole: only what is read comes in), or a copy of the bytes it
+// was opened on. A file that another program cuts short while it is open breaks the share modes
+// compound files rely on; our own commits write a new file and rename it over the old one, whose bytes
+// stay as they were.
+class Source {
+public:
+    explicit Source(std::span<const BYTE> bytes) : copy_(bytes.begin(), bytes.end()), bytes_(copy_) {}
+    Source(void* mapped, std::size_t size) : mapped_(mapped), bytes_(static_cast<const BYTE*>(mapped), size) {}
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+    ~Source()
+    {
+        if (mapped_) ::munmap(mapped_, bytes_.size());
+    }
+    std::span<const BYTE> bytes() const { return bytes_; }
+
+private:
+    std::vector<BYTE> copy_;
+    void* mapped_ = nullptr;
+    std::span<const BYTE> bytes_;
+};
+
+// A stream as libgsf reads it from its source, which it keeps.
+class StoredStream final : public StoredContent {
+public:
+    StoredStream(std::shared_ptr<const Source> source, GPtr<GsfInput> input)
+        : source_(std::move(source)), input_(std::move(input))
+    {
+    }
+    void read(ULONGLONG offset, void* into, std::size_t count) override
+    {
+        if (gsf_input_seek(input_.get(), static_cast<gsf_off_t>(offset), G_SEEK_SET) ||
+            !gsf_input_read(input_.get(), count, static_cast<guint8*>(into)))
+            std::memset(into, 0, count);  // not reached: the opening read it through
+    }
+    // The whole stream, as libgsf hands out its own bytes (for a stream in consecutive sectors, those
+    // of the source).
+    const guint8* whole()
+    {
+        if (gsf_input_seek(input_.get(), 0, G_SEEK_SET)) return nullptr;
+        return gsf_input_read(input_.get(), static_cast<std::size_t>(gsf_input_size(input_.get())), nullptr);
+    }
+
+private:
+    const std::shared_ptr<const Source> source_;  // declared first: outlives the input
+    GPtr<GsfInput> input_;
+};
+
 // Reads the children of one storage. budget: the bytes the streams may still hold in all. A sound file
 // keeps each stream in sectors of its own, so together they never exceed the file; a damaged one that
 // points many entries at the same sectors is refused before it can ask for unbounded memory.
-HRESULT read_children(GsfInfile* dir, StorageNode& node, gsf_off_t& budget, int depth)
+HRESULT read_children(GsfInfile* dir, const std::shared_ptr<const Source>& source, StorageNode& node, gsf_off_t& budget,
+                      int depth)
 {
     if (depth > kMaxDepth) return STG_E_DOCFILECORRUPT;
     const int count = gsf_infile_num_children(dir);
@@ -103,8 +154,8 @@ HRESULT read_children(GsfInfile* dir, StorageNode& node, gsf_off_t& budget, int 
         if (!child || !gsf_input_name(child.get())) return STG_E_DOCFILECORRUPT;
         std::u16string name = utf8_to_wide(gsf_input_name(child.get()));
         if (!is_valid_name(name)) return STG_E_DOCFILECORRUPT;
-        std::u16string key = name_key(name);
-        if (node.children.count(key)) return STG_E_DOCFILECORRUPT;
+        const auto [slot, added] = node.children.try_emplace(name_key(name));  // filled below
+        if (!added) return STG_E_DOCFILECORRUPT;
 
         std::shared_ptr<Element> element;
         GsfInput* input = child.get();
@@ -113,7 +164,7 @@ HRESULT read_children(GsfInfile* dir, StorageNode& node, gsf_off_t& budget, int 
             guint8 clsid[16];
             if (GSF_IS_INFILE_MSOLE(input) && gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(input), clsid))
                 storage->clsid = guid_from_bytes(clsid);
-            if (HRESULT hr = read_children(GSF_INFILE(input), *storage, budget, depth + 1); FAILED(hr)) return hr;
+            if (HRESULT hr = read_children(GSF_INFILE(input), source, *storage, budget, depth + 1); FAILED(hr)) return hr;
             element = std::move(storage);
         } else {
             auto stream = std::make_shared<StreamNode>(std::move(name));
@@ -121,16 +172,16 @@ HRESULT read_children(GsfInfile* dir, StorageNode& node, gsf_off_t& budget, int 
             if (size < 0 || size > budget || static_cast<ULONGLONG>(size) > kMaxStreamSize) return STG_E_DOCFILECORRUPT;
             budget -= size;
             if (size > 0) {
-                // Without a buffer of ours libgsf hands out its own bytes (for a stream in
-                // consecutive sectors, those of the file in memory), copied once from there.
-                const guint8* data = gsf_input_read(input, static_cast<std::size_t>(size), nullptr);
-                if (!data) return STG_E_DOCFILECORRUPT;
-                stream->bytes.assign(data, data + size);
+                // Read through once now, so that a damaged file is refused when opened: without a buffer
+                // of ours libgsf copies nothing for a stream in consecutive sectors.
+                if (!gsf_input_read(input, static_cast<std::size_t>(size), nullptr)) return STG_E_DOCFILECORRUPT;
+                stream->stored = std::make_unique<StoredStream>(source, std::move(child));
+                stream->storedSize = static_cast<ULONGLONG>(size);
             }
             element = std::move(stream);
         }
         if (GDateTime* modified = gsf_input_get_modtime(input)) element->mtime = filetime_from(modified);
-        node.children.emplace(std::move(key), std::move(element));
+        slot->second = std::move(element);
     }
     return S_OK;
 }
@@ -157,8 +208,11 @@ HRESULT write_children(GsfOutfile* dir, const StorageNode& node)
             gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(output.get()), clsid);
             hr = write_children(GSF_OUTFILE(output.get()), storage);
         } else {
-            const auto& bytes = static_cast<const StreamNode&>(*child).bytes;
-            if (!bytes.empty() && !gsf_output_write(output.get(), bytes.size(), bytes.data())) hr = STG_E_CANTSAVE;
+            const auto& stream = static_cast<const StreamNode&>(*child);
+            const auto size = static_cast<std::size_t>(stream.size());
+            // Stored content goes from libgsf's reading to its writing without a copy of ours.
+            const BYTE* data = stream.stored ? static_cast<StoredStream&>(*stream.stored).whole() : stream.bytes.data();
+            if (size > 0 && (!data || !gsf_output_write(output.get(), size, data))) hr = STG_E_CANTSAVE;
         }
         const bool closed = gsf_output_close(output.get());
         if (FAILED(hr)) return hr;
@@ -223,6 +277,28 @@ HRESULT write_compound_file(const StorageNode& root, int fd)
     return hr;
 }
 
+HRESULT write_all(int fd, std::span<const BYTE> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return from_errno(errno, STG_E_WRITEFAULT);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return S_OK;
+}
+
+// What a new compound file holds, made by libgsf once: the bytes of a tree with nothing in it.
+HRESULT write_empty_compound_file(int fd)
+{
+    static const std::vector<BYTE> empty = [] {
+        std::vector<BYTE> bytes;
+        if (FAILED(save_compound_file(StorageNode(std::u16string()), bytes))) bytes.clear();
+        return bytes;
+    }();
+    return empty.empty() ? STG_E_INSUFFICIENTMEMORY : write_all(fd, empty);
+}
+
 struct FileDescriptor {
     int fd = -1;
     ~FileDescriptor()
@@ -231,26 +307,20 @@ struct FileDescriptor {
     }
 };
 
-HRESULT read_whole_file(const std::string& path, std::vector<BYTE>& bytes)
+// The file mapped into memory as the source of its tree. A file too short for a compound file's
+// signature is no compound file (and an empty one cannot be mapped).
+HRESULT map_file(const std::string& path, std::shared_ptr<const Source>& source)
 {
     FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return from_errno(errno, STG_E_READFAULT);
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return from_errno(errno, STG_E_READFAULT);
     if (!S_ISREG(info.st_mode)) return STG_E_ACCESSDENIED;
-    // Read straight into `bytes`, grown by the file's size and more while the file goes on.
-    constexpr std::size_t kStep = 64 * 1024;
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(got + kStep);
-        const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return from_errno(errno, STG_E_READFAULT);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size < sizeof kSignature) return STG_E_INVALIDHEADER;
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    if (mapped == MAP_FAILED) return from_errno(errno, STG_E_READFAULT);
+    source = std::make_shared<const Source>(mapped, size);
     return S_OK;
 }
 
@@ -258,8 +328,9 @@ HRESULT read_whole_file(const std::string& path, std::vector<BYTE>& bytes)
 using ContentWriter = std::function<HRESULT(int fd)>;
 
 // Writes a new file beside the old one and renames it over the old: a failure at any point leaves the
-// old file as it was, and no reader ever sees half a file.
-HRESULT write_file_atomically(const std::string& path, const ContentWriter& write_contents)
+// old file as it was, and no reader ever sees half a file. A durable write is synced to the disk
+// before the rename, so that not even a crash of the machine leaves less than the old file or the new.
+HRESULT write_file_atomically(const std::string& path, const ContentWriter& write_contents, bool durable)
 {
     std::string target = path;
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {  // through a symbolic link to its file
@@ -281,7 +352,7 @@ HRESULT write_file_atomically(const std::string& path, const ContentWriter& writ
     if (existed) (void)::fchmod(file.fd, old.st_mode & 07777);
 
     HRESULT hr = write_contents(file.fd);
-    if (SUCCEEDED(hr) && ::fsync(file.fd) != 0) hr = from_errno(errno, STG_E_WRITEFAULT);
+    if (SUCCEEDED(hr) && durable && ::fsync(file.fd) != 0) hr = from_errno(errno, STG_E_WRITEFAULT);
     const int fd = std::exchange(file.fd, -1);
     if (::close(fd) != 0 && SUCCEEDED(hr)) hr = from_errno(errno, STG_E_WRITEFAULT);
     if (SUCCEEDED(hr) && ::rename(temporary.c_str(), target.c_str()) != 0) hr = from_errno(errno, STG_E_WRITEFAULT);
@@ -323,10 +394,10 @@ HRESULT open_root(std::shared_ptr<Document> doc, DWORD mode, IStorage** ppstg)
     return S_OK;
 }
 
-}  // namespace
-
-HRESULT load_compound_file(std::span<const BYTE> bytes, std::shared_ptr<StorageNode>& root)
+// The tree of the compound file in source; its streams keep reading from there until they change.
+HRESULT load_compound_file(const std::shared_ptr<const Source>& source, std::shared_ptr<StorageNode>& root)
 {
+    const std::span<const BYTE> bytes = source->bytes();
     if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
         return STG_E_INVALIDHEADER;
     init_gsf();
@@ -342,10 +413,12 @@ HRESULT load_compound_file(std::span<const BYTE> bytes, std::shared_ptr<StorageN
     if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), clsid)) tree->clsid = guid_from_bytes(clsid);
     if (GDateTime* modified = gsf_input_get_modtime(GSF_INPUT(ole.get()))) tree->mtime = filetime_from(modified);
     gsf_off_t budget = static_cast<gsf_off_t>(bytes.size());
-    if (HRESULT hr = read_children(ole.get(), *tree, budget, 0); FAILED(hr)) return hr;
+    if (HRESULT hr = read_children(ole.get(), source, *tree, budget, 0); FAILED(hr)) return hr;
     root = std::move(tree);
     return S_OK;
 }
+
+}  // namespace
 
 HRESULT save_compound_file(const StorageNode& root, std::vector<BYTE>& bytes)
 {
@@ -358,12 +431,12 @@ HRESULT save_compound_file(const StorageNode& root, std::vector<BYTE>& bytes)
     return S_OK;
 }
 
-HRESULT Document::commit()
+HRESULT Document::commit(bool durable)
 {
     if (path.empty() || !dirty) return S_OK;
     try {
-        if (HRESULT hr = write_file_atomically(path, [&](int fd) { return write_compound_file(*root, fd); }); FAILED(hr))
-            return hr;
+        const ContentWriter write_tree = [&](int fd) { return write_compound_file(*root, fd); };
+        if (HRESULT hr = write_file_atomically(path, write_tree, durable); FAILED(hr)) return hr;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
@@ -375,10 +448,10 @@ HRESULT Document::revert()
 {
     if (!transacted || path.empty()) return S_OK;  // direct mode holds nothing back
     try {
-        std::vector<BYTE> bytes;
+        std::shared_ptr<const Source> source;
         std::shared_ptr<StorageNode> committed;
-        if (HRESULT hr = read_whole_file(path, bytes); FAILED(hr)) return hr;
-        if (HRESULT hr = load_compound_file(bytes, committed); FAILED(hr)) return hr;
+        if (HRESULT hr = map_file(path, source); FAILED(hr)) return hr;
+        if (HRESULT hr = load_compound_file(source, committed); FAILED(hr)) return hr;
         // The root object keeps its node; what lies below it is replaced, and whatever was open there
         // is reverted.
         for (auto& [key, child] : root->children) revert_all(*child);
@@ -402,7 +475,7 @@ void Document::close(bool writable) noexcept
             // Direct mode writes through on the real platform, so what was written must not be lost
             // when the caller releases without Commit. Release cannot report a failure; the file is
             // replaced whole or not at all.
-            (void)commit();
+            (void)commit(true);
     }
     if (root) revert_all(*root);
 }
@@ -424,12 +497,13 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved,
         doc->root = std::make_shared<StorageNode>(std::u16string());
         doc->transacted = grfMode & STGM_TRANSACTED;
         doc->deleteOnRelease = grfMode & STGM_DELETEONRELEASE;
-        const ContentWriter write_empty = [&](int fd) { return write_compound_file(*doc->root, fd); };
+        const ContentWriter write_empty = write_empty_compound_file;
         if (pwcsName) {
             doc->path = platform::wide_to_utf8(pwcsName);
             struct stat info {};
             if (!(grfMode & STGM_CREATE) && ::stat(doc->path.c_str(), &info) == 0) return STG_E_FILEALREADYEXISTS;
-            if (HRESULT hr = write_file_atomically(doc->path, write_empty); FAILED(hr)) return hr;
+            // Not synced: until a commit there is nothing in it to lose.
+            if (HRESULT hr = write_file_atomically(doc->path, write_empty, false); FAILED(hr)) return hr;
         } else if (HRESULT hr = write_temporary_file(write_empty, doc->path); FAILED(hr)) {
             return hr;
         }
@@ -453,9 +527,9 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
         auto doc = std::make_shared<Document>();
         doc->path = platform::wide_to_utf8(pwcsName);
         doc->transacted = grfMode & STGM_TRANSACTED;
-        std::vector<BYTE> bytes;
-        if (HRESULT hr = read_whole_file(doc->path, bytes); FAILED(hr)) return hr;
-        if (HRESULT hr = load_compound_file(bytes, doc->root); FAILED(hr)) return hr;
+        std::shared_ptr<const Source> source;
+        if (HRESULT hr = map_file(doc->path, source); FAILED(hr)) return hr;
+        if (HRESULT hr = load_compound_file(source, doc->root); FAILED(hr)) return hr;
         doc->root->name = pwcsName;
         return open_root(std::move(doc), grfMode, ppstgOpen);
     } catch (const std::bad_alloc&) {
@@ -473,7 +547,8 @@ HRESULT platform::open_storage_on_bytes(std::span<const BYTE> bytes, DWORD grfMo
     if (HRESULT hr = check_root_mode(grfMode, false); FAILED(hr)) return hr;
     try {
         auto doc = std::make_shared<Document>();
-        if (HRESULT hr = load_compound_file(bytes, doc->root); FAILED(hr)) return hr;
+        // The caller's bytes may go once this returns: the tree reads from a copy of them.
+        if (HRESULT hr = load_compound_file(std::make_shared<const Source>(bytes), doc->root); FAILED(hr)) return hr;
         return open_root(std::move(doc), grfMode, ppstg);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;

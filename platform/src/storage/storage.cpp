@@ -342,7 +342,7 @@ HRESULT Storage::Commit(DWORD grfCommitFlags)
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     // Direct mode: a child's changes are in the tree already; the root writes the tree to its file.
     if (!root_ || !can_write(mode_)) return S_OK;
-    return doc_->commit();
+    return doc_->commit(!(grfCommitFlags & STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE));
 }
 
 HRESULT Storage::Revert()

@@ -42,10 +42,28 @@ struct Element {
     bool reverted = false;
 };
 
+// A stream's content still in the compound file it was read from (compound_file.cpp), read from there
+// when asked, so that it goes from libgsf to the reader once. Reading cannot fail: the opening read every
+// stored stream through once, and the bytes behind it do not change.
+class StoredContent {
+public:
+    virtual ~StoredContent() = default;
+    // Reads count bytes at offset, all within the stream.
+    virtual void read(ULONGLONG offset, void* into, std::size_t count) = 0;
+};
+
 struct StreamNode final : Element {
     using Element::Element;
     DWORD type() const override { return STGTY_STREAM; }
-    std::vector<BYTE> bytes;
+    ULONGLONG size() const { return stored ? storedSize : bytes.size(); }
+    // Reads count bytes at offset, all within size().
+    void read(ULONGLONG offset, void* into, std::size_t count) const;
+    // Takes stored content into bytes, before its first change (may throw std::bad_alloc).
+    void own();
+
+    std::vector<BYTE> bytes;  // the content, unless it is still stored
+    std::unique_ptr<StoredContent> stored;
+    ULONGLONG storedSize = 0;
 };
 
 struct StorageNode final : Element {
@@ -77,8 +95,9 @@ struct Document {
     bool transacted = false;
     bool deleteOnRelease = false;
 
-    // The root's Commit and Revert, with the lock held (compound_file.cpp).
-    HRESULT commit();
+    // The root's Commit and Revert, with the lock held (compound_file.cpp). A durable commit is on the
+    // disk when it returns; any other may still be in the disk cache.
+    HRESULT commit(bool durable);
     HRESULT revert();
     // The root's final Release, with the lock held.
     void close(bool writable) noexcept;
@@ -190,7 +209,6 @@ private:
 };
 
 // Compound files through libgsf (compound_file.cpp).
-HRESULT load_compound_file(std::span<const BYTE> bytes, std::shared_ptr<StorageNode>& root);
 HRESULT save_compound_file(const StorageNode& root, std::vector<BYTE>& bytes);
 
 }  // namespace platform::storage

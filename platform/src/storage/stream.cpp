@@ -33,10 +33,10 @@ HRESULT Stream::Read(void* pv, ULONG cb, ULONG* pcbRead)
     std::lock_guard lock(doc_->mutex);
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     if (!can_read(mode_)) return STG_E_ACCESSDENIED;
-    const auto& bytes = node_->bytes;
+    const ULONGLONG size = node_->size();
     // Reading at or past the end reads nothing and succeeds, as compound-file streams do.
-    ULONG n = position_ < bytes.size() ? static_cast<ULONG>(std::min<ULONGLONG>(cb, bytes.size() - position_)) : 0;
-    if (n) std::memcpy(pv, bytes.data() + position_, n);
+    ULONG n = position_ < size ? static_cast<ULONG>(std::min<ULONGLONG>(cb, size - position_)) : 0;
+    node_->read(position_, pv, n);
     position_ += n;
     if (pcbRead) *pcbRead = n;
     return S_OK;
@@ -59,6 +59,7 @@ HRESULT Stream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     // What lies within the stream is overwritten and the rest appended, so no byte is
     // zeroed only to be overwritten.
     try {
+        node_->own();
         if (position_ > bytes.size()) bytes.resize(position_);  // a gap after the old end is zeros
         const std::size_t within = static_cast<std::size_t>(std::min<ULONGLONG>(cb, bytes.size() - position_));
         bytes.insert(bytes.end(), data + within, data + cb);
@@ -81,7 +82,7 @@ HRESULT Stream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* pli
     switch (dwOrigin) {
     case STREAM_SEEK_SET: base = 0; break;
     case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(position_); break;
-    case STREAM_SEEK_END: base = static_cast<LONGLONG>(node_->bytes.size()); break;
+    case STREAM_SEEK_END: base = static_cast<LONGLONG>(node_->size()); break;
     default: return STG_E_INVALIDFUNCTION;
     }
     LONGLONG target = 0;
@@ -98,10 +99,10 @@ HRESULT Stream::SetSize(ULARGE_INTEGER libNewSize)
     if (HRESULT hr = usable(); FAILED(hr)) return hr;
     if (!can_write(mode_)) return STG_E_ACCESSDENIED;
     if (libNewSize.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
-    auto& bytes = node_->bytes;
-    if (libNewSize.QuadPart == bytes.size()) return S_OK;
+    if (libNewSize.QuadPart == node_->size()) return S_OK;
     try {
-        bytes.resize(libNewSize.QuadPart);
+        node_->own();
+        node_->bytes.resize(libNewSize.QuadPart);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
@@ -121,7 +122,7 @@ HRESULT Stream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead
         std::lock_guard lock(doc_->mutex);
         if (HRESULT hr = usable(); FAILED(hr)) return hr;
         if (!can_read(mode_)) return STG_E_ACCESSDENIED;
-        const ULONGLONG size = node_->bytes.size();
+        const ULONGLONG size = node_->size();
         remaining = position_ < size ? std::min(cb.QuadPart, size - position_) : 0;
         // Into a clone of this stream the whole range is read first, so the copy does not read what
         // it has just written where the two ranges overlap.

@@ -48,6 +48,24 @@ HRESULT check_name(const OLECHAR* name)
     return is_valid_name(std::u16string_view(name, length)) ? S_OK : STG_E_INVALIDNAME;
 }
 
+void StreamNode::read(ULONGLONG offset, void* into, std::size_t count) const
+{
+    if (count == 0) return;
+    if (stored)
+        stored->read(offset, into, count);
+    else
+        std::memcpy(into, bytes.data() + offset, count);
+}
+
+void StreamNode::own()
+{
+    if (!stored) return;
+    std::vector<BYTE> content(storedSize);
+    read(0, content.data(), content.size());
+    bytes = std::move(content);
+    stored.reset();
+}
+
 std::shared_ptr<Element> StorageNode::find(std::u16string_view name) const
 {
     auto it = children.find(name_key(name));
@@ -71,7 +89,8 @@ std::shared_ptr<Element> deep_copy(const Element& element)
     if (auto* stream = dynamic_cast<const StreamNode*>(&element)) {
         auto copy = std::make_shared<StreamNode>(stream->name);
         copy_common(*copy);
-        copy->bytes = stream->bytes;
+        copy->bytes.resize(stream->size());
+        stream->read(0, copy->bytes.data(), copy->bytes.size());
         return copy;
     }
     auto& storage = dynamic_cast<const StorageNode&>(element);
@@ -102,7 +121,7 @@ HRESULT fill_stat(const Element& element, DWORD mode, DWORD statFlag, STATSTG& s
     stat.atime = element.atime;
     stat.grfMode = mode;
     if (auto* stream = dynamic_cast<const StreamNode*>(&element)) {
-        stat.cbSize.QuadPart = stream->bytes.size();
+        stat.cbSize.QuadPart = stream->size();
     } else {
         auto& storage = dynamic_cast<const StorageNode&>(element);
         stat.clsid = storage.clsid;
