@@ -8,6 +8,7 @@
 #include "phone/servers/file.h"
 #include "platform/handles.h"
 #include "support/error_info.h"
+#include "t9_userprofiles/item_support.h"
 
 namespace {
 
@@ -315,6 +316,24 @@ TEST_F(FileBackup, AnAbortKeepsTheReturnValuesAndEndsTheWalkAfterAFile)
         files += entry->folder ? 0 : 1;
     EXPECT_EQ(files, 1u);
     ResetEvent(abortEvent);
+}
+
+TEST_F(FileBackup, ProgressGoesAFiftiethOfTheRestPerFileWithTheRowAndItsNumber)
+{
+    UseConfiguration(ConfigurationOf(Row("File2Files", file_items::Item("C:\\Data\\Sounds\\", {"Subdirs"}))));
+    auto storage = MemoryStorage();
+    const auto progressOf = [&](auto call) {
+        auto item = Item("File2Files");
+        ProgressRecorder progress(item);
+        EXPECT_EQ(call(item), S_OK) << TakeErrorDescription();
+        for (const Progress& event : progress.events)
+            EXPECT_EQ(event, (Progress{"File2Files", 1, event.value}));
+        return progress.Values();
+    };
+    // Four files: 2 + 98/50 = 3.96 is reported as 3, and so on.
+    EXPECT_EQ(progressOf([&](auto item) { return Backup(item, storage, "File2Files"); }), (std::vector<LONG>{1, 2, 3, 5, 7, 9, 100}));
+    ConnectPhone(phone::MakeBlankProfile());
+    EXPECT_EQ(progressOf([&](auto item) { return Restore(item, storage, "File2Files"); }), (std::vector<LONG>{1, 2, 4, 6, 8, 100}));
 }
 
 TEST_F(FileBackup, RowsConfigurationAndAnEmptyBackup)

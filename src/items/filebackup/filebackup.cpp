@@ -1,6 +1,8 @@
 #include "items/filebackup/filebackup.h"
 
 #include <cstdio>
+#include <memory>
+#include <span>
 
 #include "framework/hostservice.h"
 #include "framework/leadinginteger.h"
@@ -171,6 +173,15 @@ HRESULT Call::CompareChecksum(WORD checksum, const std::u16string& path, bool& m
     return S_OK;
 }
 
+std::span<BYTE> Call::Room(std::size_t size)
+{
+    if (size > m_roomSize) {
+        m_room = std::make_unique_for_overwrite<BYTE[]>(size);
+        m_roomSize = size;
+    }
+    return {m_room.get(), size};
+}
+
 // --- backup ---
 
 HRESULT Call::Backup(const CStringW& streamName)
@@ -329,44 +340,56 @@ HRESULT Call::BackupFile(IPhoneFileEntry* entry, const std::u16string& folder, c
         return hr;
 
     CComPtr<IPhoneFileData> data;
-    LONG size = 0;
-    std::vector<BYTE> bytes;
-    if (FAILED(m_fileSystem->ReadFile(CComBSTR(path), &data)) || !data || FAILED(data->GetSize(&size)) || size < 0)
-        return Report(FileNotRead, Narrow(path));
-    bytes.resize(static_cast<std::size_t>(size));
-    LONG count = size;
-    if (FAILED(data->GetContents(bytes.data(), &count)) || count < 0 || count > size)
-        return Report(FileNotRead, Narrow(path));
-    bytes.resize(static_cast<std::size_t>(count));
+    std::span<const BYTE> bytes;
+    if (HRESULT hr = ReadFileBytes(path, data, bytes); FAILED(hr))
+        return hr;
     if (m_fileSystemType == PHONE_FILE_SYSTEM_FMAN) {
         if (HRESULT hr = ReadFileTimeFromFileData(data, element); FAILED(hr))
             return hr;
         if (HRESULT hr = ReadFileHeaderFromFileData(data, element); FAILED(hr))
             return hr;
     }
-
-    char streamName[64 + 16];
-    std::snprintf(streamName, sizeof streamName, "%.64sFile%ld", m_rowName.c_str(), static_cast<long>(m_kept.fileCounter));
-    CComPtr<IStream> stream;
-    ThrowIfFailed(m_storage->CreateStream(CComBSTR(platform::to_wide(streamName)), kWholeDocumentWriteMode, 0, 0, &stream));
     WORD checksum = 0;
-    if (!bytes.empty()) {
-        ULONG written = 0;
-        if (FAILED(NotNull(stream.p)->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) || written != bytes.size())
-            return Report(FileNotRead, Narrow(path));
-        if (Crc16(bytes.data(), static_cast<LONG>(bytes.size()), &checksum) != 0)
-            return Report(ChecksumRefused, Narrow(path));
-        bool match = false;
-        ThrowIfFailed(CompareChecksum(checksum, path, match));
-        if (!match)
-            return Report(ChecksumMismatch, Narrow(path));
-    }
+    if (HRESULT hr = WriteSubStream(path, bytes, checksum); FAILED(hr))
+        return hr;
     if (FAILED(SetAttribute(element, u"Checksum", Number(checksum))))
         return Report(DocumentNode);
     if (folderElement && FAILED(m_xml.AppendChild(folderElement, element)))
         return Report(DocumentNode);
     AdvanceProgress();
     return Aborted() ? S_FALSE : S_OK;
+}
+
+HRESULT Call::ReadFileBytes(const std::u16string& path, CComPtr<IPhoneFileData>& data, std::span<const BYTE>& bytes)
+{
+    LONG size = 0;
+    if (FAILED(m_fileSystem->ReadFile(CComBSTR(path), &data)) || !data || FAILED(data->GetSize(&size)) || size < 0)
+        return Report(FileNotRead, Narrow(path));
+    const std::span<BYTE> room = Room(static_cast<std::size_t>(size));
+    LONG count = size;
+    if (FAILED(data->GetContents(room.data(), &count)) || count < 0 || count > size)
+        return Report(FileNotRead, Narrow(path));
+    bytes = room.first(static_cast<std::size_t>(count));
+    return S_OK;
+}
+
+HRESULT Call::WriteSubStream(const std::u16string& path, std::span<const BYTE> bytes, WORD& checksum)
+{
+    char streamName[64 + 16];
+    std::snprintf(streamName, sizeof streamName, "%.64sFile%ld", m_rowName.c_str(), static_cast<long>(m_kept.fileCounter));
+    CComPtr<IStream> stream;
+    ThrowIfFailed(m_storage->CreateStream(CComBSTR(platform::to_wide(streamName)), kWholeDocumentWriteMode, 0, 0, &stream));
+    checksum = 0;
+    if (bytes.empty())
+        return S_OK;
+    ULONG written = 0;
+    if (FAILED(NotNull(stream.p)->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) || written != bytes.size())
+        return Report(FileNotRead, Narrow(path));
+    if (Crc16(bytes.data(), static_cast<LONG>(bytes.size()), &checksum) != 0)
+        return Report(ChecksumRefused, Narrow(path));
+    bool match = false;
+    ThrowIfFailed(CompareChecksum(checksum, path, match));
+    return match ? S_OK : Report(ChecksumMismatch, Narrow(path));
 }
 
 HRESULT Call::AddFlagAttribute(const char16_t* name, LONG flag, IXMLDOMElement* element)

@@ -3,6 +3,8 @@
 // gone when it ends, so that the item holds only what outlives a call (CFileBackup::Kept).
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +59,9 @@ private:
     HRESULT GetVersionInfo(std::string& text);
     HRESULT GetDriveInfo();
     HRESULT CompareChecksum(WORD checksum, const std::u16string& path, bool& match);
+    // Room for `size` bytes of one file, kept from file to file: a file's bytes are copied
+    // into it, never zeroed first. What it held before is gone.
+    std::span<BYTE> Room(std::size_t size);
 
     // Backup.
     HRESULT CreateDocument();
@@ -65,6 +70,10 @@ private:
     HRESULT BackupFolder(const std::u16string& folder, const std::u16string& namePattern,
                          const std::u16string& extensionPattern, WORD mask);
     HRESULT BackupFile(IPhoneFileEntry* entry, const std::u16string& folder, const std::u16string& path);
+    // The file's data and its bytes, in Room; a failure is reported.
+    HRESULT ReadFileBytes(const std::u16string& path, CComPtr<IPhoneFileData>& data, std::span<const BYTE>& bytes);
+    // The file's next sub-stream with `bytes`, and their checksum, which the phone's must equal.
+    HRESULT WriteSubStream(const std::u16string& path, std::span<const BYTE> bytes, WORD& checksum);
     HRESULT FindNode(const std::u16string& nodePath, const std::u16string& path, IXMLDOMNode** node);
     HRESULT FindOrCreateNode(const std::u16string& nodePath, const std::u16string& path, IXMLDOMNode** node,
                              IPhoneFileEntry* known = nullptr);
@@ -97,8 +106,8 @@ private:
     HRESULT WriteItemAttributesToProduct(IXMLDOMNode* node, const std::u16string& path);
     // The report of an attribute that a part of the file data could not read.
     HRESULT Missing(const char16_t* method, HRESULT read);
-    // The bytes of the sub-stream `reference`; a failure is reported.
-    HRESULT ReadSubStream(const std::u16string& reference, const std::u16string& path, std::vector<BYTE>& bytes);
+    // The bytes of the sub-stream `reference`, in Room; a failure is reported.
+    HRESULT ReadSubStream(const std::u16string& reference, const std::u16string& path, std::span<const BYTE>& bytes);
 
     CFileBackup& m_item;
     CFileBackup::Kept& m_kept;
@@ -117,6 +126,8 @@ private:
     std::unordered_map<std::u16string, CComPtr<IXMLDOMNode>> m_elements;
     Confinement m_confinement;  // the configured folders, lower-cased
     bool m_checkBytes = false;  // the check reads every sub-stream too (restore)
+    std::unique_ptr<BYTE[]> m_room;
+    std::size_t m_roomSize = 0;
 };
 
 }  // namespace items::filebackup

@@ -205,7 +205,7 @@ HRESULT Call::CheckNode(IXMLDOMNode* node, bool folder, const std::u16string& pa
     if (!m_checkBytes)
         return S_OK;
 
-    std::vector<BYTE> bytes;
+    std::span<const BYTE> bytes;
     if (HRESULT hr = ReadSubStream(std::u16string(reference.view()), path, bytes); FAILED(hr))
         return hr;
     if (SUCCEEDED(m_xml.GetAttributeValue(node, CStringW(u"Size"), size)) && LeadingInteger(size.view()) != static_cast<long long>(bytes.size()))
@@ -219,7 +219,7 @@ HRESULT Call::CheckNode(IXMLDOMNode* node, bool folder, const std::u16string& pa
     return S_OK;
 }
 
-HRESULT Call::ReadSubStream(const std::u16string& reference, const std::u16string& path, std::vector<BYTE>& bytes)
+HRESULT Call::ReadSubStream(const std::u16string& reference, const std::u16string& path, std::span<const BYTE>& bytes)
 {
     CComPtr<IStream> stream;
     if (FAILED(m_storage->OpenStream(CComBSTR(reference), nullptr, kWholeDocumentReadMode, 0, &stream)) || !stream)
@@ -230,12 +230,13 @@ HRESULT Call::ReadSubStream(const std::u16string& reference, const std::u16strin
         return Report(SizeMismatch, Narrow(path), DWORD{0}, static_cast<DWORD>(stat.cbSize.QuadPart));
     LARGE_INTEGER start{};
     ThrowIfFailed(stream->Seek(start, STREAM_SEEK_SET, nullptr));
-    bytes.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    const std::span<BYTE> room = Room(static_cast<std::size_t>(stat.cbSize.QuadPart));
     ULONG read = 0;
-    if (!bytes.empty())
-        ThrowIfFailed(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read));
-    if (read != bytes.size())
-        return Report(SizeMismatch, Narrow(path), static_cast<DWORD>(bytes.size()), static_cast<DWORD>(read));
+    if (!room.empty())
+        ThrowIfFailed(stream->Read(room.data(), static_cast<ULONG>(room.size()), &read));
+    if (read != room.size())
+        return Report(SizeMismatch, Narrow(path), static_cast<DWORD>(room.size()), static_cast<DWORD>(read));
+    bytes = room;
     return S_OK;
 }
 
@@ -247,7 +248,7 @@ HRESULT Call::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& path)
     CStringW reference, checksum;
     if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Reference"), reference)))
         return Report(DocumentNode);
-    std::vector<BYTE> bytes;
+    std::span<const BYTE> bytes;
     if (HRESULT hr = ReadSubStream(std::u16string(reference.view()), path, bytes); FAILED(hr))
         return hr;
     if (FAILED(data->SetContents(bytes.data(), static_cast<LONG>(bytes.size()))))
