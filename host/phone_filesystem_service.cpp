@@ -13,6 +13,13 @@
 #include "platform/codepage.h"
 #include "platform/variant.h"
 
+// The host's own file data answers this beside IPhoneFileData, so that WriteFile takes its
+// bytes with one copy.
+struct IHostFileContents : IUnknown {
+    virtual const std::vector<BYTE>& Contents() const = 0;
+};
+KX_INTERFACE_ID(IHostFileContents, "5D0C0B57-3E55-4E0B-9F6E-2B7C1A8F4D21");
+
 namespace host {
 
 namespace {
@@ -170,19 +177,21 @@ private:
     }
 };
 
-class FileDataObject : public CComObjectRootEx<CComMultiThreadModel>, public IPhoneFileData {
+class FileDataObject : public CComObjectRootEx<CComMultiThreadModel>, public IPhoneFileData, public IHostFileContents {
 public:
     BEGIN_COM_MAP(FileDataObject)
         COM_INTERFACE_ENTRY(IPhoneFileData)
+        COM_INTERFACE_ENTRY(IHostFileContents)
     END_COM_MAP()
 
-    HRESULT GetSize(LONG* size) override { return Put(size, bytes.size()); }
+    HRESULT GetSize(LONG* size) override { return Put(size, Contents().size()); }
     HRESULT GetContents(BYTE* buffer, LONG* count) override
     {
         if (!count || (!buffer && *count > 0))
             return E_POINTER;
-        const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(std::max<LONG>(*count, 0)));
-        std::copy_n(bytes.begin(), n, buffer);
+        const std::vector<BYTE>& contents = Contents();
+        const std::size_t n = std::min(contents.size(), static_cast<std::size_t>(std::max<LONG>(*count, 0)));
+        std::copy_n(contents.begin(), n, buffer);
         *count = static_cast<LONG>(n);
         return S_OK;
     }
@@ -192,9 +201,11 @@ public:
             return E_INVALIDARG;
         return Guarded([&] {
             bytes.assign(data, data + count);
+            source = {};
             return S_OK;
         });
     }
+    const std::vector<BYTE>& Contents() const override { return source.file ? source.file->content : bytes; }
     HRESULT GetFileTime(IPhoneFileTime** out) override { return GetPart(time, out); }
     HRESULT CreateFileTime(IPhoneFileTime** out) override { return CreatePart<FileTimeObject>(out); }
     HRESULT SetFileTime(IPhoneFileTime* given) override
@@ -241,7 +252,14 @@ public:
         return result;
     }
 
-    std::vector<BYTE> bytes;
+    // The phone file that ReadFile read, whose bytes the data hands out as they are when asked:
+    // no copy of them is made. The store is held, so the entry lives as long as the data.
+    struct Source {
+        std::shared_ptr<FileStore> store;
+        const Entry* file = nullptr;
+    };
+    Source source;
+    std::vector<BYTE> bytes;  // without a file read: the data's own
     CComPtr<CComObject<FileTimeObject>> time;      // none: the data has no time
     CComPtr<CComObject<FileHeaderObject>> header;  // none: the data has no header
 
@@ -443,7 +461,7 @@ public:
             if (HRESULT hr = FindFile(platform::view(path), file); FAILED(hr))
                 return hr;
             auto object = NewObject<FileDataObject>();
-            object->bytes = file->content;
+            object->source = {store, file};
             object->time = TimeOf(file->modified);
             object->header = NewObject<FileHeaderObject>();  // valid or not, as the phone holds it
             object->header->header = file->header;
@@ -467,14 +485,9 @@ public:
             const std::u16string path = StorePath(platform::view(bstrPath));
             if (HRESULT hr = CheckWritable(path, false); FAILED(hr))
                 return hr;
-            LONG size = 0;
-            if (HRESULT hr = data->GetSize(&size); FAILED(hr))
+            std::vector<BYTE> bytes;
+            if (HRESULT hr = TakeContents(data, bytes); FAILED(hr))
                 return hr;
-            std::vector<BYTE> bytes(static_cast<std::size_t>(std::max<LONG>(size, 0)));
-            LONG count = size;
-            if (HRESULT hr = data->GetContents(bytes.data(), &count); FAILED(hr))
-                return hr;
-            bytes.resize(static_cast<std::size_t>(std::clamp<LONG>(count, 0, size)));
             CComPtr<IPhoneFileTime> time;
             CComPtr<IPhoneFileHeader> header;
             data->GetFileTime(&time);
@@ -549,6 +562,25 @@ public:
     std::shared_ptr<FileStore> store;
 
 private:
+    // The bytes of `data`: copied once from the host's own data, read through the interface
+    // from another's.
+    static HRESULT TakeContents(IPhoneFileData* data, std::vector<BYTE>& bytes)
+    {
+        if (const CComQIPtr<IHostFileContents> own(data); own) {
+            bytes = own->Contents();
+            return S_OK;
+        }
+        LONG size = 0;
+        if (HRESULT hr = data->GetSize(&size); FAILED(hr))
+            return hr;
+        bytes.resize(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+        LONG count = size;
+        if (HRESULT hr = data->GetContents(bytes.data(), &count); FAILED(hr))
+            return hr;
+        bytes.resize(static_cast<std::size_t>(std::clamp<LONG>(count, 0, size)));
+        return S_OK;
+    }
+
     HRESULT FindFile(std::u16string_view path, const Entry*& file) const
     {
         file = store->Find(StorePath(path));

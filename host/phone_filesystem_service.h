@@ -2,7 +2,9 @@
 // that the phone's file server answers from (phone::HostPort::Files), so that an identifier
 // the file server gives and a path this service takes name the same file. The service reads
 // and writes the store as a host does over the phone's test interface; its checksum is the
-// phone's own over the file's bytes. kxapi/phonefilesystem.h says what each method answers;
+// phone's own over the file's bytes. The data that ReadFile gives holds no copy of the file's
+// bytes: it hands them out from the store as they are when asked, and WriteFile copies the
+// bytes of the service's own data once. kxapi/phonefilesystem.h says what each method answers;
 // every failure comes with a readable description as error information.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "phone/servers/file.h"
 #include "platform/handles.h"
 #include "support/error_info.h"
+#include "t9_userprofiles/item_support.h"
 
 namespace {
 
@@ -247,26 +248,26 @@ TEST_F(TamperedBackup, APathThatClimbsOutOfTheConfiguredFoldersIsRefusedBeforeAn
     };
     for (const std::string& path : climbing) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(RestoreWith(ring, "RealName=\"" + path + "\""), FileBackupError::PathOutsideConfiguration);
+        EXPECT_EQ(RestoreWith(ring, "RealName=\"" + path + "\""), items::filebackup::PathOutsideConfiguration);
         EXPECT_NE(TakeErrorDescription().find("is no phone path below a folder that the configuration names"), std::string::npos);
     }
     // A folder climbing out, too; a folder on the way to the configured one is no climb.
     EXPECT_EQ(RestoreWith("RealName=\"C:\\Data\\Sounds\\Tones\"", "RealName=\"C:\\Data\\Sounds\\..\""),
-              FileBackupError::PathOutsideConfiguration);
-    EXPECT_EQ(RestoreWith("RealName=\"C:\\Data\\Sounds\\Tones\"", "RealName=\"C:\\Windows\""), FileBackupError::PathOutsideConfiguration);
+              items::filebackup::PathOutsideConfiguration);
+    EXPECT_EQ(RestoreWith("RealName=\"C:\\Data\\Sounds\\Tones\"", "RealName=\"C:\\Windows\""), items::filebackup::PathOutsideConfiguration);
 }
 
 TEST_F(TamperedBackup, EveryStoredSizeChecksumAndReferenceIsCheckedAgainstTheBytes)
 {
     const std::vector<Element> files = ElementsNamed(document, "file");
     ASSERT_EQ(files.size(), 5u);
-    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"File2Files\""), FileBackupError::BadReference);
-    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"FtdMode\""), FileBackupError::BadReference);
-    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"File2FilesFile9\""), FileBackupError::SubStreamMissing);
-    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", ""), FileBackupError::DocumentNode);
-    EXPECT_EQ(RestoreWith("Checksum=\"" + files[1]["Checksum"] + "\"", "Checksum=\"0\""), FileBackupError::ChecksumMismatch);
+    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"File2Files\""), items::filebackup::BadReference);
+    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"FtdMode\""), items::filebackup::BadReference);
+    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", "Reference=\"File2FilesFile9\""), items::filebackup::SubStreamMissing);
+    EXPECT_EQ(RestoreWith("Reference=\"File2FilesFile2\"", ""), items::filebackup::DocumentNode);
+    EXPECT_EQ(RestoreWith("Checksum=\"" + files[1]["Checksum"] + "\"", "Checksum=\"0\""), items::filebackup::ChecksumMismatch);
     EXPECT_EQ(RestoreWith("Checksum=\"" + files[1]["Checksum"] + "\"", ""), DocumentError::NotRead);
-    EXPECT_EQ(RestoreWith("Size=\"" + files[1]["Size"] + "\"", "Size=\"1\""), FileBackupError::SizeMismatch);
+    EXPECT_EQ(RestoreWith("Size=\"" + files[1]["Size"] + "\"", "Size=\"1\""), items::filebackup::SizeMismatch);
     EXPECT_EQ(RestoreWith(" Archive=\"False\" System=\"False\" Copyright=\"False\" Size=\"12288\"",
                           " System=\"False\" Copyright=\"False\" Size=\"12288\""),
               DocumentError::NotRead);
@@ -275,11 +276,11 @@ TEST_F(TamperedBackup, EveryStoredSizeChecksumAndReferenceIsCheckedAgainstTheByt
     std::string bytes = StreamText(storage, "File2FilesFile3").value();
     bytes[bytes.size() / 2] ^= 0x01;  // a changed byte
     WriteStream(storage, "File2FilesFile3", bytes);
-    EXPECT_EQ(RestoreUnchanged(), FileBackupError::ChecksumMismatch);
+    EXPECT_EQ(RestoreUnchanged(), items::filebackup::ChecksumMismatch);
     EXPECT_NE(TakeErrorDescription().find("alarm.amr"), std::string::npos);
 
     ASSERT_EQ(storage->DestroyElement(CComBSTR(u"File2FilesFile3")), S_OK);  // a missing sub-stream
-    EXPECT_EQ(RestoreUnchanged(), FileBackupError::SubStreamMissing);
+    EXPECT_EQ(RestoreUnchanged(), items::filebackup::SubStreamMissing);
 }
 
 TEST_F(FileBackup, ASecondBackupOnOneObjectStartsFromAnEmptyDocument)
@@ -317,6 +318,24 @@ TEST_F(FileBackup, AnAbortKeepsTheReturnValuesAndEndsTheWalkAfterAFile)
     ResetEvent(abortEvent);
 }
 
+TEST_F(FileBackup, ProgressGoesAFiftiethOfTheRestPerFileWithTheRowAndItsNumber)
+{
+    UseConfiguration(ConfigurationOf(Row("File2Files", file_items::Item("C:\\Data\\Sounds\\", {"Subdirs"}))));
+    auto storage = MemoryStorage();
+    const auto progressOf = [&](auto call) {
+        auto item = Item("File2Files");
+        ProgressRecorder progress(item);
+        EXPECT_EQ(call(item), S_OK) << TakeErrorDescription();
+        for (const Progress& event : progress.events)
+            EXPECT_EQ(event, (Progress{"File2Files", 1, event.value}));
+        return progress.Values();
+    };
+    // Four files: 2 + 98/50 = 3.96 is reported as 3, and so on.
+    EXPECT_EQ(progressOf([&](auto item) { return Backup(item, storage, "File2Files"); }), (std::vector<LONG>{1, 2, 3, 5, 7, 9, 100}));
+    ConnectPhone(phone::MakeBlankProfile());
+    EXPECT_EQ(progressOf([&](auto item) { return Restore(item, storage, "File2Files"); }), (std::vector<LONG>{1, 2, 4, 6, 8, 100}));
+}
+
 TEST_F(FileBackup, RowsConfigurationAndAnEmptyBackup)
 {
     auto storage = MemoryStorage();
@@ -324,7 +343,7 @@ TEST_F(FileBackup, RowsConfigurationAndAnEmptyBackup)
     EXPECT_EQ(Restore(CreateItem(CLSID_FileBackup, "fmanfiles", "1.0"), storage), DataItemError::NameVersionNotServed);
 
     UseConfiguration(ConfigurationOf(Row("VyrFiles", "<Item><ItemAttributes/></Item>")));
-    EXPECT_EQ(Backup(Item("VyrFiles"), storage), FileBackupError::ConfiguredItemUnreadable);
+    EXPECT_EQ(Backup(Item("VyrFiles"), storage), items::filebackup::ConfiguredItemUnreadable);
     EXPECT_EQ(ElementNames(storage), V{});
 
     UseConfiguration(ConfigurationOf(Row("VyrFiles", "")));

@@ -1,17 +1,21 @@
 #include "items/filebackup/filebackup.h"
 
 #include <cstdio>
+#include <memory>
+#include <span>
 
 #include "document/hostservice.h"
 #include "document/leadinginteger.h"
 #include "framework/pdcodec.h"
+#include "document/settingsdocument.h"
 #include "document/wholedocument.h"
+#include "items/filebackup/filebackup_call.h"
 #include "items/filebackup/filebackup_text.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
 
-using namespace filebackup;
+using items::filebackup::Call;
 
 namespace {
 
@@ -25,45 +29,52 @@ std::u16string Text(const CComBSTR& text) { return std::u16string(text.view()); 
 
 }  // namespace
 
+HRESULT CFileBackup::BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                                    LONG)
+{
+    CScopeTracer trace("CFileBackup::BackupDataItem", GetLog());
+    return Call(*this, m_kept, row, item, storage).Backup(streamName);
+}
+
+HRESULT CFileBackup::RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
+                                     LONG)
+{
+    CScopeTracer trace("CFileBackup::RestoreDataItem", GetLog());
+    return Call(*this, m_kept, row, item, storage).Restore(streamName);
+}
+
+namespace items::filebackup {
+
 // --- shared by backup and restore ---
 
-void CFileBackup::BeginCall(const Row& row, const CItemIdentity& item, IStorage* storage)
+Call::Call(CFileBackup& item, CFileBackup::Kept& kept, const CFileBackup::Row& row, const CItemIdentity& identity,
+           IStorage* storage)
+    : m_item(item), m_kept(kept), m_identity(identity), m_rowName(Narrow(identity.name.view())), m_fileSystemType(row.data),
+      m_storage(storage), m_progressTexts{CStringA(identity.name), LeadingInteger(identity.version.view())}, m_xml(item.GetLog())
 {
-    m_item = item;
-    m_storage = storage;
-    m_itemName = Narrow(item.name.view());
-    m_versionNumber = LeadingInteger(item.version.view());
-    m_fileSystemType = row.data;
 }
 
-void CFileBackup::FireProgress()
+void Call::ReportProgress(float value)
 {
-    Fire_Progress(CComBSTR(m_item.name.view()), m_versionNumber, static_cast<LONG>(m_progress));
+    m_progress = value;
+    m_progressTexts.Report(m_item, static_cast<LONG>(m_progress));
 }
 
-void CFileBackup::AdvanceProgress()
-{
-    m_progress = static_cast<float>(m_progress + (100.0 - m_progress) / 50.0);
-    FireProgress();
-}
+void Call::AdvanceProgress() { ReportProgress(static_cast<float>(m_progress + (100.0 - m_progress) / 50.0)); }
 
-HRESULT CFileBackup::GetConfiguration()
-{
-    m_configuration.Refresh(GetSubsystemAccess());
-    return S_OK;
-}
+void Call::GetConfiguration() { m_kept.configuration.Refresh(m_item.GetSubsystemAccess()); }
 
-CComPtr<IKxConfigurationNodeList> CFileBackup::SelectConfiguredItems()
+CComPtr<IKxConfigurationNodeList> Call::SelectConfiguredItems()
 {
-    IKxConfigurationOfProduct* product = m_configuration.Product();
+    IKxConfigurationOfProduct* product = m_kept.configuration.Product();
     CComPtr<IKxConfigurationNodeList> nodes;
     if (!product)
         return nullptr;
     std::u16string row;
-    for (char16_t unit : m_item.name.view())
+    for (char16_t unit : m_identity.name.view())
         if (unit != u' ')
             row.push_back(unit);
-    if (FAILED(GuardedCall(GetLog(), [&] {
+    if (FAILED(GuardedCall(Log(), [&] {
             ThrowIfFailed(product->SelectNodes(CComBSTR(ItemConfigurationPath(row, u"Items/Item")), &nodes));
             return S_OK;
         })))
@@ -71,31 +82,29 @@ CComPtr<IKxConfigurationNodeList> CFileBackup::SelectConfiguredItems()
     return nodes;
 }
 
-HRESULT CFileBackup::GetItemAttributeMask(const ConfiguredItem& item, WORD* mask)
+HRESULT Call::GetItemAttributeMask(const ConfiguredItem& item, WORD* mask)
 {
     if (!mask)
-        return ReportItemError(*this, FileBackupError::NoPlaceForResult);
+        return Report(NoPlaceForResult);
     *mask |= static_cast<WORD>((item.subdirs ? 0x0001 : 0) | (item.emptySubdirs ? 0x0002 : 0) | (item.hidden ? 0x0004 : 0) |
                                (item.system ? 0x0008 : 0));
     return S_OK;
 }
 
-bool CFileBackup::IsFolderPath(const std::string& itemName) { return !itemName.empty() && itemName.back() == '\\'; }
-
-HRESULT CFileBackup::ReadConfiguredItems()
+HRESULT Call::ReadConfiguredItems()
 {
     m_items.clear();
     const CComPtr<IKxConfigurationNodeList> nodes = SelectConfiguredItems();
     if (!nodes)
-        return ReportItemError(*this, E_FAIL);
+        return Report(E_FAIL);
     LONG count = 0;
     if (FAILED(nodes->GetCount(&count)))
-        return ReportItemError(*this, FileBackupError::ConfiguredItemUnreadable);
+        return Report(ConfiguredItemUnreadable);
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IKxConfiguration> node;
         CComBSTR name;
         if (FAILED(nodes->GetItem(i, &node)) || !node || FAILED(node->GetText(CComBSTR(u"ItemName"), &name)))
-            return ReportItemError(*this, FileBackupError::ConfiguredItemUnreadable);
+            return Report(ConfiguredItemUnreadable);
         ConfiguredItem item;
         item.itemName = Narrow(name.view());
         for (auto [key, flag] : {std::pair{u"ItemAttributes/Hidden", &ConfiguredItem::hidden}, {u"ItemAttributes/System", &ConfiguredItem::system},
@@ -104,7 +113,7 @@ HRESULT CFileBackup::ReadConfiguredItems()
             VARIANT_BOOL value = 0;
             const HRESULT read = node->GetBoolean(CComBSTR(key), &value);
             if (FAILED(read) && read != KX_E_CONFIGURATION_NODE_ABSENT)
-                return ReportItemError(*this, FileBackupError::ConfiguredItemUnreadable);
+                return Report(ConfiguredItemUnreadable);
             item.*flag = SUCCEEDED(read) && value != 0;
         }
         m_items.push_back(std::move(item));
@@ -112,24 +121,21 @@ HRESULT CFileBackup::ReadConfiguredItems()
     return S_OK;
 }
 
-HRESULT CFileBackup::GetFileSystem()
+HRESULT Call::GetFileSystem()
 {
-    return GuardedCall(GetLog(), [&] {
-        if (!m_service)
-            m_service = GetHostService<IPhoneFileSystemService>(GetSubsystemAccess(), SID_PhoneFileSystemService);
-        if (!m_fileSystem) {
-            ThrowIfFailed(m_service->GetFileSystem(&m_fileSystem));
-            NotNull(m_fileSystem.p);
-        }
+    return GuardedCall(Log(), [&] {
+        if (!m_kept.fileSystem)
+            m_kept.fileSystem = GetPhoneFileSystem(m_item.GetSubsystemAccess());
+        m_fileSystem = m_kept.fileSystem;
         return S_OK;
     });
 }
 
-HRESULT CFileBackup::GetVersionInfo(std::string& text)
+HRESULT Call::GetVersionInfo(std::string& text)
 {
-    CScopeTracer trace("CFileBackup::GetVersionInfo", GetLog());
-    return GuardedCall(GetLog(), [&] {
-        const CComPtr<IPhoneVersionService> service = GetPhoneVersionService(GetSubsystemAccess());
+    CScopeTracer trace("CFileBackup::GetVersionInfo", Log());
+    return GuardedCall(Log(), [&] {
+        const CComPtr<IPhoneVersionService> service = GetPhoneVersionService(m_item.GetSubsystemAccess());
         CComPtr<IPhoneVersionReader> reader;
         ThrowIfFailed(NotNull(service.p)->GetVersionReader(&reader));
         CComBSTR version;
@@ -139,9 +145,9 @@ HRESULT CFileBackup::GetVersionInfo(std::string& text)
     });
 }
 
-HRESULT CFileBackup::GetDriveInfo()
+HRESULT Call::GetDriveInfo()
 {
-    return GuardedCall(GetLog(), [&] {
+    return GuardedCall(Log(), [&] {
         CComPtr<IPhoneDriveCollection> drives;
         ThrowIfFailed(m_fileSystem->GetDrives(&drives));
         LONG count = 0;
@@ -158,79 +164,81 @@ HRESULT CFileBackup::GetDriveInfo()
     });
 }
 
-HRESULT CFileBackup::CompareChecksum(WORD checksum, const std::u16string& path, bool& match)
+HRESULT Call::CompareChecksum(WORD checksum, const std::u16string& path, bool& match)
 {
     LONG phone = 0;
     if (FAILED(m_fileSystem->GetChecksum(CComBSTR(path), &phone)))
-        return ReportItemError(*this, FileBackupError::ChecksumUnreadable, Narrow(path));
+        return Report(ChecksumUnreadable, Narrow(path));
     match = static_cast<DWORD>(phone) == checksum || phone == 0xFFFF;
     return S_OK;
 }
 
+std::span<BYTE> Call::Room(std::size_t size)
+{
+    if (size > m_roomSize) {
+        m_room = std::make_unique_for_overwrite<BYTE[]>(size);
+        m_roomSize = size;
+    }
+    return {m_room.get(), size};
+}
+
 // --- backup ---
 
-HRESULT CFileBackup::BackupDataItem(const Row& served, const CItemIdentity& item, IStorage* storage,
-                                    const CStringW& streamName, LONG)
+HRESULT Call::Backup(const CStringW& streamName)
 {
-    CScopeTracer trace("CFileBackup::BackupDataItem", GetLog());
-    const StorageHeld held{m_storage};
-    m_storage = storage;
-    m_progress = 0;
     GetConfiguration();
-    BeginCall(served, item, storage);
-    m_progress = 1;
-    FireProgress();
+    ReportProgress(1);
     if (FAILED(GetFileSystem()))
-        return ReportItemError(*this, FileBackupError::NoFileSystem);
+        return Report(NoFileSystem);
     std::string version;
     if (HRESULT hr = GetVersionInfo(version); FAILED(hr))
         return hr;
     if (FAILED(m_fileSystem->SetFileSystemType(m_fileSystemType)))
-        return ReportItemError(*this, FileBackupError::FileSystemTypeRefused);
+        return Report(FileSystemTypeRefused);
     if (HRESULT hr = GetDriveInfo(); FAILED(hr))
         return hr;
-
-    // A new document for every backup, whatever an earlier call left in the helper.
-    const CDocumentSteps steps(item, u"CFileBackup::BackupDataItem");
-    m_xml = CXmlHelper(GetLog());
-    m_root.Release();
-    m_elements.clear();
-    if (HRESULT hr = m_xml.CreateDocument(kSettingsDataRoot, kWholeDocumentDeclaration); FAILED(hr))
-        return steps.Report(DocumentError::NotCreated, hr);
-    if (HRESULT hr = m_xml.GetDocumentElement(&m_root); FAILED(hr) || !m_root)
-        return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
-    CComPtr<IXMLDOMElement> row;
-    if (HRESULT hr = m_xml.CreateElement(item.name, &row); FAILED(hr))
-        return steps.Report(DocumentError::NotWritten, hr);
-    if (HRESULT hr = m_xml.AppendChild(m_root, row); FAILED(hr))
-        return steps.Report(DocumentError::NotWritten, hr);
-    if (HRESULT hr = m_xml.SetAttribute(u"Version", item.version.GetString(), row); FAILED(hr))
-        return steps.Report(DocumentError::NotWritten, hr);
-    m_progress = 2;
-    FireProgress();
+    if (HRESULT hr = CreateDocument(); FAILED(hr))
+        return hr;
+    ReportProgress(2);
 
     if (HRESULT hr = BackupConfiguredItems(); FAILED(hr))
         return hr;
     // A document that its own restore would refuse is no backup.
-    m_checkBytes = false;
     if (HRESULT hr = RestoreDriveNodes(false); FAILED(hr))
         return hr;
 
-    const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
+    const CComPtr<IStream> stream = CreateDocumentStream(m_storage, streamName);
     if (HRESULT hr = m_xml.SaveToStream(stream); FAILED(hr))
-        return steps.Report(DocumentError::NotSaved, hr);
-    m_progress = 100;
-    FireProgress();
+        return CDocumentSteps(m_identity, u"CFileBackup::BackupDataItem").Report(DocumentError::NotSaved, hr);
+    ReportProgress(100);
     return S_OK;
 }
 
-HRESULT CFileBackup::BackupConfiguredItems()
+HRESULT Call::CreateDocument()
+{
+    const CDocumentSteps steps(m_identity, u"CFileBackup::BackupDataItem");
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = m_xml.EmptyDocument(&document); FAILED(hr))
+        return steps.Report(DocumentError::NotCreated, hr);
+    SettingsFrame frame;
+    if (HRESULT hr = AddSettingsFrame(document, platform::to_wide(kWholeDocumentDeclaration), m_identity, frame); FAILED(hr)) {
+        // Without its declaration or root there is no document; the row's element is written into one.
+        const bool created = frame.failed == SettingsFrameStep::CreateItem || frame.failed == SettingsFrameStep::AppendItem ||
+                             frame.failed == SettingsFrameStep::SetVersion;
+        return steps.Report(created ? DocumentError::NotWritten : DocumentError::NotCreated, hr);
+    }
+    m_xml.SetRoot(frame.root);
+    m_root = frame.root;
+    return S_OK;
+}
+
+HRESULT Call::BackupConfiguredItems()
 {
     if (HRESULT hr = ReadConfiguredItems(); FAILED(hr))
         return hr;
     for (const ConfiguredItem& item : m_items) {
         const HRESULT hr = BackupConfiguredItem(item);
-        if (IsAborted())
+        if (Aborted())
             return S_FALSE;
         if (FAILED(hr))
             return hr;
@@ -238,20 +246,20 @@ HRESULT CFileBackup::BackupConfiguredItems()
     return S_OK;
 }
 
-HRESULT CFileBackup::BackupConfiguredItem(const ConfiguredItem& item)
+HRESULT Call::BackupConfiguredItem(const ConfiguredItem& item)
 {
-    return GuardedCall(GetLog(), [&]() -> HRESULT {
+    return GuardedCall(Log(), [&]() -> HRESULT {
         const std::u16string path = DecodeCharacterReferences(platform::to_wide(item.itemName));
         WORD mask = 0;
         if (HRESULT hr = GetItemAttributeMask(item, &mask); FAILED(hr))
             return hr;
         const HRESULT hr = IsFolderPath(item.itemName) ? BackupFolder(path, u"*", u"*", mask)
-                                      : BackupFolder(GetPathFolder(path) + u"\\", GetPathTitle(path), GetPathExtension(path), mask);
+                                                       : BackupFolder(GetPathFolder(path) + u"\\", GetPathTitle(path), GetPathExtension(path), mask);
         return FAILED(hr) ? hr : S_OK;
     });
 }
 
-HRESULT CFileBackup::ListEntries(const std::u16string& path, HRESULT nothing, CComPtr<IPhoneFileEntryCollection>& entries, LONG& count)
+HRESULT Call::ListEntries(const std::u16string& path, HRESULT nothing, CComPtr<IPhoneFileEntryCollection>& entries, LONG& count)
 {
     entries.Release();
     count = 0;
@@ -263,14 +271,14 @@ HRESULT CFileBackup::ListEntries(const std::u16string& path, HRESULT nothing, CC
     if (hr == nothing)
         return S_FALSE;
     if (FAILED(hr) || !entries)
-        return ReportItemError(*this, FileBackupError::ListingFailed, Narrow(path));
+        return Report(ListingFailed, Narrow(path));
     if (FAILED(entries->GetCount(&count)))
-        return ReportItemError(*this, FileBackupError::EntryUnreadable);
+        return Report(EntryUnreadable);
     return S_OK;
 }
 
-HRESULT CFileBackup::BackupFolder(const std::u16string& folder, const std::u16string& namePattern,
-                                  const std::u16string& extensionPattern, WORD mask)
+HRESULT Call::BackupFolder(const std::u16string& folder, const std::u16string& namePattern,
+                          const std::u16string& extensionPattern, WORD mask)
 {
     CComPtr<IPhoneFileEntryCollection> entries;
     LONG count = 0;
@@ -283,7 +291,7 @@ HRESULT CFileBackup::BackupFolder(const std::u16string& folder, const std::u16st
         if (FAILED(entries->GetItem(i, &entry)) || !entry || FAILED(entry->GetName(&name)) || FAILED(entry->GetPath(&path)) ||
             FAILED(entry->GetExtraText(&extra)) || FAILED(entry->GetDirectory(&directory)) || FAILED(entry->GetHidden(&hidden)) ||
             FAILED(entry->GetSystem(&system)))
-            return ReportItemError(*this, FileBackupError::EntryUnreadable);
+            return Report(EntryUnreadable);
         if ((system == PHONE_FLAG_TRUE && !(mask & 0x0008)) || (hidden == PHONE_FLAG_TRUE && !(mask & 0x0004)))
             continue;
         const std::u16string entryPath = Text(path);
@@ -293,7 +301,7 @@ HRESULT CFileBackup::BackupFolder(const std::u16string& folder, const std::u16st
             if (namePattern == u"*" && extensionPattern == u"*" && (mask & 0x0002)) {
                 CComPtr<IXMLDOMNode> node;
                 if (HRESULT hr = FindOrCreateNode(Lower(BuildNodePath(entryPath, true)), entryPath, &node, entry); FAILED(hr))
-                    return ReportItemError(*this, hr);
+                    return Report(hr);
                 if (HRESULT hr = ReadItemAttributesFromProduct(entry, CComQIPtr<IXMLDOMElement>(node), entryPath); FAILED(hr))
                     return hr;
             }
@@ -310,82 +318,94 @@ HRESULT CFileBackup::BackupFolder(const std::u16string& folder, const std::u16st
     return S_OK;
 }
 
-HRESULT CFileBackup::BackupFile(IPhoneFileEntry* entry, const std::u16string& folder, const std::u16string& path)
+HRESULT Call::BackupFile(IPhoneFileEntry* entry, const std::u16string& folder, const std::u16string& path)
 {
     const std::u16string folderPath = folder.substr(0, folder.size() - 1);
     const std::u16string folderNode = Lower(BuildNodePath(folderPath, true));
     CComPtr<IXMLDOMNode> folderElement;
     if (!folderNode.empty())
         if (HRESULT hr = FindOrCreateNode(folderNode, folderPath, &folderElement); FAILED(hr))
-            return ReportItemError(*this, hr);
+            return Report(hr);
     const std::u16string fileNode = Lower(BuildNodePath(path, false));
     CComPtr<IXMLDOMNode> existing;
     if (SUCCEEDED(FindNode(fileNode, path, &existing)) && existing)
         return S_OK;  // an earlier configured item backed it up
 
-    ++m_fileCounter;
+    ++m_kept.fileCounter;
     CComPtr<IXMLDOMNode> node;
     if (FAILED(FindOrCreateNode(fileNode, path, &node, entry)))
-        return ReportItemError(*this, FileBackupError::DocumentNode);
+        return Report(DocumentNode);
     const CComQIPtr<IXMLDOMElement> element(node);
     if (HRESULT hr = ReadItemAttributesFromProduct(entry, element, path); FAILED(hr))
         return hr;
 
     CComPtr<IPhoneFileData> data;
-    LONG size = 0;
-    std::vector<BYTE> bytes;
-    if (FAILED(m_fileSystem->ReadFile(CComBSTR(path), &data)) || !data || FAILED(data->GetSize(&size)) || size < 0)
-        return ReportItemError(*this, FileBackupError::FileNotRead, Narrow(path));
-    bytes.resize(static_cast<std::size_t>(size));
-    LONG count = size;
-    if (FAILED(data->GetContents(bytes.data(), &count)) || count < 0 || count > size)
-        return ReportItemError(*this, FileBackupError::FileNotRead, Narrow(path));
-    bytes.resize(static_cast<std::size_t>(count));
+    std::span<const BYTE> bytes;
+    if (HRESULT hr = ReadFileBytes(path, data, bytes); FAILED(hr))
+        return hr;
     if (m_fileSystemType == PHONE_FILE_SYSTEM_FMAN) {
         if (HRESULT hr = ReadFileTimeFromFileData(data, element); FAILED(hr))
             return hr;
         if (HRESULT hr = ReadFileHeaderFromFileData(data, element); FAILED(hr))
             return hr;
     }
-
-    char streamName[64 + 16];
-    std::snprintf(streamName, sizeof streamName, "%.64sFile%ld", m_itemName.c_str(), static_cast<long>(m_fileCounter));
-    CComPtr<IStream> stream;
-    ThrowIfFailed(m_storage->CreateStream(CComBSTR(platform::to_wide(streamName)), kWholeDocumentWriteMode, 0, 0, &stream));
     WORD checksum = 0;
-    if (!bytes.empty()) {
-        ULONG written = 0;
-        if (FAILED(NotNull(stream.p)->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) || written != bytes.size())
-            return ReportItemError(*this, FileBackupError::FileNotRead, Narrow(path));
-        if (Crc16(bytes.data(), static_cast<LONG>(bytes.size()), &checksum) != 0)
-            return ReportItemError(*this, FileBackupError::ChecksumRefused, Narrow(path));
-        bool match = false;
-        ThrowIfFailed(CompareChecksum(checksum, path, match));
-        if (!match)
-            return ReportItemError(*this, FileBackupError::ChecksumMismatch, Narrow(path));
-    }
+    if (HRESULT hr = WriteSubStream(path, bytes, checksum); FAILED(hr))
+        return hr;
     if (FAILED(SetAttribute(element, u"Checksum", Number(checksum))))
-        return ReportItemError(*this, FileBackupError::DocumentNode);
+        return Report(DocumentNode);
     if (folderElement && FAILED(m_xml.AppendChild(folderElement, element)))
-        return ReportItemError(*this, FileBackupError::DocumentNode);
+        return Report(DocumentNode);
     AdvanceProgress();
-    return IsAborted() ? S_FALSE : S_OK;
+    return Aborted() ? S_FALSE : S_OK;
 }
 
-HRESULT CFileBackup::AddFlagAttribute(const char16_t* name, LONG flag, IXMLDOMElement* element)
+HRESULT Call::ReadFileBytes(const std::u16string& path, CComPtr<IPhoneFileData>& data, std::span<const BYTE>& bytes)
+{
+    LONG size = 0;
+    if (FAILED(m_fileSystem->ReadFile(CComBSTR(path), &data)) || !data || FAILED(data->GetSize(&size)) || size < 0)
+        return Report(FileNotRead, Narrow(path));
+    const std::span<BYTE> room = Room(static_cast<std::size_t>(size));
+    LONG count = size;
+    if (FAILED(data->GetContents(room.data(), &count)) || count < 0 || count > size)
+        return Report(FileNotRead, Narrow(path));
+    bytes = room.first(static_cast<std::size_t>(count));
+    return S_OK;
+}
+
+HRESULT Call::WriteSubStream(const std::u16string& path, std::span<const BYTE> bytes, WORD& checksum)
+{
+    char streamName[64 + 16];
+    std::snprintf(streamName, sizeof streamName, "%.64sFile%ld", m_rowName.c_str(), static_cast<long>(m_kept.fileCounter));
+    CComPtr<IStream> stream;
+    ThrowIfFailed(m_storage->CreateStream(CComBSTR(platform::to_wide(streamName)), kWholeDocumentWriteMode, 0, 0, &stream));
+    checksum = 0;
+    if (bytes.empty())
+        return S_OK;
+    ULONG written = 0;
+    if (FAILED(NotNull(stream.p)->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) || written != bytes.size())
+        return Report(FileNotRead, Narrow(path));
+    if (Crc16(bytes.data(), static_cast<LONG>(bytes.size()), &checksum) != 0)
+        return Report(ChecksumRefused, Narrow(path));
+    bool match = false;
+    ThrowIfFailed(CompareChecksum(checksum, path, match));
+    return match ? S_OK : Report(ChecksumMismatch, Narrow(path));
+}
+
+HRESULT Call::AddFlagAttribute(const char16_t* name, LONG flag, IXMLDOMElement* element)
 {
     return SetAttribute(element, name, flag == PHONE_FLAG_TRUE ? u"True" : flag == PHONE_FLAG_FALSE ? u"False" : u"Not supported");
 }
 
-HRESULT CFileBackup::SetAttribute(IXMLDOMElement* element, const char16_t* name, const std::u16string& value)
+HRESULT Call::SetAttribute(IXMLDOMElement* element, const char16_t* name, const std::u16string& value)
 {
-    return element ? m_xml.SetAttribute(name, value.c_str(), element) : FileBackupError::NoPlaceForResult;
+    return element ? m_xml.SetAttribute(name, value.c_str(), element) : NoPlaceForResult;
 }
 
-HRESULT CFileBackup::FindNode(const std::u16string& nodePath, const std::u16string& path, IXMLDOMNode** node)
+HRESULT Call::FindNode(const std::u16string& nodePath, const std::u16string& path, IXMLDOMNode** node)
 {
     if (!node)
-        return ReportItemError(*this, FileBackupError::NoPlaceForResult);
+        return Report(NoPlaceForResult);
     *node = nullptr;
     if (path.find(u'"') != path.npos)
         return E_INVALIDARG;  // no phone name holds one
@@ -395,8 +415,8 @@ HRESULT CFileBackup::FindNode(const std::u16string& nodePath, const std::u16stri
     return found->second.CopyTo(node);
 }
 
-HRESULT CFileBackup::FindOrCreateNode(const std::u16string& nodePath, const std::u16string& path, IXMLDOMNode** node,
-                                      IPhoneFileEntry* known)
+HRESULT Call::FindOrCreateNode(const std::u16string& nodePath, const std::u16string& path, IXMLDOMNode** node,
+                              IPhoneFileEntry* known)
 {
     if (HRESULT hr = FindNode(nodePath, path, node); SUCCEEDED(hr) || !node || path.find(u'"') != path.npos)
         return hr;
@@ -405,7 +425,7 @@ HRESULT CFileBackup::FindOrCreateNode(const std::u16string& nodePath, const std:
     return FindNode(nodePath, path, node);
 }
 
-HRESULT CFileBackup::CreateNodePath(const std::u16string& nodePath, const std::u16string& path, IPhoneFileEntry* known)
+HRESULT Call::CreateNodePath(const std::u16string& nodePath, const std::u16string& path, IPhoneFileEntry* known)
 {
     std::vector<std::u16string> levels;
     for (std::size_t start = 0;;) {
@@ -430,24 +450,24 @@ HRESULT CFileBackup::CreateNodePath(const std::u16string& nodePath, const std::u
         }
         CComPtr<IXMLDOMElement> element;
         if (FAILED(m_xml.CreateElement(levels[k].c_str(), &element)) || !element)
-            return FileBackupError::DocumentNode;
+            return DocumentNode;
         if (FAILED(SetAttribute(element, u"Name", levelPath)))
-            return FileBackupError::DocumentNode;
+            return DocumentNode;
         if (!(last && known))  // the walk writes the attributes of the entry it holds itself
             if (HRESULT hr = ReadPathAttributesFromProduct(levelPath, element); FAILED(hr))
                 return hr;
         if (FAILED(m_xml.AppendChild(parent, element)))
-            return FileBackupError::DocumentNode;
+            return DocumentNode;
         m_elements.emplace(levelNode + u"|" + levelPath, CComPtr<IXMLDOMNode>(element));
         parent = element;
     }
     return S_OK;
 }
 
-HRESULT CFileBackup::ReadPathAttributesFromProduct(const std::u16string& path, IXMLDOMElement* element)
+HRESULT Call::ReadPathAttributesFromProduct(const std::u16string& path, IXMLDOMElement* element)
 {
     if (!element)
-        return ReportItemError(*this, FileBackupError::NoPlaceForResult);
+        return Report(NoPlaceForResult);
     if (path.size() < 3)
         return S_OK;
     const bool file2 = m_fileSystemType == PHONE_FILE_SYSTEM_FILE2;
@@ -462,7 +482,7 @@ HRESULT CFileBackup::ReadPathAttributesFromProduct(const std::u16string& path, I
         CComPtr<IPhoneFileEntry> entry;
         CComBSTR name, entryPath;
         if (FAILED(entries->GetItem(i, &entry)) || !entry || FAILED(entry->GetName(&name)) || FAILED(entry->GetPath(&entryPath)))
-            return ReportItemError(*this, FileBackupError::EntryUnreadable);
+            return Report(EntryUnreadable);
         if (file2) {
             if (HRESULT hr = ReadItemAttributesFromProduct(entry, element, Text(entryPath)); FAILED(hr))
                 return hr;
@@ -474,10 +494,10 @@ HRESULT CFileBackup::ReadPathAttributesFromProduct(const std::u16string& path, I
     return S_OK;
 }
 
-HRESULT CFileBackup::ReadItemAttributesFromProduct(IPhoneFileEntry* entry, IXMLDOMElement* element, const std::u16string& path)
+HRESULT Call::ReadItemAttributesFromProduct(IPhoneFileEntry* entry, IXMLDOMElement* element, const std::u16string& path)
 {
     if (!entry || !element)
-        return ReportItemError(*this, FileBackupError::NoPlaceForResult);
+        return Report(NoPlaceForResult);
     // Every read and write is looked at: an attribute left out would restore as another file.
     HRESULT first = S_OK;
     const auto check = [&](HRESULT hr) {
@@ -518,37 +538,37 @@ HRESULT CFileBackup::ReadItemAttributesFromProduct(IPhoneFileEntry* entry, IXMLD
     CComBSTR elementName;
     check(element->get_nodeName(&elementName));
     if (directory == PHONE_FLAG_FALSE || elementName.view() == u"file")
-        check(SetAttribute(element, u"Reference", platform::to_wide(m_itemName) + u"File" + Number(m_fileCounter)));
+        check(SetAttribute(element, u"Reference", platform::to_wide(m_rowName) + u"File" + Number(m_kept.fileCounter)));
     if (FAILED(first))
-        return CDocumentSteps(m_item, u"CFileBackup::ReadItemAttributesFromProduct").Report(DocumentError::NotWritten, first);
+        return CDocumentSteps(m_identity, u"CFileBackup::ReadItemAttributesFromProduct").Report(DocumentError::NotWritten, first);
     return S_OK;
 }
 
-HRESULT CFileBackup::ReadFileTimeFromFileData(IPhoneFileData* data, IXMLDOMElement* element)
+HRESULT Call::ReadFileTimeFromFileData(IPhoneFileData* data, IXMLDOMElement* element)
 {
     CComPtr<IPhoneFileTime> time;
     if (FAILED(data->GetFileTime(&time)) || !time)
-        return ReportItemError(*this, FileBackupError::FileTimeUnreadable);
+        return Report(FileTimeUnreadable);
     LONG v[6] = {};
     for (HRESULT hr : {time->GetYear(&v[0]), time->GetMonth(&v[1]), time->GetDay(&v[2]), time->GetHour(&v[3]),
                        time->GetMinute(&v[4]), time->GetSecond(&v[5])})
         if (FAILED(hr))
-            return ReportItemError(*this, FileBackupError::FileTimeUnreadable);
+            return Report(FileTimeUnreadable);
     const char16_t* names[] = {u"Year", u"Month", u"Day", u"Hour", u"Minute", u"Second"};
     for (int i = 0; i < 6; ++i)
         if (FAILED(SetAttribute(element, names[i], Number(v[i]))))
-            return ReportItemError(*this, FileBackupError::AttributesRefused);
+            return Report(AttributesRefused);
     return S_OK;
 }
 
-HRESULT CFileBackup::ReadFileHeaderFromFileData(IPhoneFileData* data, IXMLDOMElement* element)
+HRESULT Call::ReadFileHeaderFromFileData(IPhoneFileData* data, IXMLDOMElement* element)
 {
     CComPtr<IPhoneFileHeader> header;
     LONG type = 0, valid = 0;
     if (FAILED(data->GetFileHeader(&header)) || !header || FAILED(header->GetFiletype(&type)))
-        return ReportItemError(*this, FileBackupError::FileHeaderUnreadable);
+        return Report(FileHeaderUnreadable);
     if (FAILED(header->GetHeaderValid(&valid)))
-        return ReportItemError(*this, FileBackupError::FileHeaderUnreadable);
+        return Report(FileHeaderUnreadable);
     BYTE bytes[8] = {};
     using Getter = HRESULT (STDMETHODCALLTYPE IPhoneFileHeader::*)(BYTE*);
     const std::pair<const char16_t*, Getter> fields[] = {
@@ -560,12 +580,14 @@ HRESULT CFileBackup::ReadFileHeaderFromFileData(IPhoneFileData* data, IXMLDOMEle
     if (valid == 1)
         for (const auto& [name, get] : fields)
             if (HRESULT hr = (header->*get)(next++); FAILED(hr))
-                return ReportItemError(*this, hr);
+                return Report(hr);
     if (FAILED(SetAttribute(element, u"Filetype", Number(type))))
-        return ReportItemError(*this, FileBackupError::AttributesRefused);
+        return Report(AttributesRefused);
     next = bytes;
     for (const auto& field : fields)
         if (HRESULT hr = SetAttribute(element, field.first, Number(*next++)); FAILED(hr))
-            return ReportItemError(*this, hr);
+            return Report(hr);
     return S_OK;
 }
+
+}  // namespace items::filebackup

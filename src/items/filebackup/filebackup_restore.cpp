@@ -7,12 +7,11 @@
 #include "framework/pdcodec.h"
 #include "document/wholedocument.h"
 #include "items/filebackup/filebackup.h"
+#include "items/filebackup/filebackup_call.h"
 #include "items/filebackup/filebackup_text.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
-
-using namespace filebackup;
 
 namespace {
 
@@ -43,36 +42,17 @@ constexpr LONG kFlagBits[] = {PHONE_ATTRIBUTE_READONLY, PHONE_ATTRIBUTE_HIDDEN, 
 
 }  // namespace
 
-HRESULT CFileBackup::RestoreDataItem(const Row& served, const CItemIdentity& item, IStorage* storage,
-                                     const CStringW& streamName, LONG)
-{
-    CScopeTracer trace("CFileBackup::RestoreDataItem", GetLog());
-    const StorageHeld held{m_storage};
-    m_progress = 0;
-    BeginCall(served, item, storage);
-    m_progress = 1;
-    FireProgress();
+namespace items::filebackup {
 
-    const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
-    const CDocumentSteps steps(item, u"CFileBackup::RestoreDataItem");
-    CXmlHelper scratch(GetLog());
-    if (HRESULT hr = scratch.Load(stream); FAILED(hr))
-        return steps.Report(DocumentError::NotLoaded, hr);
-    m_xml = CXmlHelper(GetLog());
-    m_root.Release();
-    if (FAILED(m_xml.Load(stream)))
-        return ReportItemError(*this, FileBackupError::DocumentNotLoaded);
-    if (HRESULT hr = m_xml.GetDocumentElement(&m_root); FAILED(hr) || !m_root)
-        return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
-    // The row's own element stands before its drives: another row's document (or another
-    // item's) is refused before anything is written.
-    CComPtr<IXMLDOMElement> own;
-    if (HRESULT hr = RequireItemElement(m_root, item.name, item.version, GetLog(), own); FAILED(hr))
+HRESULT Call::Restore(const CStringW& streamName)
+{
+    ReportProgress(1);
+    if (HRESULT hr = LoadDocument(streamName); FAILED(hr))
         return hr;
     if (FAILED(GetFileSystem()))
-        return ReportItemError(*this, FileBackupError::NoFileSystem);
+        return Report(NoFileSystem);
     if (FAILED(m_fileSystem->SetFileSystemType(m_fileSystemType)))
-        return ReportItemError(*this, FileBackupError::FileSystemTypeRefused);
+        return Report(FileSystemTypeRefused);
     std::string version;
     if (HRESULT hr = GetVersionInfo(version); FAILED(hr))
         return hr;
@@ -87,12 +67,28 @@ HRESULT CFileBackup::RestoreDataItem(const Row& served, const CItemIdentity& ite
         return hr;
     if (HRESULT hr = RestoreDriveNodes(true); FAILED(hr))
         return hr;
-    m_progress = 100;
-    FireProgress();
+    ReportProgress(100);
     return S_OK;  // also after an abort, which ended the walk
 }
 
-HRESULT CFileBackup::RestoreDriveNodes(bool write)
+HRESULT Call::LoadDocument(const CStringW& streamName)
+{
+    const CComPtr<IStream> stream = OpenDocumentStream(m_storage, streamName);
+    const CDocumentSteps steps(m_identity, u"CFileBackup::RestoreDataItem");
+    CXmlHelper scratch(Log());
+    if (HRESULT hr = scratch.Load(stream); FAILED(hr))
+        return steps.Report(DocumentError::NotLoaded, hr);
+    if (FAILED(m_xml.Load(stream)))
+        return Report(DocumentNotLoaded);
+    if (HRESULT hr = m_xml.GetDocumentElement(&m_root); FAILED(hr) || !m_root)
+        return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+    // The row's own element stands before its drives: another row's document (or another
+    // item's) is refused before anything is written.
+    CComPtr<IXMLDOMElement> own;
+    return RequireItemElement(m_root, m_identity.name, m_identity.version, Log(), own);
+}
+
+HRESULT Call::RestoreDriveNodes(bool write)
 {
     m_confinement.clear();
     for (const ConfiguredItem& item : m_items) {
@@ -107,8 +103,8 @@ HRESULT CFileBackup::RestoreDriveNodes(bool write)
         for (char16_t name : {letter, static_cast<char16_t>(letter - u'a' + u'A')}) {
             CComPtr<IXMLDOMNodeList> nodes;
             if (HRESULT hr = m_xml.SelectNodes(CStringW(std::u16string(1, name).c_str()), &nodes); FAILED(hr) || !nodes)
-                return CDocumentSteps(m_item, u"CFileBackup::RestoreDriveNodes").Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
-            const HRESULT hr = GuardedCall(GetLog(), [&] { return WriteNodeListToPhone(nodes, write); });
+                return CDocumentSteps(m_identity, u"CFileBackup::RestoreDriveNodes").Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
+            const HRESULT hr = GuardedCall(Log(), [&] { return WriteNodeListToPhone(nodes, write); });
             if (FAILED(hr) || hr == S_FALSE)
                 return hr;
         }
@@ -116,20 +112,20 @@ HRESULT CFileBackup::RestoreDriveNodes(bool write)
     return S_OK;
 }
 
-HRESULT CFileBackup::WriteNodeListToPhone(IXMLDOMNodeList* nodes, bool write)
+HRESULT Call::WriteNodeListToPhone(IXMLDOMNodeList* nodes, bool write)
 {
     LONG length = 0;
     if (FAILED(nodes->get_length(&length)))
-        return ReportItemError(*this, FileBackupError::DocumentNode);
+        return Report(DocumentNode);
     for (LONG i = 0; i < length; ++i) {
         CComPtr<IXMLDOMNode> node;
         ThrowIfFailed(nodes->get_item(i, &node));
         CComBSTR name;
         if (!node || FAILED(node->get_nodeName(&name)))
-            return ReportItemError(*this, FileBackupError::DocumentNode);
+            return Report(DocumentNode);
         const std::u16string nodeName(name.view());
         if (nodeName == u"dir" || nodeName == u"file") {
-            const HRESULT hr = WriteNodeDataToPhone(node, nodeName, write);
+            const HRESULT hr = WriteNodeDataToPhone(node, write);
             if (FAILED(hr) || hr == S_FALSE)
                 return hr;
         }
@@ -137,11 +133,11 @@ HRESULT CFileBackup::WriteNodeListToPhone(IXMLDOMNodeList* nodes, bool write)
             continue;
         VARIANT_BOOL children = VARIANT_FALSE;
         if (FAILED(node->hasChildNodes(&children)))
-            return ReportItemError(*this, FileBackupError::DocumentNode);
+            return Report(DocumentNode);
         if (children == VARIANT_TRUE) {
             CComPtr<IXMLDOMNodeList> list;
             if (FAILED(node->get_childNodes(&list)) || !list)
-                return ReportItemError(*this, FileBackupError::DocumentNode);
+                return Report(DocumentNode);
             const HRESULT hr = WriteNodeListToPhone(list, write);
             if (FAILED(hr) || hr == S_FALSE)
                 return hr;
@@ -150,11 +146,11 @@ HRESULT CFileBackup::WriteNodeListToPhone(IXMLDOMNodeList* nodes, bool write)
     return S_OK;
 }
 
-HRESULT CFileBackup::WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16string&, bool write)
+HRESULT Call::WriteNodeDataToPhone(IXMLDOMNode* node, bool write)
 {
     CStringW realName;
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"RealName"), realName); FAILED(hr))
-        return CDocumentSteps(m_item, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
+        return CDocumentSteps(m_identity, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
     bool folder = false;
     ThrowIfFailed(IsDirNode(node, folder));
     const std::u16string path(realName.view());
@@ -169,94 +165,95 @@ HRESULT CFileBackup::WriteNodeDataToPhone(IXMLDOMNode* node, const std::u16strin
             if (HRESULT read = m_xml.GetAttributeValue(node, CStringW(flag), value); read == E_INVALIDARG)
                 return S_OK;  // a folder recorded without its flags
             else if (FAILED(read))
-                return CDocumentSteps(m_item, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, read);
+                return CDocumentSteps(m_identity, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, read);
         }
         return WriteItemAttributesToProduct(node, path);
     }
     return WriteFileToPhone(node, path);
 }
 
-HRESULT CFileBackup::IsDirNode(IXMLDOMNode* node, bool& dir)
+HRESULT Call::IsDirNode(IXMLDOMNode* node, bool& dir)
 {
     CStringW value;
     if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Dir"), value)))
-        return ReportItemError(*this, FileBackupError::DocumentNode);
+        return Report(DocumentNode);
     dir = value.view() == u"True";
     return S_OK;
 }
 
-HRESULT CFileBackup::CreateDirectoryOnPhone(const std::u16string& path)
+HRESULT Call::CreateDirectoryOnPhone(const std::u16string& path)
 {
     const HRESULT hr = m_fileSystem->CreateDirectory(CComBSTR(path));
-    return CountsAsSuccess(hr, kDirectoryThere) ? S_OK : ReportItemError(*this, FileBackupError::DirectoryRefused, Narrow(path));
+    return CountsAsSuccess(hr, kDirectoryThere) ? S_OK : Report(DirectoryRefused, Narrow(path));
 }
 
-HRESULT CFileBackup::CheckNode(IXMLDOMNode* node, bool folder, const std::u16string& path)
+HRESULT Call::CheckNode(IXMLDOMNode* node, bool folder, const std::u16string& path)
 {
     if (!IsConfined(m_confinement, path, folder))
-        return ReportItemError(*this, FileBackupError::PathOutsideConfiguration, Narrow(path));
+        return Report(PathOutsideConfiguration, Narrow(path));
     if (folder)
         return S_OK;
     CStringW reference, value, checksum, size;
     if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Reference"), reference)))
-        return ReportItemError(*this, FileBackupError::DocumentNode);
-    if (!IsOwnReference(reference.view(), m_item.name.view()))
-        return ReportItemError(*this, FileBackupError::BadReference, Narrow(reference.view()), Narrow(path));
+        return Report(DocumentNode);
+    if (!IsOwnReference(reference.view(), m_identity.name.view()))
+        return Report(BadReference, Narrow(reference.view()), Narrow(path));
     for (const char16_t* flag : kFlagAttributes)
         if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(flag), value); FAILED(hr))
-            return CDocumentSteps(m_item, u"CFileBackup::WriteItemAttributesToProduct").Report(DocumentError::NotRead, hr);
+            return CDocumentSteps(m_identity, u"CFileBackup::WriteItemAttributesToProduct").Report(DocumentError::NotRead, hr);
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"Checksum"), checksum); FAILED(hr))
-        return CDocumentSteps(m_item, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
+        return CDocumentSteps(m_identity, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
     if (!m_checkBytes)
         return S_OK;
 
-    std::vector<BYTE> bytes;
+    std::span<const BYTE> bytes;
     if (HRESULT hr = ReadSubStream(std::u16string(reference.view()), path, bytes); FAILED(hr))
         return hr;
     if (SUCCEEDED(m_xml.GetAttributeValue(node, CStringW(u"Size"), size)) && LeadingInteger(size.view()) != static_cast<long long>(bytes.size()))
-        return ReportItemError(*this, FileBackupError::SizeMismatch, Narrow(path), static_cast<DWORD>(LeadingInteger(size.view())),
+        return Report(SizeMismatch, Narrow(path), static_cast<DWORD>(LeadingInteger(size.view())),
                                static_cast<DWORD>(bytes.size()));
     WORD computed = 0;
     if (!bytes.empty())
         Crc16(bytes.data(), static_cast<LONG>(bytes.size()), &computed);
     if (LeadingInteger(checksum.view()) != computed)
-        return ReportItemError(*this, FileBackupError::ChecksumMismatch, Narrow(path));
+        return Report(ChecksumMismatch, Narrow(path));
     return S_OK;
 }
 
-HRESULT CFileBackup::ReadSubStream(const std::u16string& reference, const std::u16string& path, std::vector<BYTE>& bytes)
+HRESULT Call::ReadSubStream(const std::u16string& reference, const std::u16string& path, std::span<const BYTE>& bytes)
 {
     CComPtr<IStream> stream;
     if (FAILED(m_storage->OpenStream(CComBSTR(reference), nullptr, kWholeDocumentReadMode, 0, &stream)) || !stream)
-        return ReportItemError(*this, FileBackupError::SubStreamMissing, Narrow(reference), Narrow(path));
+        return Report(SubStreamMissing, Narrow(reference), Narrow(path));
     STATSTG stat{};
     ThrowIfFailed(stream->Stat(&stat, STATFLAG_NONAME));
     if (stat.cbSize.QuadPart > 0x7FFFFFFF)
-        return ReportItemError(*this, FileBackupError::SizeMismatch, Narrow(path), DWORD{0}, static_cast<DWORD>(stat.cbSize.QuadPart));
+        return Report(SizeMismatch, Narrow(path), DWORD{0}, static_cast<DWORD>(stat.cbSize.QuadPart));
     LARGE_INTEGER start{};
     ThrowIfFailed(stream->Seek(start, STREAM_SEEK_SET, nullptr));
-    bytes.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    const std::span<BYTE> room = Room(static_cast<std::size_t>(stat.cbSize.QuadPart));
     ULONG read = 0;
-    if (!bytes.empty())
-        ThrowIfFailed(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read));
-    if (read != bytes.size())
-        return ReportItemError(*this, FileBackupError::SizeMismatch, Narrow(path), static_cast<DWORD>(bytes.size()), static_cast<DWORD>(read));
+    if (!room.empty())
+        ThrowIfFailed(stream->Read(room.data(), static_cast<ULONG>(room.size()), &read));
+    if (read != room.size())
+        return Report(SizeMismatch, Narrow(path), static_cast<DWORD>(room.size()), static_cast<DWORD>(read));
+    bytes = room;
     return S_OK;
 }
 
-HRESULT CFileBackup::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& path)
+HRESULT Call::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& path)
 {
     CComPtr<IPhoneFileData> data;
     ThrowIfFailed(m_fileSystem->CreateFileData(&data));
     NotNull(data.p);
     CStringW reference, checksum;
     if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Reference"), reference)))
-        return ReportItemError(*this, FileBackupError::DocumentNode);
-    std::vector<BYTE> bytes;
+        return Report(DocumentNode);
+    std::span<const BYTE> bytes;
     if (HRESULT hr = ReadSubStream(std::u16string(reference.view()), path, bytes); FAILED(hr))
         return hr;
     if (FAILED(data->SetContents(bytes.data(), static_cast<LONG>(bytes.size()))))
-        return ReportItemError(*this, FileBackupError::FileNotWritten, Narrow(path));
+        return Report(FileNotWritten, Narrow(path));
     // A time or header attribute that is missing is reported and the file written without it;
     // any other failure ends the restore.
     if (HRESULT hr = AddFileTimeToFileData(node, data); FAILED(hr))
@@ -264,28 +261,28 @@ HRESULT CFileBackup::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& p
     if (HRESULT hr = AddFileHeaderToFileData(node, data); FAILED(hr))
         return hr;
     if (!CountsAsSuccess(m_fileSystem->WriteFile(CComBSTR(path), data), kFileWritten))
-        return ReportItemError(*this, FileBackupError::FileNotWritten, Narrow(path));
+        return Report(FileNotWritten, Narrow(path));
     if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(u"Checksum"), checksum); FAILED(hr))
-        return CDocumentSteps(m_item, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
+        return CDocumentSteps(m_identity, u"CFileBackup::WriteNodeDataToPhone").Report(DocumentError::NotRead, hr);
     if (const LONG recorded = LeadingInteger(checksum.view()); recorded > 0) {
         bool match = false;
         ThrowIfFailed(CompareChecksum(static_cast<WORD>(recorded), path, match));
         if (!match || recorded > 0xFFFF)
-            return ReportItemError(*this, FileBackupError::ChecksumMismatch, Narrow(path));
+            return Report(ChecksumMismatch, Narrow(path));
     }
     if (HRESULT hr = WriteItemAttributesToProduct(node, path); FAILED(hr))
         return hr;
     AdvanceProgress();
-    return IsAborted() ? S_FALSE : S_OK;
+    return Aborted() ? S_FALSE : S_OK;
 }
 
-HRESULT CFileBackup::Missing(const char16_t* method, HRESULT read)
+HRESULT Call::Missing(const char16_t* method, HRESULT read)
 {
-    const HRESULT reported = CDocumentSteps(m_item, method).Report(DocumentError::NotRead, read);
+    const HRESULT reported = CDocumentSteps(m_identity, method).Report(DocumentError::NotRead, read);
     return read == E_INVALIDARG ? S_FALSE : reported;  // a missing attribute: reported, and the file goes on
 }
 
-HRESULT CFileBackup::AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* data)
+HRESULT Call::AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* data)
 {
     CComPtr<IPhoneFileTime> time;
     ThrowIfFailed(data->CreateFileTime(&time));
@@ -304,7 +301,7 @@ HRESULT CFileBackup::AddFileTimeToFileData(IXMLDOMNode* node, IPhoneFileData* da
     return data->SetFileTime(time);
 }
 
-HRESULT CFileBackup::AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* data)
+HRESULT Call::AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* data)
 {
     CComPtr<IPhoneFileHeader> header;
     ThrowIfFailed(data->CreateFileHeader(&header));
@@ -331,15 +328,17 @@ HRESULT CFileBackup::AddFileHeaderToFileData(IXMLDOMNode* node, IPhoneFileData* 
     return data->SetFileHeader(header);
 }
 
-HRESULT CFileBackup::WriteItemAttributesToProduct(IXMLDOMNode* node, const std::u16string& path)
+HRESULT Call::WriteItemAttributesToProduct(IXMLDOMNode* node, const std::u16string& path)
 {
     LONG mask = 0;
     for (std::size_t i = 0; i < std::size(kFlagAttributes); ++i) {
         CStringW value;
         if (HRESULT hr = m_xml.GetAttributeValue(node, CStringW(kFlagAttributes[i]), value); FAILED(hr))
-            return CDocumentSteps(m_item, u"CFileBackup::WriteItemAttributesToProduct").Report(DocumentError::NotRead, hr);
+            return CDocumentSteps(m_identity, u"CFileBackup::WriteItemAttributesToProduct").Report(DocumentError::NotRead, hr);
         if (value.view() == u"True")
             mask |= kFlagBits[i];
     }
-    return FAILED(m_fileSystem->SetAttributes(CComBSTR(path), mask)) ? FileBackupError::AttributesRefused : S_OK;
+    return FAILED(m_fileSystem->SetAttributes(CComBSTR(path), mask)) ? AttributesRefused : S_OK;
 }
+
+}  // namespace items::filebackup

@@ -2,22 +2,15 @@
 
 #include <algorithm>
 
-namespace filebackup {
+#include "base/hextext.h"
+
+namespace items::filebackup {
 
 namespace {
 
 char16_t LowerUnit(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
 
-int HexDigit(char16_t unit)
-{
-    if (unit >= u'0' && unit <= u'9')
-        return unit - u'0';
-    if (unit >= u'a' && unit <= u'f')
-        return unit - u'a' + 10;
-    if (unit >= u'A' && unit <= u'F')
-        return unit - u'A' + 10;
-    return -1;
-}
+int HexDigit(char16_t unit) { return unit < 0x80 ? hextext::DigitValue(static_cast<char>(unit)) : -1; }
 
 bool IsNameUnit(char16_t unit)
 {
@@ -39,6 +32,8 @@ std::u16string Lower(std::u16string_view text)
     std::ranges::transform(lower, lower.begin(), LowerUnit);
     return lower;
 }
+
+bool IsFolderPath(std::string_view itemName) { return itemName.ends_with('\\'); }
 
 std::u16string DecodeCharacterReferences(std::u16string_view text)
 {
@@ -151,4 +146,4 @@ bool IsConfined(const Confinement& folders, std::u16string_view path, bool folde
     });
 }
 
-}  // namespace filebackup
+}  // namespace items::filebackup

@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
-namespace filebackup {
+namespace items::filebackup {
 
 std::u16string Lower(std::u16string_view text);
+// A configured name ending in a backslash names a folder.
+bool IsFolderPath(std::string_view itemName);
 // "&#5C;" and the like become their character (hexadecimal code); a reference whose text
 // does not begin with a hexadecimal digit empties the whole result. A "&#" without its ";"
 // stays as it stands.
@@ -34,4 +36,4 @@ using Confinement = std::vector<std::u16string>;
 // the confined folder itself or one on the way to it.
 bool IsConfined(const Confinement& folders, std::u16string_view path, bool folder);
 
-}  // namespace filebackup
+}  // namespace items::filebackup
