@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/itemprogress.h"
-#include "framework/xmlhelper.h"
+#include "document/xmlhelper.h"
 #include "items/filebackup/filebackup.h"
 #include "items/filebackup/filebackup_text.h"
 #include "platform/msxml.h"
