@@ -2,7 +2,10 @@
 
 #include "framework/hostservice.h"
 #include "framework/wholedocument.h"
+#include "items/objectentry.h"
 #include "platform/bstr.h"
+
+KX_DEFINE_ITEM_CLASS(FileSystemStructure)
 
 namespace {
 

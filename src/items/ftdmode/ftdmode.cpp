@@ -7,6 +7,9 @@
 #include "framework/hostservice.h"
 #include "framework/stream.h"
 #include "framework/wholedocument.h"
+#include "items/objectentry.h"
+
+KX_DEFINE_ITEM_CLASS(FtdMode)
 
 namespace {
 

@@ -7,7 +7,10 @@
 #include "framework/hostservice.h"
 #include "framework/settingsdocument.h"
 #include "framework/wholedocument.h"
+#include "items/objectentry.h"
 #include "serverapi/info.h"
+
+KX_DEFINE_ITEM_CLASS(VariantCertificate)
 
 namespace {
 
