@@ -10,7 +10,7 @@
 
 #include "bench_per_entry.h"
 #include "bench_profile_item.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "phone/servers/calendar.h"
 #include "platform/codepage.h"
 

@@ -13,7 +13,7 @@
 
 #include "bench_per_entry.h"
 #include "bench_profile_item.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "phone/profile.h"
 #include "phone/servers/phonebook.h"
 #include "platform/clock.h"

@@ -27,7 +27,7 @@
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "phone/profile.h"
 #include "phone/servers/file.h"
 #include "platform/clock.h"

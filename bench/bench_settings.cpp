@@ -20,7 +20,7 @@
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "phone/demo_settings.h"
 #include "phone/profile.h"
 #include "platform/clock.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "host/host_files.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 

@@ -5,6 +5,7 @@
 
 #include "host/install.h"
 #include "host/kxtool_commands.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/subsystem.h"
 #include "platform/codepage.h"
 #include "platform/com.h"

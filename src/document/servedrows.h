@@ -2,16 +2,18 @@
 // by the item skeleton before a hook runs. An item declares
 //
 //     static constexpr std::u16string_view kServedClass = u"CAutoSMS";        // the refusal's class insert
-//     static constexpr ServedRow<> kServedRows[] = {{u"AutoSMS", u"1.0"}};
+//     static constexpr ServedRow<> kServedRows[] = {{.name = u"AutoSMS", .version = u"1.0", .tableRow = 1}};
 //
 // and its hooks take the resolved row first:
 //
 //     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
 //                            const CStringW& streamName, LONG flags);
 //
-// A row may carry the item's own data for that pair (ServedRow<Data>) and may be limited to
-// one direction. A pair no row serves is refused with 0x841F0005 and the inserts class, name
-// and version, logged through the item's log unless the item declares
+// A row that the component table lists gives its place there (tableRow; the table is made of
+// these rows, framework/componentregistry.h). A row may carry the item's own data for that
+// pair (ServedRow<Data>) and may be limited to one direction. A pair no row serves is
+// refused with 0x841F0005 and the inserts class, name and version, logged through the item's
+// log unless the item declares
 // `static constexpr bool kServedRefusalLogged = false;`.
 #pragma once
 
@@ -42,6 +44,9 @@ struct ServedRow {
     std::u16string_view version;
     Data data{};
     ServedCalls calls = ServedCalls::Both;
+    // The pair's place in the module's component table, counted from 1 (the order `kxtool
+    // list` prints); 0: the table does not list it.
+    unsigned tableRow = 0;
 
     bool Serves(const CItemIdentity& item, ServedCalls call) const
     {

@@ -28,9 +28,9 @@ void GiveSubsystemAccess(IUnknown* object, ISubsystemAccess* access)
     ThrowIfFailed(taker->SetSubsystemAccess(access));
 }
 
-CComBSTR CopyText(const char16_t* text)
+CComBSTR CopyText(std::u16string_view text)
 {
-    CComBSTR copy(std::u16string_view{text});
+    CComBSTR copy(text);
     if (!copy)
         throw std::bad_alloc();
     return copy;

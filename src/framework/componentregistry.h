@@ -3,7 +3,11 @@
 // module's own class objects.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "framework/productapifeature.h"
@@ -12,15 +16,52 @@
 #include "platform/bstr.h"
 
 // One row of the component table: a data-item name with a version (or platform key), the
-// class that serves it, and the mask bits under which it is listed.
+// class that serves it, the mask bits under which it is listed, and its place in the table.
 struct ComponentRow {
-    const CLSID* clsid;
-    const char16_t* name;
-    const char16_t* version;
-    LONG mask;
+    unsigned tableRow = 0;
+    const CLSID* clsid = &CLSID_NULL;
+    std::u16string_view name;
+    std::u16string_view version;
+    LONG mask = 0;
 };
 
-// The 70 rows, in the order the registry lists them.
+// Every row has the mask 1.
+inline constexpr LONG kComponentRowMask = 1;
+
+// The rows of the component table that the class X (of the id *clsid) serves: the rows of its
+// kServedRows that carry a tableRow, in table order. A class without kServedRows lists none.
+template <class X, const CLSID* clsid>
+constexpr auto ListedRowsOf()
+{
+    if constexpr (requires { X::kServedRows[0]; }) {
+        constexpr auto count = std::ranges::count_if(X::kServedRows, [](const auto& row) { return row.tableRow != 0; });
+        std::array<ComponentRow, static_cast<std::size_t>(count)> rows{};
+        auto next = rows.begin();
+        for (const auto& row : X::kServedRows)
+            if (row.tableRow != 0)
+                *next++ = {row.tableRow, clsid, row.name, row.version, kComponentRowMask};
+        std::ranges::sort(rows, {}, &ComponentRow::tableRow);
+        return rows;
+    } else {
+        return std::array<ComponentRow, 0>{};
+    }
+}
+template <class X, const CLSID* clsid>
+inline constexpr auto kListedRows = ListedRowsOf<X, clsid>();
+
+// The component table of the module: the listed rows of all its classes, by their tableRow,
+// which counts 1, 2, ... with none missing and none twice (std::logic_error otherwise).
+std::vector<ComponentRow> AssembleComponentTable(std::span<const std::span<const ComponentRow>> classRows);
+
+// The module hands the rows of its classes over once, when it loads (as it does its object
+// map); the registry lists the table assembled from them.
+class ComponentTableRows {
+public:
+    explicit ComponentTableRows(std::initializer_list<std::span<const ComponentRow>> classRows);
+};
+
+// The module's table, in the order the registry lists it; std::logic_error when its rows
+// do not make one (AssembleComponentTable).
 std::span<const ComponentRow> ComponentTable();
 
 class CDataItemComponentInformation : public CComObjectRootEx<CComMultiThreadModel>,

@@ -1,82 +1,42 @@
+#include <stdexcept>
+#include <string>
+
 #include "framework/componentregistry.h"
 
 namespace {
 
-// Every row has the mask 1. One class serves several rows where one item serves several
-// names or versions.
-constexpr ComponentRow kComponentTable[] = {
-    {&CLSID_AutoSMS, u"AutoSMS", u"1.0", 1},
-    {&CLSID_T9Dictionary, u"T9Dictionary", u"1.0", 1},
-    {&CLSID_ProductProfile, u"ProductProfile", u"1.0", 1},
-    {&CLSID_ProductProfile, u"ProductProfile", u"1.1", 1},
-    {&CLSID_Rv10Settings, u"Rv10Settings", u"1.0", 1},
-    {&CLSID_EmergencyNumbers, u"EmergencyNumbers", u"0.0", 1},
-    {&CLSID_EmergencyNumbers, u"EmergencyNumbers", u"1.0", 1},
-    {&CLSID_EmergencyNumbers, u"EmergencyNumbers", u"2.0", 1},
-    {&CLSID_Rv10Settings, u"EmergencyNumbers", u"Rv10", 1},
-    {&CLSID_Certificates, u"Certificates", u"1.0", 1},
-    {&CLSID_RadioChannels, u"RadioChannels", u"1.0", 1},
-    {&CLSID_CellInfoDisplayState, u"CellInfoDisplayState", u"1.0", 1},
-    {&CLSID_CellInfoDisplayState, u"CellInfoDisplayState", u"1.1", 1},
-    {&CLSID_UserProfiles, u"UserProfiles", u"1.0", 1},
-    {&CLSID_ColorSchemes, u"ColorSchemes", u"1.0", 1},
-    {&CLSID_DataItemDateTime, u"DateTime", u"1.0", 1},
-    {&CLSID_DataItemDateTime, u"DateTimeSettings", u"1.0", 1},
-    {&CLSID_DataItemDateTime, u"DateTimeUiSettings", u"1.0", 1},
-    {&CLSID_VoiceMailBoxNumbers, u"VoiceMailBoxNumbers", u"1.0", 1},
-    {&CLSID_WapBookmarks, u"WapBookmarks", u"1.0", 1},
-    {&CLSID_LanguageSettings, u"LanguageSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"PushToTalkSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"StaticMenuSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"GPRSModemSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"BrowserPreferences", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"BrowserPreferencesHidden", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"CameraSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"StartupSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"StartupSettingsHidden", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"ShutdownSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"ShutdownSettingsHidden", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"ScreenSaver", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"BluetoothSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"SpreloAppearanceSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"OperatorLogo", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"CallSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"CallSettingsHidden", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"ContactsSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"CalculatorSettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"MiniDisplaySettings", u"1.0", 1},
-    {&CLSID_GeneralDataAccess, u"DateTimeUiSettings", u"2.0", 1},
-    {&CLSID_PushToTalkGroups, u"PushToTalkGroups", u"1.0", 1},
-    {&CLSID_FileBackup, u"VyrFiles", u"1.0", 1},
-    {&CLSID_FileBackup, u"File2Files", u"1.0", 1},
-    {&CLSID_FileBackup, u"FMANFiles", u"1.0", 1},
-    {&CLSID_MessagingSettings, u"PreprogrammedMMSDestinationAddresses", u"1.0", 1},
-    {&CLSID_MessagingSettings, u"PostcardServiceAddresses", u"1.0", 1},
-    {&CLSID_ZenqServiceAddresses, u"ZenqServiceAddresses", u"1.0", 1},
-    {&CLSID_ZenqServiceAddresses, u"ZenqServiceAddresses", u"1.1", 1},
-    {&CLSID_MyPresence, u"MyPresence", u"1.0", 1},
-    {&CLSID_Phonebook, u"Contacts", u"Rv20_FMAN", 1},
-    {&CLSID_Phonebook, u"Contacts", u"Rv20_FILE2", 1},
-    {&CLSID_ContentPackageVersion, u"ContentPackageVersionVerifier", u"1.0", 1},
-    {&CLSID_McuSwVersion, u"McuSwVersionVerifier", u"1.0", 1},
-    {&CLSID_AdspSwVersion, u"AdspSwVersionVerifier", u"1.0", 1},
-    {&CLSID_PpmInfo, u"PpmInfoVerifier", u"1.0", 1},
-    {&CLSID_FtdMode, u"FtdMode", u"1.0", 1},
-    {&CLSID_FtdMode, u"FtdModeVerifier", u"1.0", 1},
-    {&CLSID_FileSystemStructure, u"FileSystemStructureVerifier", u"1.0", 1},
-    {&CLSID_FileSystemStructure, u"FileSystemStructureVerifier", u"Rv30", 1},
-    {&CLSID_VariantVersion, u"VariantVersionVerifier", u"1.0", 1},
-    {&CLSID_ApeSwCoreVersion, u"ApeSwCoreVersionVerifier", u"1.0", 1},
-    {&CLSID_ApeTestVersion, u"ApeTestVersionVerifier", u"1.0", 1},
-    {&CLSID_VariantCertificate, u"VariantCertificateVerifier", u"1.0", 1},
-    {&CLSID_Organizer, u"CalendarItems", u"Rv20_SRV_VER_3_6_OR_LATER", 1},
-    {&CLSID_Organizer, u"TodoItems", u"Rv20_SRV_VER_3_6_OR_LATER", 1},
-    {&CLSID_Organizer, u"Journal", u"Rv20_SRV_VER_3_6_OR_LATER", 1},
-    {&CLSID_Phonebook, u"SimSpeedDials", u"1.0", 1},
-    {&CLSID_ISSVariantActivator, u"ISSVariantActivator", u"1.0", 1},
-    {&CLSID_BackupServer, u"BackupServer", u"1.0", 1},
-};
+std::vector<std::span<const ComponentRow>>& HandedRows()
+{
+    static std::vector<std::span<const ComponentRow>> rows;
+    return rows;
+}
 
 }  // namespace
 
-std::span<const ComponentRow> ComponentTable() { return kComponentTable; }
+std::vector<ComponentRow> AssembleComponentTable(std::span<const std::span<const ComponentRow>> classRows)
+{
+    std::vector<ComponentRow> table;
+    for (std::span<const ComponentRow> rows : classRows)
+        table.insert(table.end(), rows.begin(), rows.end());
+    std::ranges::sort(table, {}, &ComponentRow::tableRow);
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        const unsigned expected = static_cast<unsigned>(index) + 1;
+        if (table[index].tableRow != expected) {
+            const bool twice = table[index].tableRow < expected;
+            throw std::logic_error("the component table " + std::string(twice ? "has two rows " : "lacks the row ") +
+                                   std::to_string(twice ? table[index].tableRow : expected));
+        }
+    }
+    return table;
+}
+
+ComponentTableRows::ComponentTableRows(std::initializer_list<std::span<const ComponentRow>> classRows)
+{
+    HandedRows().assign(classRows.begin(), classRows.end());
+}
+
+std::span<const ComponentRow> ComponentTable()
+{
+    static const std::vector<ComponentRow> table = AssembleComponentTable(HandedRows());
+    return table;
+}

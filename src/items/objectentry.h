@@ -1,21 +1,32 @@
-// The module's object map is assembled from one entry per class, defined beside the class
-// and found by the linker. The module (module.cpp) takes every class of KX_MODULE_CLASSES
-// through KX_OBJECT_ENTRY_OF, so that a class without its entry, or with two, fails the link.
-// A built item's entries come from its folder's kx_add_item declaration (the build writes
-// the source that defines them).
+// What the module takes of each item class: its object-map entry and its rows of the component
+// table. An item's unit defines the entry of each of its classes where the class is complete,
+//
+//     KX_DEFINE_ITEM_CLASS(FtdMode)
+//
+// and the module (module.cpp) takes every class of the class list (kxapi/moduleclasses.h,
+// written from the items' kx_add_item declarations) by name, so that a class without its
+// entry, or with two, fails the link.
 #pragma once
 
+#include <span>
+
+#include "framework/componentregistry.h"
 #include "platform/atlmodule.h"
 
-// The entry of the class C<name>, by its name in KX_MODULE_CLASSES.
-#define KX_OBJECT_ENTRY_OF(name) items::objectmap::name
+struct ItemClassEntry {
+    platform::atl::ObjectEntry object;
+    std::span<const ComponentRow> rows;
+};
 
-#define KX_DECLARE_OBJECT_ENTRY(name)                       \
-    namespace items::objectmap {                            \
-    extern const ::platform::atl::ObjectEntry name;         \
+// The entry of the class C<name>, by its name in the class list.
+#define KX_ITEM_CLASS_ENTRY(name) items::classes::name
+
+#define KX_DECLARE_ITEM_CLASS(name)                 \
+    namespace items::classes {                      \
+    extern const ::ItemClassEntry name;             \
     }
 
-// Defines that entry where the class C<name> is complete.
-#define KX_DEFINE_OBJECT_ENTRY(name)                                                                \
-    KX_DECLARE_OBJECT_ENTRY(name)                                                                   \
-    constinit const ::platform::atl::ObjectEntry KX_OBJECT_ENTRY_OF(name) = OBJECT_ENTRY(CLSID_##name, ::C##name);
+#define KX_DEFINE_ITEM_CLASS(name)                                                                  \
+    KX_DECLARE_ITEM_CLASS(name)                                                                     \
+    constinit const ::ItemClassEntry KX_ITEM_CLASS_ENTRY(name) = {OBJECT_ENTRY(CLSID_##name, ::C##name), \
+                                                                 kListedRows<::C##name, &CLSID_##name>};

@@ -10,7 +10,7 @@
 #include "filebackup/file_items.h"
 #include "host/product_configuration.h"
 #include "host/subsystem_access.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/backup_server.h"
 #include "phone/servers/file.h"

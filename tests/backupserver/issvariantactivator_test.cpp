@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/file.h"
 #include "phone/servers/iss.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "file_items.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/file.h"
 #include "platform/handles.h"

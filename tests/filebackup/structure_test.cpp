@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "file_items.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/file.h"
 #include "support/error_info.h"

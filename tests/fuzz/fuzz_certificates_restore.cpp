@@ -2,10 +2,12 @@
 // fresh demo phone's WIM server: the input's first byte is taken for the row (Certificates
 // has one), the rest is its stream in the backup.
 #include "fuzz/restore_host.h"
+#include "items/certificates/certificates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static auto* host = new fuzz::RestoreHost(CLSID_Certificates);  // lives to the end, as the module does
+    // It lives to the end, as the module does.
+    static auto* host = new fuzz::RestoreHost(CLSID_Certificates, kListedRows<CCertificates, &CLSID_Certificates>);
     host->Restore(data, size);
     return 0;
 }

@@ -1,11 +1,12 @@
 // What the restore targets share: the module as installed with the demo product configuration,
-// the component rows of one class, and one restore of a stored stream from outside into a fresh
+// the component rows of one class (those its declaration lists, in table order), and one restore of a stored stream from outside into a fresh
 // demo phone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
-#include "kxapi/registry.h"
 #include "phone/profile.h"
 #include "platform/clock.h"
 #include "platform/handles.h"
@@ -24,15 +24,12 @@ namespace fuzz {
 
 class RestoreHost {
 public:
-    explicit RestoreHost(const CLSID& clsid) : m_clsid(clsid)
+    RestoreHost(const CLSID& clsid, std::span<const ComponentRow> rows) : m_clsid(clsid), m_rows(rows.begin(), rows.end())
     {
         setenv("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").c_str(), 1);
         platform::registry::Reset();
         if (host::LoadProductConfiguration(host::DemoProductConfigurationPath(), &m_configuration) != S_OK)
             std::abort();
-        for (const ComponentRow& row : ComponentTable())
-            if (*row.clsid == clsid)
-                m_rows.push_back(&row);
         m_abortEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     }
 
@@ -41,7 +38,7 @@ public:
     {
         if (size == 0 || m_rows.empty())
             return;
-        const ComponentRow& row = *m_rows[data[0] % m_rows.size()];
+        const ComponentRow& row = m_rows[data[0] % m_rows.size()];
         const phone::ProfiledPhone phone = phone::MakePhone(phone::Profile::Demo());
         host::SimulatedPhone setup = host::ConnectSimulatedPhone({}, phone);
         host::HostOptions options;
@@ -79,7 +76,7 @@ private:
     platform::ScopedVirtualClock m_clock;
     const CLSID& m_clsid;
     CComPtr<IConfigurationSet> m_configuration;
-    std::vector<const ComponentRow*> m_rows;
+    std::vector<ComponentRow> m_rows;
     HANDLE m_abortEvent = nullptr;
 };
 

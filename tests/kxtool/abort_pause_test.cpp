@@ -2,7 +2,7 @@
 // signal kxtool takes as it) ends them at once, on the virtual clock here.
 #include <gtest/gtest.h>
 
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "platform/handles.h"
 #include "support/item_test.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/install.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/test_support.h"

@@ -121,7 +121,7 @@ TEST_F(InstalledTree, APrefixAndAMovedDestdirTreeBackUpAndRestoreTheWorkingItems
     installed.registry = file;
     const ToolRun list = RunKxtool({"list"}, installed);
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 70);
+    EXPECT_EQ(list.out, RunKxtool({"list"}).out);  // the rows of the build's own kxtool
 }
 
 TEST_F(InstalledTree, AHostBuildsAgainstTheInstalledHeadersThroughPkgConfig)

@@ -19,6 +19,7 @@
 
 namespace {
 
+using kxtooltest::Lines;
 using kxtooltest::ReadFile;
 using kxtooltest::RunKxtool;
 using kxtooltest::ToolRun;
@@ -339,9 +340,11 @@ TEST_F(KxtoolSafety, ExitStatusesTellSuccessPartialAndTotalFailureApart)
 {
     // ZenqServiceAddresses 1.0 serves a contact-service server below 3.0; the demo's is 3.1.
     // It says so itself, and such a row does not make a run of all items partial.
+    const std::size_t rows = Lines(RunKxtool({"list"}).out).size();
     const ToolRun all = RunKxtool({"backup", "--phone", "demo", "--out", At("all.kxb")});
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_TRUE(Has(all.err, "kxtool: backup: 68 ok, 1 not for this phone, 1 nothing to store\n")) << all.err;
+    EXPECT_TRUE(Has(all.err, "kxtool: backup: " + std::to_string(rows - 2) + " ok, 1 not for this phone, 1 nothing to store\n"))
+        << all.err;
     EXPECT_TRUE(Has(all.out, "ZenqServiceAddresses\t1.0\tnot for this phone\t0x84102D05: ")) << all.out;
 
     const ToolRun named =

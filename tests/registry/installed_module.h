@@ -9,7 +9,8 @@
 
 #include "host/diagnostic_log.h"
 #include "host/subsystem_access.h"
-#include "kxapi/registry.h"
+#include "kxtool/run_kxtool.h"
+#include "kxapi/moduleclasses.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/errorinfo.h"
@@ -74,6 +75,9 @@ protected:
 private:
     test_support::ScopedEnv m_registry;
 };
+
+// The number of rows of the component table, as `kxtool list` prints them.
+inline LONG ListedRowCount() { return static_cast<LONG>(kxtooltest::Lines(kxtooltest::RunKxtool({"list"}).out).size()); }
 
 inline std::string Text(BSTR text) { return platform::wide_to_utf8(platform::view(text)); }
 

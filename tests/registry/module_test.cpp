@@ -196,9 +196,9 @@ TEST_F(DispatchTest, TheRegistryListsAndCreatesThroughDispatchAlone)
     CComVariant count;
     ASSERT_EQ(Call(list.pdispVal, u"Count", kGet, {}, &count), S_OK);
     EXPECT_EQ(count.vt, VT_I4);
-    EXPECT_EQ(count.lVal, 70);
+    EXPECT_EQ(count.lVal, registrytest::ListedRowCount());
     CComVariant information;
-    ASSERT_EQ(Call(list.pdispVal, u"item", kGet, {CComVariant(LONG{70})}, &information), S_OK);  // names ignore case
+    ASSERT_EQ(Call(list.pdispVal, u"item", kGet, {CComVariant(count.lVal)}, &information), S_OK);  // names ignore case
     ASSERT_EQ(information.vt, VT_DISPATCH);
     CComVariant name, version, item, enumerator;
     EXPECT_EQ(Call(information.pdispVal, u"Name", kGet, {}, &name), S_OK);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/atlenum.h"
 #include "registry/installed_module.h"
@@ -8,18 +9,19 @@
 namespace {
 
 using registrytest::InstalledModuleTest;
+using registrytest::ListedRowCount;
 using registrytest::NameOf;
 using registrytest::TakeErrorDescription;
 
 using ComponentListTest = InstalledModuleTest;
 
-TEST_F(ComponentListTest, MaskOneListsTheSeventyRowsInTableOrder)
+TEST_F(ComponentListTest, MaskOneListsEveryRowInTableOrder)
 {
     auto list = List(1);
     ASSERT_TRUE(list);
     LONG count = 0;
     ASSERT_EQ(list->get_Count(&count), S_OK);
-    ASSERT_EQ(count, 70);
+    ASSERT_EQ(count, ListedRowCount());
     const std::pair<LONG, const char*> rows[] = {
         {1, "AutoSMS 1.0"},
         {6, "EmergencyNumbers 0.0"},
@@ -28,7 +30,7 @@ TEST_F(ComponentListTest, MaskOneListsTheSeventyRowsInTableOrder)
         {51, "Contacts Rv20_FMAN"},
         {60, "FileSystemStructureVerifier Rv30"},
         {65, "CalendarItems Rv20_SRV_VER_3_6_OR_LATER"},
-        {70, "BackupServer 1.0"},
+        {count, "BackupServer 1.0"},
     };
     for (const auto& [index, expected] : rows) {
         CComPtr<IDataItemComponentInformation> information;
@@ -48,14 +50,15 @@ TEST_F(ComponentListTest, AMaskWithoutBitZeroListsNothing)
     }
     LONG count = 0;
     List(-1)->get_Count(&count);
-    EXPECT_EQ(count, 70);
+    EXPECT_EQ(count, ListedRowCount());
 }
 
 TEST_F(ComponentListTest, ItemIsCountedFromOneAndRefusesIndexesOutsideTheList)
 {
     auto list = List();
     ASSERT_TRUE(list);
-    const std::pair<LONG, HRESULT> cases[] = {{0, E_INVALIDARG}, {-1, E_INVALIDARG}, {71, E_FAIL}, {0x7FFFFFFF, E_FAIL}};
+    const std::pair<LONG, HRESULT> cases[] = {
+        {0, E_INVALIDARG}, {-1, E_INVALIDARG}, {ListedRowCount() + 1, E_FAIL}, {0x7FFFFFFF, E_FAIL}};
     for (const auto& [index, expected] : cases) {
         CComPtr<IDataItemComponentInformation> information;
         EXPECT_EQ(list->get_Item(index, &information), expected) << index;
@@ -66,7 +69,7 @@ TEST_F(ComponentListTest, ItemIsCountedFromOneAndRefusesIndexesOutsideTheList)
     EXPECT_EQ(list->get__NewEnum(nullptr), E_POINTER);
 }
 
-TEST_F(ComponentListTest, TheEnumeratorWalksCopiesOfAllSeventyEntries)
+TEST_F(ComponentListTest, TheEnumeratorWalksCopiesOfAllEntries)
 {
     auto list = List();
     ASSERT_TRUE(list);
@@ -87,18 +90,19 @@ TEST_F(ComponentListTest, TheEnumeratorWalksCopiesOfAllSeventyEntries)
         EXPECT_TRUE(byIndex.IsEqualObject(information)) << index;
         VariantClear(&entry);
     }
-    EXPECT_EQ(index, 70);
+    const LONG rows = ListedRowCount();
+    EXPECT_EQ(index, rows);
 
     // The whole list in one call after a reset, and a clone that starts where its original stands.
     ASSERT_EQ(enumerator->Reset(), S_OK);
-    VARIANT all[71];
+    std::vector<VARIANT> all(static_cast<std::size_t>(rows) + 1);
     ULONG fetched = 0;
-    EXPECT_EQ(enumerator->Next(71, all, &fetched), S_FALSE);
-    EXPECT_EQ(fetched, 70u);
+    EXPECT_EQ(enumerator->Next(static_cast<ULONG>(all.size()), all.data(), &fetched), S_FALSE);
+    EXPECT_EQ(fetched, static_cast<ULONG>(rows));
     for (ULONG i = 0; i < fetched; ++i)
         VariantClear(&all[i]);
     ASSERT_EQ(enumerator->Reset(), S_OK);
-    ASSERT_EQ(enumerator->Skip(69), S_OK);
+    ASSERT_EQ(enumerator->Skip(static_cast<ULONG>(rows) - 1), S_OK);
     CComPtr<IEnumVARIANT> clone;
     ASSERT_EQ(enumerator->Clone(&clone), S_OK);
     ASSERT_EQ(clone->Next(1, &entry, nullptr), S_OK);
@@ -153,7 +157,7 @@ TEST_F(CreateInstanceTest, EveryRowCreatesAnItemWithTheRowsNameAndVersion)
 {
     auto list = List();
     ASSERT_TRUE(list);
-    for (LONG index = 1; index <= 70; ++index) {
+    for (LONG index = 1, rows = ListedRowCount(); index <= rows; ++index) {
         CComPtr<IDataItemComponentInformation> information;
         ASSERT_EQ(list->get_Item(index, &information), S_OK);
         CComPtr<IDataItemComponent> item;

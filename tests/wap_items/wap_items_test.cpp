@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "phone/servers/name_service.h"
 #include "phone/servers/wap.h"
 #include "support/item_test.h"

@@ -3,9 +3,12 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/mon.h"
+
+KX_DEFINE_ITEM_CLASS(AutoSMS)
 
 namespace {
 

@@ -9,13 +9,13 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CAutoSMS : public CDataItemClass<CAutoSMS, &CLSID_AutoSMS> {
 public:
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
     static constexpr std::u16string_view kServedClass = u"AutoSMS";
-    static constexpr ServedRow<> kServedRows[] = {{u"AutoSMS", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"AutoSMS", .version = u"1.0", .tableRow = 1}};
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                             const CStringW& streamName, LONG flags);
 };

@@ -12,11 +12,14 @@
 #include "document/hostservice.h"
 #include "document/leadinginteger.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/errorinfo.h"
 #include "serverapi/backupsrv.h"
+
+KX_DEFINE_ITEM_CLASS(BackupServer)
 
 using namespace Qel::ServerApi::Backupsrv;
 using namespace items::backupserver;

@@ -23,13 +23,13 @@
 #include "framework/dataitemclass.h"
 #include "framework/itemprogress.h"
 #include "framework/productconfiguration.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/phonefilesystem.h"
-#include "kxapi/registry.h"
 
 class CBackupServer : public CDataItemClass<CBackupServer, &CLSID_BackupServer> {
 public:
     static constexpr std::u16string_view kServedClass = u"CBackupServer";
-    static constexpr ServedRow<> kServedRows[] = {{u"BackupServer", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"BackupServer", .version = u"1.0", .tableRow = 70}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

@@ -4,8 +4,11 @@
 #include "framework/exchangereport.h"
 #include "framework/linepayload.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/sms.h"
+
+KX_DEFINE_ITEM_CLASS(CellInfoDisplayState)
 
 namespace {
 

@@ -7,12 +7,15 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CCellInfoDisplayState : public CDataItemClass<CCellInfoDisplayState, &CLSID_CellInfoDisplayState> {
 public:
     static constexpr std::u16string_view kServedClass = u"CellInfoDisplayState";
-    static constexpr ServedRow<> kServedRows[] = {{u"CellInfoDisplayState", u"1.0"}, {u"CellInfoDisplayState", u"1.1"}};
+    static constexpr ServedRow<> kServedRows[] = {
+        {.name = u"CellInfoDisplayState", .version = u"1.0", .tableRow = 12},
+        {.name = u"CellInfoDisplayState", .version = u"1.1", .tableRow = 13},
+    };
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

@@ -4,10 +4,13 @@
 #include "document/leadinginteger.h"
 #include "framework/productconfiguration.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "vorn/vorn_certificates/vornphonet.h"
 #include "vorn/vorn_certificates/vornwim.h"
 #include "vorn/vorn_certificates/vornwtls.h"
+
+KX_DEFINE_ITEM_CLASS(Certificates)
 
 namespace {
 

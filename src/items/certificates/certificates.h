@@ -22,7 +22,7 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/itemprogress.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_certificates/certificaterecord.h"
 
@@ -38,7 +38,7 @@ public:
     static constexpr BYTE kDefaultMakerEnterpriseNumber = 42;
 
     static constexpr std::u16string_view kServedClass = u"CCertificates";
-    static constexpr ServedRow<> kServedRows[] = {{u"Certificates", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"Certificates", .version = u"1.0", .tableRow = 10}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

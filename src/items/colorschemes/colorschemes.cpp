@@ -9,10 +9,13 @@
 #include "document/leadinginteger.h"
 #include "framework/linepayload.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/clock.h"
 #include "serverapi/info.h"
 #include "serverapi/panel.h"
+
+KX_DEFINE_ITEM_CLASS(ColorSchemes)
 
 namespace {
 

@@ -10,10 +10,12 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CColorSchemes : public CDataItemClass<CColorSchemes, &CLSID_ColorSchemes> {
 public:
+    // The row the component table lists; the hooks take every pair.
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"ColorSchemes", .version = u"1.0", .tableRow = 15}};
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "document/stream.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "trav/travstatus.h"
 #include "wap/vornwapset.h"
+
+KX_DEFINE_ITEM_CLASS(ConnectivitySettings)
 
 namespace {
 

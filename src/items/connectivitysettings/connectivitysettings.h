@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CVornWapset;
 

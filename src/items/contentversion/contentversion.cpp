@@ -7,8 +7,12 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/info.h"
+
+KX_DEFINE_ITEM_CLASS(ContentPackageVersion)
+KX_DEFINE_ITEM_CLASS(VariantVersion)
 
 namespace items::contentversion {
 

@@ -19,7 +19,7 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 namespace Qel::ServerApi::Info {
 class CVersionReadResp;
@@ -100,12 +100,12 @@ class CContentPackageVersion
                                                         items::contentversion::kContentPackageVersionRow> {
 public:
     static constexpr std::u16string_view kServedClass = u"CContentPackageVersion";
-    static constexpr ServedRow<> kServedRows[] = {{u"ContentPackageVersionVerifier", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"ContentPackageVersionVerifier", .version = u"1.0", .tableRow = 53}};
 };
 
 class CVariantVersion : public items::contentversion::CContentVersionItem<CVariantVersion, &CLSID_VariantVersion,
                                                                           items::contentversion::kVariantVersionRow> {
 public:
     static constexpr std::u16string_view kServedClass = u"CVariantVersion";
-    static constexpr ServedRow<> kServedRows[] = {{u"VariantVersionVerifier", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"VariantVersionVerifier", .version = u"1.0", .tableRow = 61}};
 };

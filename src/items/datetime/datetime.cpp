@@ -2,10 +2,13 @@
 
 #include "document/hostservice.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "platform/clock.h"
 #include "platform/com.h"
 #include "vorn/vorn_time/vorntime.h"
+
+KX_DEFINE_ITEM_CLASS(DataItemDateTime)
 
 namespace {
 

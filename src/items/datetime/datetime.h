@@ -17,6 +17,7 @@
 
 #include "framework/dataitemclass.h"
 #include "document/xmlhelper.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/registry.h"
 
 class CVornTime;
@@ -29,9 +30,9 @@ public:
     using Row = ServedRow<Part>;
     static constexpr std::u16string_view kServedClass = u"CDataItemDateTime";
     static constexpr Row kServedRows[] = {
-        {u"DateTime", u"1.0", Part::Clock},
-        {u"DateTimeSettings", u"1.0", Part::Settings},
-        {u"DateTimeUiSettings", u"1.0", Part::UiSettings},
+        {.name = u"DateTime", .version = u"1.0", .data = Part::Clock, .tableRow = 16},
+        {.name = u"DateTimeSettings", .version = u"1.0", .data = Part::Settings, .tableRow = 17},
+        {.name = u"DateTimeUiSettings", .version = u"1.0", .data = Part::UiSettings, .tableRow = 18},
     };
 
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,

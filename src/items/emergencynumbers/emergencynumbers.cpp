@@ -6,9 +6,12 @@
 
 #include "document/stream.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_calltest/vornemergencynumbers.h"
+
+KX_DEFINE_ITEM_CLASS(EmergencyNumbers)
 
 namespace {
 

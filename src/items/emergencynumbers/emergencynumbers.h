@@ -16,6 +16,7 @@
 
 #include "framework/dataitemclass.h"
 #include "document/inistream.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/registry.h"
 
 class CMsgBase;
@@ -28,9 +29,9 @@ public:
     using Row = ServedRow<Form>;
     static constexpr std::u16string_view kServedClass = u"CEmergencyNumbers";
     static constexpr Row kServedRows[] = {
-        {u"EmergencyNumbers", u"0.0", Form::QuiroIni},
-        {u"EmergencyNumbers", u"1.0", Form::PermIni},
-        {u"EmergencyNumbers", u"2.0", Form::Modem},
+        {.name = u"EmergencyNumbers", .version = u"0.0", .data = Form::QuiroIni, .tableRow = 6},
+        {.name = u"EmergencyNumbers", .version = u"1.0", .data = Form::PermIni, .tableRow = 7},
+        {.name = u"EmergencyNumbers", .version = u"2.0", .data = Form::Modem, .tableRow = 8},
     };
 
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,

@@ -11,9 +11,12 @@
 #include "document/wholedocument.h"
 #include "items/filebackup/filebackup_call.h"
 #include "items/filebackup/filebackup_text.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
+
+KX_DEFINE_ITEM_CLASS(FileBackup)
 
 using items::filebackup::Call;
 

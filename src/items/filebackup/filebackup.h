@@ -26,8 +26,10 @@
 #include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
 #include "document/xmlhelper.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/phonefilesystem.h"
 #include "kxapi/registry.h"
+#include "platform/msxml.h"
 
 class CFileBackup : public CDataItemClass<CFileBackup, &CLSID_FileBackup> {
 public:
@@ -35,9 +37,9 @@ public:
     using Row = ServedRow<LONG>;
     static constexpr std::u16string_view kServedClass = u"CFileBackup";
     static constexpr Row kServedRows[] = {
-        {u"VyrFiles", u"1.0", PHONE_FILE_SYSTEM_VYR},
-        {u"File2Files", u"1.0", PHONE_FILE_SYSTEM_FILE2},
-        {u"FMANFiles", u"1.0", PHONE_FILE_SYSTEM_FMAN},
+        {.name = u"VyrFiles", .version = u"1.0", .data = PHONE_FILE_SYSTEM_VYR, .tableRow = 43},
+        {.name = u"File2Files", .version = u"1.0", .data = PHONE_FILE_SYSTEM_FILE2, .tableRow = 44},
+        {.name = u"FMANFiles", .version = u"1.0", .data = PHONE_FILE_SYSTEM_FMAN, .tableRow = 45},
     };
 
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,

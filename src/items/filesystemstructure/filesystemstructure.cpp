@@ -2,7 +2,10 @@
 
 #include "document/hostservice.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "platform/bstr.h"
+
+KX_DEFINE_ITEM_CLASS(FileSystemStructure)
 
 namespace {
 

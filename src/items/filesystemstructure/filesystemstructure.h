@@ -14,16 +14,16 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/phonefilesystem.h"
-#include "kxapi/registry.h"
 #include "platform/msxml.h"
 
 class CFileSystemStructure : public CDataItemClass<CFileSystemStructure, &CLSID_FileSystemStructure> {
 public:
     static constexpr std::u16string_view kServedClass = u"CFileSystemStructure";
     static constexpr ServedRow<> kServedRows[] = {
-        {u"FileSystemStructureVerifier", u"1.0"},
-        {u"FileSystemStructureVerifier", u"Rv30"},
+        {.name = u"FileSystemStructureVerifier", .version = u"1.0", .tableRow = 59},
+        {.name = u"FileSystemStructureVerifier", .version = u"Rv30", .tableRow = 60},
     };
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);

@@ -7,6 +7,9 @@
 #include "document/hostservice.h"
 #include "document/stream.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
+
+KX_DEFINE_ITEM_CLASS(FtdMode)
 
 namespace {
 

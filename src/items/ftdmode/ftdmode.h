@@ -6,16 +6,16 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/phoneversion.h"
-#include "kxapi/registry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 
 class CFtdMode : public CDataItemClass<CFtdMode, &CLSID_FtdMode> {
 public:
     static constexpr std::u16string_view kServedClass = u"CFtdMode";
     static constexpr ServedRow<> kServedRows[] = {
-        {u"FtdModeVerifier", u"1.0", {}, ServedCalls::Backup},  // backed up, never restored
-        {u"FtdMode", u"1.0"},
+        {.name = u"FtdModeVerifier", .version = u"1.0", .calls = ServedCalls::Backup, .tableRow = 58},  // backed up, never restored
+        {.name = u"FtdMode", .version = u"1.0", .tableRow = 57},
     };
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);

@@ -2,6 +2,9 @@
 
 #include "framework/handlerbase.h"
 #include "document/hostservice.h"
+#include "items/objectentry.h"
+
+KX_DEFINE_ITEM_CLASS(GeneralDataAccess)
 
 namespace {
 

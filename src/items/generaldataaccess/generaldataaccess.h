@@ -11,32 +11,32 @@
 
 #include "framework/dataitemclass.h"
 #include "kxapi/configuration.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CGeneralDataAccess : public CDataItemClass<CGeneralDataAccess, &CLSID_GeneralDataAccess> {
 public:
     static constexpr std::u16string_view kServedClass = u"CGeneralDataAccess";
     static constexpr ServedRow<> kServedRows[] = {
-        {u"PushToTalkSettings", u"1.0"},
-        {u"StaticMenuSettings", u"1.0"},
-        {u"GPRSModemSettings", u"1.0"},
-        {u"BrowserPreferences", u"1.0"},
-        {u"BrowserPreferencesHidden", u"1.0"},
-        {u"CameraSettings", u"1.0"},
-        {u"StartupSettings", u"1.0"},
-        {u"StartupSettingsHidden", u"1.0"},
-        {u"ShutdownSettings", u"1.0"},
-        {u"ShutdownSettingsHidden", u"1.0"},
-        {u"ScreenSaver", u"1.0"},
-        {u"BluetoothSettings", u"1.0"},
-        {u"SpreloAppearanceSettings", u"1.0"},
-        {u"OperatorLogo", u"1.0"},
-        {u"CallSettings", u"1.0"},
-        {u"CallSettingsHidden", u"1.0"},
-        {u"ContactsSettings", u"1.0"},
-        {u"CalculatorSettings", u"1.0"},
-        {u"MiniDisplaySettings", u"1.0"},
-        {u"DateTimeUiSettings", u"2.0"},
+        {.name = u"PushToTalkSettings", .version = u"1.0", .tableRow = 22},
+        {.name = u"StaticMenuSettings", .version = u"1.0", .tableRow = 23},
+        {.name = u"GPRSModemSettings", .version = u"1.0", .tableRow = 24},
+        {.name = u"BrowserPreferences", .version = u"1.0", .tableRow = 25},
+        {.name = u"BrowserPreferencesHidden", .version = u"1.0", .tableRow = 26},
+        {.name = u"CameraSettings", .version = u"1.0", .tableRow = 27},
+        {.name = u"StartupSettings", .version = u"1.0", .tableRow = 28},
+        {.name = u"StartupSettingsHidden", .version = u"1.0", .tableRow = 29},
+        {.name = u"ShutdownSettings", .version = u"1.0", .tableRow = 30},
+        {.name = u"ShutdownSettingsHidden", .version = u"1.0", .tableRow = 31},
+        {.name = u"ScreenSaver", .version = u"1.0", .tableRow = 32},
+        {.name = u"BluetoothSettings", .version = u"1.0", .tableRow = 33},
+        {.name = u"SpreloAppearanceSettings", .version = u"1.0", .tableRow = 34},
+        {.name = u"OperatorLogo", .version = u"1.0", .tableRow = 35},
+        {.name = u"CallSettings", .version = u"1.0", .tableRow = 36},
+        {.name = u"CallSettingsHidden", .version = u"1.0", .tableRow = 37},
+        {.name = u"ContactsSettings", .version = u"1.0", .tableRow = 38},
+        {.name = u"CalculatorSettings", .version = u"1.0", .tableRow = 39},
+        {.name = u"MiniDisplaySettings", .version = u"1.0", .tableRow = 40},
+        {.name = u"DateTimeUiSettings", .version = u"2.0", .tableRow = 41},
     };
 
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

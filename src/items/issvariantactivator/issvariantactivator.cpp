@@ -9,10 +9,13 @@
 #include "document/hostservice.h"
 #include "framework/itemprogress.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/phonefilesystem.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/iss.h"
+
+KX_DEFINE_ITEM_CLASS(ISSVariantActivator)
 
 using namespace items::issvariantactivator;
 

@@ -8,12 +8,12 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CISSVariantActivator : public CDataItemClass<CISSVariantActivator, &CLSID_ISSVariantActivator> {
 public:
     static constexpr std::u16string_view kServedClass = u"CISSVariantActivator";
-    static constexpr ServedRow<> kServedRows[] = {{u"ISSVariantActivator", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"ISSVariantActivator", .version = u"1.0", .tableRow = 69}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

@@ -6,9 +6,12 @@
 #include "base/hextext.h"
 #include "document/hostservice.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "platform/codepage.h"
 #include "platform/format.h"
+
+KX_DEFINE_ITEM_CLASS(LanguageSettings)
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "vorn/vorn_generaluisettings/vorngeneraluisettings.h"
 
 class CLanguageSettings : public CDataItemClass<CLanguageSettings, &CLSID_LanguageSettings> {
@@ -28,7 +28,7 @@ public:
     CLanguageSettings() : m_service(GetLog()) {}
 
     static constexpr std::u16string_view kServedClass = u"CLanguageSettings";
-    static constexpr ServedRow<> kServedRows[] = {{u"LanguageSettings", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"LanguageSettings", .version = u"1.0", .tableRow = 21}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

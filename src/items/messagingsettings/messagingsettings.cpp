@@ -1,9 +1,12 @@
 #include "items/messagingsettings/messagingsettings.h"
 
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_messagingsettings/vornmessaging.h"
+
+KX_DEFINE_ITEM_CLASS(MessagingSettings)
 
 namespace {
 

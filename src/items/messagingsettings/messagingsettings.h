@@ -8,7 +8,7 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CVornMessaging;
 
@@ -18,8 +18,8 @@ public:
     // Each row's data: whether it is the MMS shortcuts rather than the postcard list.
     using Row = ServedRow<bool>;
     static constexpr Row kServedRows[] = {
-        {u"PreprogrammedMMSDestinationAddresses", u"1.0", true},
-        {u"PostcardServiceAddresses", u"1.0", false},
+        {.name = u"PreprogrammedMMSDestinationAddresses", .version = u"1.0", .data = true, .tableRow = 46},
+        {.name = u"PostcardServiceAddresses", .version = u"1.0", .data = false, .tableRow = 47},
     };
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CVornMyPresence;
 
 class CMyPresence : public CDataItemClass<CMyPresence, &CLSID_MyPresence> {
 public:
     static constexpr std::u16string_view kServedClass = u"CMyPresence";
-    static constexpr ServedRow<> kServedRows[] = {{u"MyPresence", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"MyPresence", .version = u"1.0", .tableRow = 50}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

@@ -6,8 +6,11 @@
 #include "document/hostservice.h"
 #include "framework/itemprogress.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"
+
+KX_DEFINE_ITEM_CLASS(Organizer)
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "framework/dataitemclass.h"
 #include "document/xmlhelper.h"
 #include "items/organizer/organizermessages.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class COrganizer : public CDataItemClass<COrganizer, &CLSID_Organizer> {
 public:
@@ -26,9 +26,9 @@ public:
     using Row = ServedRow<EntryKind>;
     static constexpr std::u16string_view kServedClass = u"COrganizer";
     static constexpr Row kServedRows[] = {
-        {u"CalendarItems", u"Rv20_SRV_VER_3_6_OR_LATER", {kOrganizerEvent, false}},
-        {u"TodoItems", u"Rv20_SRV_VER_3_6_OR_LATER", {kOrganizerTodo, true}},
-        {u"Journal", u"Rv20_SRV_VER_3_6_OR_LATER", {kOrganizerJournal, false}},
+        {.name = u"CalendarItems", .version = u"Rv20_SRV_VER_3_6_OR_LATER", .data = {kOrganizerEvent, false}, .tableRow = 65},
+        {.name = u"TodoItems", .version = u"Rv20_SRV_VER_3_6_OR_LATER", .data = {kOrganizerTodo, true}, .tableRow = 66},
+        {.name = u"Journal", .version = u"Rv20_SRV_VER_3_6_OR_LATER", .data = {kOrganizerJournal, false}, .tableRow = 67},
     };
 
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,

@@ -6,8 +6,11 @@
 #include "framework/itemprogress.h"
 #include "framework/productconfiguration.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
+
+KX_DEFINE_ITEM_CLASS(Phonebook)
 
 namespace {
 

@@ -32,8 +32,8 @@
 
 #include "framework/dataitemclass.h"
 #include "items/phonebook/phonebookcapabilities.h"
+#include "kxapi/moduleclasses.h"
 #include "kxapi/phonefilesystem.h"
-#include "kxapi/registry.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
 #include "vorn/vorn_phonebook/vornsimspeeddials.h"
 
@@ -48,11 +48,11 @@ public:
     using Row = ServedRow<Served>;
     static constexpr std::u16string_view kServedClass = u"CPhonebook";
     static constexpr Row kServedRows[] = {
-        {u"Contacts", u"Rv20_FMAN", {Kind::Contacts, 2}},
-        {u"Contacts", u"Rv20_FILE2", {Kind::Contacts, 1}},
+        {.name = u"Contacts", .version = u"Rv20_FMAN", .data = {Kind::Contacts, 2}, .tableRow = 51},
+        {.name = u"Contacts", .version = u"Rv20_FILE2", .data = {Kind::Contacts, 1}, .tableRow = 52},
         {u"Phonebook", u"Rv20_FMAN", {Kind::Contacts, 2}},
         {u"Phonebook", u"Rv20_FILE2", {Kind::Contacts, 1}},
-        {u"SimSpeedDials", u"1.0", {Kind::SimSpeedDials, 0}},
+        {.name = u"SimSpeedDials", .version = u"1.0", .data = {Kind::SimSpeedDials, 0}, .tableRow = 68},
     };
 
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,

@@ -5,6 +5,7 @@
 #include "comm/stream.h"
 #include "document/stream.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/format.h"
@@ -12,6 +13,8 @@
 #include "serverapi/info.h"
 #include "trav/travstatus.h"
 #include "vorn/vorn_productprofile/vornphoneinfo.h"
+
+KX_DEFINE_ITEM_CLASS(ProductProfile)
 
 namespace Info = Qel::ServerApi::Info;
 namespace Errors = items::productprofile;

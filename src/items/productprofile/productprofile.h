@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CVornPhoneInfo;
 class CFeature;
@@ -37,7 +37,10 @@ public:
     static constexpr std::u16string_view kServedClass = u"CProductProfile";
     // Each row's data: whether it is the feature list (1.1) rather than the text (1.0).
     using Row = ServedRow<bool>;
-    static constexpr Row kServedRows[] = {{u"ProductProfile", u"1.1", true}, {u"ProductProfile", u"1.0", false}};
+    static constexpr Row kServedRows[] = {
+        {.name = u"ProductProfile", .version = u"1.1", .data = true, .tableRow = 4},
+        {.name = u"ProductProfile", .version = u"1.0", .data = false, .tableRow = 3},
+    };
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const Row& row, const CItemIdentity& item, IStorage* storage,

@@ -3,9 +3,12 @@
 #include <string>
 
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
+
+KX_DEFINE_ITEM_CLASS(PushToTalkGroups)
 
 namespace {
 

@@ -6,14 +6,14 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CVornPhoneBook;
 
 class CPushToTalkGroups : public CDataItemClass<CPushToTalkGroups, &CLSID_PushToTalkGroups> {
 public:
     static constexpr std::u16string_view kServedClass = u"CPushToTalkGroups";
-    static constexpr ServedRow<> kServedRows[] = {{u"PushToTalkGroups", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"PushToTalkGroups", .version = u"1.0", .tableRow = 42}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

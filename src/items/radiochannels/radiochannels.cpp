@@ -6,9 +6,12 @@
 
 #include "comm/stream.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/radio.h"
+
+KX_DEFINE_ITEM_CLASS(RadioChannels)
 
 namespace items::radiochannels {
 

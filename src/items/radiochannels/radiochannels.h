@@ -12,12 +12,12 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CRadioChannels : public CDataItemClass<CRadioChannels, &CLSID_RadioChannels> {
 public:
     static constexpr std::u16string_view kServedClass = u"CRadioChannels";
-    static constexpr ServedRow<> kServedRows[] = {{u"RadioChannels", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"RadioChannels", .version = u"1.0", .tableRow = 11}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

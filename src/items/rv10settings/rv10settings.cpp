@@ -7,6 +7,9 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
+
+KX_DEFINE_ITEM_CLASS(Rv10Settings)
 
 namespace {
 

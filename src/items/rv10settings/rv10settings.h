@@ -33,7 +33,7 @@
 #include "framework/dataitemclass.h"
 #include "document/stream.h"
 #include "kxapi/configuration.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/settings.h"
 
@@ -83,7 +83,10 @@ public:
 
     // Both rows take the same road; the row decides only where the text is stored.
     static constexpr std::u16string_view kServedClass = u"Rv10Settings v1.0";
-    static constexpr ServedRow<> kServedRows[] = {{u"Rv10Settings", u"1.0"}, {u"EmergencyNumbers", u"Rv10"}};
+    static constexpr ServedRow<> kServedRows[] = {
+        {.name = u"Rv10Settings", .version = u"1.0", .tableRow = 5},
+        {.name = u"EmergencyNumbers", .version = u"Rv10", .tableRow = 9},
+    };
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

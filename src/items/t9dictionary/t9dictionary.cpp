@@ -8,8 +8,11 @@
 #include "base/hextext.h"
 #include "framework/exchangeerror.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "platform/format.h"
 #include "serverapi/perm.h"
+
+KX_DEFINE_ITEM_CLASS(T9Dictionary)
 
 namespace Perm = Qel::ServerApi::Perm;
 

@@ -13,13 +13,13 @@
 #include "framework/dataitemclass.h"
 #include "document/inistream.h"
 #include "framework/itemprogress.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 
 class CT9Dictionary : public CDataItemClass<CT9Dictionary, &CLSID_T9Dictionary> {
 public:
     static constexpr std::u16string_view kServedClass = u"CT9Dictionary";
-    static constexpr ServedRow<> kServedRows[] = {{u"T9Dictionary", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"T9Dictionary", .version = u"1.0", .tableRow = 2}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

@@ -7,7 +7,10 @@
 #include "framework/exchangeerror.h"
 #include "document/hostservice.h"
 #include "framework/productconfiguration.h"
+#include "items/objectentry.h"
 #include "serverapi/file.h"
+
+KX_DEFINE_ITEM_CLASS(UserProfiles)
 
 namespace Upf = Qel::ServerApi::Upf;
 namespace File = Qel::ServerApi::File;

@@ -18,7 +18,7 @@
 #include "framework/itemprogress.h"
 #include "document/stream.h"
 #include "kxapi/configuration.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/upf.h"
 
@@ -36,6 +36,8 @@ struct CProfileSetting {
 
 class CUserProfiles : public CDataItemClass<CUserProfiles, &CLSID_UserProfiles> {
 public:
+    // The row the component table lists; the hooks take every pair.
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"UserProfiles", .version = u"1.0", .tableRow = 14}};
     HRESULT BackupDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);
 

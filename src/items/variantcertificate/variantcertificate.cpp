@@ -7,7 +7,10 @@
 #include "document/hostservice.h"
 #include "document/settingsdocument.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "serverapi/info.h"
+
+KX_DEFINE_ITEM_CLASS(VariantCertificate)
 
 namespace {
 

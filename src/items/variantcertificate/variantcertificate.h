@@ -9,7 +9,7 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
 
@@ -18,7 +18,7 @@ public:
     static constexpr std::u16string_view kServedClass = u"CVariantCertificateVerifier";
     // Its refusal is reported, not logged.
     static constexpr bool kServedRefusalLogged = false;
-    static constexpr ServedRow<> kServedRows[] = {{u"VariantCertificateVerifier", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"VariantCertificateVerifier", .version = u"1.0", .tableRow = 64}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName, LONG flags);

@@ -4,6 +4,13 @@
 
 #include "document/hostservice.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
+
+KX_DEFINE_ITEM_CLASS(McuSwVersion)
+KX_DEFINE_ITEM_CLASS(PpmInfo)
+KX_DEFINE_ITEM_CLASS(AdspSwVersion)
+KX_DEFINE_ITEM_CLASS(ApeSwCoreVersion)
+KX_DEFINE_ITEM_CLASS(ApeTestVersion)
 
 namespace items::versionreader {
 

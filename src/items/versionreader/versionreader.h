@@ -9,13 +9,14 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 namespace items::versionreader {
 
 // What sets one version reader apart from the others.
 struct VersionReaderRow {
     const char16_t* componentName;  // the pair served is (componentName, "1.0")
+    unsigned tableRow;              // its place in the component table
     const char16_t* className;      // the class insert of 0x841F0005; its "::BackupDataItem" the method insert
     bool apeVersion;                // read with ReadApeVersion, else ReadVersion
     LONG selector;
@@ -23,15 +24,15 @@ struct VersionReaderRow {
     const char* restoreTrace;
 };
 
-inline constexpr VersionReaderRow kMcuSwVersionRow{u"McuSwVersionVerifier", u"CMcuSwVersion", false, 0x1,
+inline constexpr VersionReaderRow kMcuSwVersionRow{u"McuSwVersionVerifier", 54, u"CMcuSwVersion", false, 0x1,
                                                    "CMcuSwVersion::BackupDataItem", "CMcuSwVersion::RestoreDataItem"};
-inline constexpr VersionReaderRow kPpmInfoRow{u"PpmInfoVerifier", u"CPpmInfo", false, 0x100, "CPpmInfo::BackupDataItem",
+inline constexpr VersionReaderRow kPpmInfoRow{u"PpmInfoVerifier", 56, u"CPpmInfo", false, 0x100, "CPpmInfo::BackupDataItem",
                                               "CPpmInfo::RestoreDataItem"};
-inline constexpr VersionReaderRow kAdspSwVersionRow{u"AdspSwVersionVerifier", u"CAdspSwVersion", false, 0x400,
+inline constexpr VersionReaderRow kAdspSwVersionRow{u"AdspSwVersionVerifier", 55, u"CAdspSwVersion", false, 0x400,
                                                     "CAdspSwVersion::BackupDataItem", "CAdspSwVersion::RestoreDataItem"};
-inline constexpr VersionReaderRow kApeSwCoreVersionRow{u"ApeSwCoreVersionVerifier", u"CApeSwCoreVersion", true, 0x2,
+inline constexpr VersionReaderRow kApeSwCoreVersionRow{u"ApeSwCoreVersionVerifier", 62, u"CApeSwCoreVersion", true, 0x2,
                                                        "CApeSwCoreVersion::BackupDataItem", nullptr};
-inline constexpr VersionReaderRow kApeTestVersionRow{u"ApeTestVersionVerifier", u"CApeTestVersion", true, 0x8, nullptr,
+inline constexpr VersionReaderRow kApeTestVersionRow{u"ApeTestVersionVerifier", 63, u"CApeTestVersion", true, 0x8, nullptr,
                                                      "CApeTestVersion::RestoreDataItem"};
 
 // The two operations of every row.
@@ -46,7 +47,7 @@ class CVersionReaderItem : public CDataItemClass<X, pclsid> {
 public:
     // Backup serves (componentName, "1.0"); Restore takes every pair.
     static constexpr std::u16string_view kServedClass = row.className;
-    static constexpr ServedRow<> kServedRows[] = {{row.componentName, u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = row.componentName, .version = u"1.0", .tableRow = row.tableRow}};
 
     HRESULT BackupDataItem(const ServedRow<>&, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
                            LONG /*flags*/)

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "vorn/vorn_voicemailbox/vornvoicemailbox.h"
+
+KX_DEFINE_ITEM_CLASS(VoiceMailBoxNumbers)
 
 namespace {
 

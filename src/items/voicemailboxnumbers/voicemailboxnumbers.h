@@ -10,14 +10,14 @@
 #include <string>
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CVornVoicemailbox;
 
 class CVoiceMailBoxNumbers : public CDataItemClass<CVoiceMailBoxNumbers, &CLSID_VoiceMailBoxNumbers> {
 public:
     static constexpr std::u16string_view kServedClass = u"CVoiceMailBoxNumbers";
-    static constexpr ServedRow<> kServedRows[] = {{u"VoiceMailBoxNumbers", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"VoiceMailBoxNumbers", .version = u"1.0", .tableRow = 19}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

@@ -2,11 +2,14 @@
 
 #include "document/stream.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/errorinfo.h"
 #include "trav/travstatus.h"
 #include "wap/vornwapset.h"
+
+KX_DEFINE_ITEM_CLASS(WapBookmarks)
 
 namespace {
 

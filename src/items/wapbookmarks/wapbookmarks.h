@@ -8,14 +8,14 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 class CVornWapset;
 
 class CWapBookmarks : public CDataItemClass<CWapBookmarks, &CLSID_WapBookmarks> {
 public:
     static constexpr std::u16string_view kServedClass = u"CWapBookmarks";
-    static constexpr ServedRow<> kServedRows[] = {{u"WapBookmarks", u"1.0"}};
+    static constexpr ServedRow<> kServedRows[] = {{.name = u"WapBookmarks", .version = u"1.0", .tableRow = 20}};
     HRESULT BackupDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,
                            const CStringW& streamName, LONG flags);
     HRESULT RestoreDataItem(const ServedRow<>& row, const CItemIdentity& item, IStorage* storage,

@@ -3,8 +3,11 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
+#include "items/objectentry.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/zenqsrv.h"
+
+KX_DEFINE_ITEM_CLASS(ZenqServiceAddresses)
 
 namespace {
 

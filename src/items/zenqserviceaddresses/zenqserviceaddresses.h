@@ -11,7 +11,7 @@
 #include <string>
 
 #include "framework/dataitemclass.h"
-#include "kxapi/registry.h"
+#include "kxapi/moduleclasses.h"
 
 namespace Qel::Communication {
 class CMessageInterface;
@@ -30,8 +30,8 @@ public:
     using Row = ServedRow<bool>;
     static constexpr std::u16string_view kServedClass = u"CZenqServiceAddresses v1.0";
     static constexpr Row kServedRows[] = {
-        {u"ZenqServiceAddresses", u"1.0", false},
-        {u"ZenqServiceAddresses", u"1.1", true},
+        {.name = u"ZenqServiceAddresses", .version = u"1.0", .data = false, .tableRow = 48},
+        {.name = u"ZenqServiceAddresses", .version = u"1.1", .data = true, .tableRow = 49},
     };
     HRESULT BackupDataItem(const Row& row, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
                            LONG flags);
