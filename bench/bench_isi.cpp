@@ -2,7 +2,7 @@
 // response of a few hundred 16-bit values and a few hundred sub-blocks of three kinds
 // (the test namespace's catalog), encoded and decoded. Each generated benchmark also
 // reports its ratio: its time over that of the hand-written code, measured in the same run
-// (goal: at most 3).
+// (goal: at most 3 to encode, 2.5 to decode).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,7 +21,8 @@ using Bytes = std::vector<BYTE>;
 
 constexpr int kValues = 300;
 constexpr int kEachBlock = 100;
-constexpr double kGoal = 3;  // times the hand-written code
+constexpr double kEncodeGoal = 3;    // times the hand-written code
+constexpr double kDecodeGoal = 2.5;
 
 std::u16string NameOf(int i) { return u"Name" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)); }
 
@@ -266,7 +267,7 @@ void BM_EncodeGenerated(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(catalog.GetData());
     const double ratio = TimeRatio([&] { benchmark::DoNotOptimize(catalog.GetData()); }, [&] { benchmark::DoNotOptimize(HandEncode(hand)); });
-    bench::ReportRatio(state, "encode", ratio, "x hand-written", kGoal);
+    bench::ReportRatio(state, "encode", ratio, "x hand-written", kEncodeGoal);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(EncodeGenerated(catalog).size()));
 }
 BENCHMARK(BM_EncodeGenerated);
@@ -292,7 +293,7 @@ void BM_DecodeGenerated(benchmark::State& state)
     if (response.GetSbTextCount() != kEachBlock || HandDecode(frame).texts.size() != kEachBlock)
         throw std::logic_error("the catalog did not decode whole");
     const double ratio = TimeRatio([&] { response.SetData(frame); }, [&] { benchmark::DoNotOptimize(HandDecode(frame)); });
-    bench::ReportRatio(state, "decode", ratio, "x hand-written", kGoal);
+    bench::ReportRatio(state, "decode", ratio, "x hand-written", kDecodeGoal);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 BENCHMARK(BM_DecodeGenerated);

@@ -1,9 +1,9 @@
-// Settings backup and restore of the general data-access item at N = 100, 1,000 and 10,000
-// configured settings: the real item through the module, the host's product configuration
+// Settings backup and restore of the general data-access item at 3,000 and 30,000 configured
+// settings in turns: the real item through the module, the host's product configuration
 // (generated here, all settings in one group, each in an NVD area of its own) and the
 // simulated phone. Reports the time per setting; the cost must grow linearly, so after the
-// runs one line per operation gives the per-setting cost at 10,000 against that at 100
-// (at most 1.5).
+// runs one line per operation gives the per-setting cost at 30,000 against that at 3,000
+// (at most 1.15).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,6 +34,8 @@ namespace {
 constexpr char16_t kItemName[] = u"PushToTalkSettings";
 constexpr char16_t kItemVersion[] = u"1.0";
 constexpr DWORD kFirstArea = 0x10000;
+constexpr int kFew = 3000;  // settings
+constexpr int kMany = 30000;
 
 // The product configuration of `count` settings of the item, each a 4-byte number.
 std::filesystem::path WriteConfiguration(int count)
@@ -124,13 +126,13 @@ void BM_SettingsRestore(benchmark::State& state)
     Costs().Measure(state, "restore", [&] { bench.Restore(storage); });
 }
 
-BENCHMARK(BM_SettingsBackup)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SettingsRestore)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsBackup)->Arg(kFew)->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsRestore)->Arg(kFew)->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Linear: the per-setting cost at 10,000 over that at 1,000 is at most 1.15.
-    return Costs().Main(argc, argv, 1000, 10000, 1.15);
+    // Linear: the per-setting cost at 30,000 over that at 3,000 is at most 1.15.
+    return Costs().Main(argc, argv, kFew, kMany, 1.15);
 }

@@ -1,6 +1,8 @@
 #include "host/kxtool_backupfile.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "platform/codepage.h"
 #include "platform/format.h"
@@ -24,13 +26,22 @@ std::u16string ElementName(std::u16string text, std::size_t limit)
     return text;
 }
 
-std::vector<std::string> SplitFields(std::string_view line)
+// The tab-separated fields of an index line: how many there are, and views of the first
+// five (the most a line has), so that a line is split without an allocation.
+struct LineFields {
+    std::size_t count = 0;
+    std::array<std::string_view, 5> views;
+};
+
+LineFields SplitFields(std::string_view line)
 {
-    std::vector<std::string> fields;
+    LineFields fields;
     std::size_t start = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', start);
-        fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (fields.count < fields.views.size())
+            fields.views[fields.count] = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        ++fields.count;
         if (tab == std::string_view::npos)
             return fields;
         start = tab + 1;
@@ -65,6 +76,8 @@ IndexNames::IndexNames(const std::vector<IndexEntry>& entries) : IndexNames()
     for (const IndexEntry& entry : entries)
         Add(entry);
 }
+
+void IndexNames::Reserve(std::size_t count) { m_folded.reserve(count + 1); }
 
 bool IndexNames::Contains(std::u16string_view storage) const { return m_folded.contains(FoldedName(storage)); }
 
@@ -120,24 +133,30 @@ bool ParseIndex(std::string_view text, std::vector<IndexEntry>& entries, std::st
         error = "the index does not begin with \"" + std::string(kIndexHeader) + "\"";
         return false;
     }
+    entries.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')));
+    storages.Reserve(entries.capacity());
     for (int number = 2; nextLine(line); ++number) {
-        const std::string where = "index line " + std::to_string(number);
-        const std::vector<std::string> fields = SplitFields(line);
-        if (fields.size() != 4 && fields.size() != 5) {
-            error = where + ": " + std::to_string(fields.size()) + " fields, not 4 or 5";
+        // Made only for an error: a number of five digits takes the text past the string's own room.
+        const auto where = [number] { return "index line " + std::to_string(number); };
+        const LineFields fields = SplitFields(line);
+        if (fields.count != 4 && fields.count != 5) {
+            error = where() + ": " + std::to_string(fields.count) + " fields, not 4 or 5";
             return false;
         }
-        if (std::ranges::any_of(fields, [](const std::string& f) { return f.empty() || HasControlCharacter(f); })) {
-            error = where + ": an empty field or a control character";
+        const std::span<const std::string_view> views(fields.views.data(), fields.count);
+        if (std::ranges::any_of(views, [](std::string_view f) { return f.empty() || HasControlCharacter(f); })) {
+            error = where() + ": an empty field or a control character";
             return false;
         }
-        IndexEntry entry{fields[0], fields[1], fields[2], fields[3], fields.size() == 5 ? fields[4] : ""};
-        if (!IsElementName(Wide(entry.storage)) || !IsElementName(Wide(entry.stream))) {
-            error = where + ": an element name against the compound-file rules";
+        IndexEntry entry{std::string(views[0]), std::string(views[1]), std::string(views[2]), std::string(views[3]),
+                         views.size() == 5 ? std::string(views[4]) : std::string()};
+        const std::u16string storage = Wide(entry.storage);
+        if (!IsElementName(storage) || !IsElementName(Wide(entry.stream))) {
+            error = where() + ": an element name against the compound-file rules";
             return false;
         }
-        if (!storages.Add(entry)) {
-            error = where + ": the sub-storage \"" + entry.storage + "\" is named twice";
+        if (!storages.Add(storage)) {
+            error = where() + ": the sub-storage \"" + entry.storage + "\" is named twice";
             return false;
         }
         entries.push_back(std::move(entry));

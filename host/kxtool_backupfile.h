@@ -40,6 +40,8 @@ public:
     IndexNames();
     explicit IndexNames(const std::vector<IndexEntry>& entries);
 
+    // Room for `count` names more than the index stream's.
+    void Reserve(std::size_t count);
     bool Contains(std::u16string_view storage) const;
     // False when the name was taken already.
     bool Add(std::u16string_view storage);

@@ -3,9 +3,9 @@
 // or its write, anything else not identified.
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "phone/isi.h"
@@ -64,7 +64,8 @@ protected:
     virtual Frame Get(const Frame& request, std::optional<BYTE> forced) = 0;
     virtual Frame Set(const Frame& request, std::optional<BYTE> forced) = 0;
 
-    std::map<Number, std::vector<BYTE>> m_settings;
+    // Found in constant time: a restore writes every setting of a phone that holds them all.
+    std::unordered_map<Number, std::vector<BYTE>> m_settings;
 
 private:
     mutable std::mutex m_mutex;

@@ -16,6 +16,9 @@ public:
     explicit CBaseImpl(const CIsiVersion& version) : m_version(version) {}
     CBaseImpl(const CBaseImpl&) = default;
     CBaseImpl& operator=(const CBaseImpl&) = default;
+    // Moved, so that a list of blocks grows without copying its elements.
+    CBaseImpl(CBaseImpl&&) noexcept = default;
+    CBaseImpl& operator=(CBaseImpl&&) noexcept = default;
     ~CBaseImpl() override = default;
 
     // A new copy of the raw bytes.

@@ -14,16 +14,6 @@ using Communication::PhoNet::TransactionId;
 std::size_t Bytes(BYTE width) { return width == 8 ? 1 : width == 16 ? 2 : 4; }
 std::size_t UnitBytes(CharType type) { return type == CharType::Ucs2 ? 2 : 1; }
 
-DWORD Get(const BYTE* at, BYTE order, std::size_t count)
-{
-    DWORD value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t index = order == kBigEndian ? i : count - 1 - i;
-        value = value << 8 | at[index];
-    }
-    return value;
-}
-
 char16_t Digit(BYTE digit) { return static_cast<char16_t>(digit < 10 ? u'0' + digit : u'A' + digit - 10); }
 
 void CheckType(const OperationName& name, CharType type)
@@ -44,7 +34,7 @@ CIsiDecoder::CIsiDecoder(const OperationName& name, const CIsiVersion& version, 
         Raise(Error::MessageTooShort, name.Text(), DWORD{HeaderSize});
     if (bytes[Resource] != resource)
         Raise(Error::WrongResource, name.Text(), DWORD{resource}, DWORD{bytes[Resource]});
-    const DWORD length = Get(&bytes[Communication::PhoNet::Length], kBigEndian, 2);
+    const DWORD length = Load(&bytes[Communication::PhoNet::Length], kBigEndian, 2);
     const auto expected = static_cast<DWORD>(bytes.size() - LengthFieldEnd);
     if (length != expected)
         Raise(Error::WrongLength, name.Text(), expected, length);
@@ -106,7 +96,7 @@ DWORD CIsiDecoder::PeekSubBlockId(BYTE width) const
     const std::size_t count = width == 16 ? 2 : 1;
     if (count > m_bytes.size() - m_position)
         Raise(Error::NoSubBlockId, m_name.Text());
-    return Get(m_bytes.data() + m_position, kBigEndian, count);
+    return Load(m_bytes.data() + m_position, kBigEndian, count);
 }
 
 std::size_t CIsiDecoder::Remaining() const
@@ -197,8 +187,18 @@ void CIsiDecoder::DecodeValueList(BYTE order, BYTE width, std::vector<DWORD>& ou
         Raise(Error::ReadPastEnd, m_name.Text());
     const std::size_t first = out.size();
     out.resize(first + count);
-    for (std::size_t i = 0; i < count; ++i)
-        out[first + i] = ReadFieldValue(order, width);
+    const BYTE* const at = Take(count * size);
+    // The width fixed in each loop, so that the load is not chosen value by value.
+    const auto loadAll = [&](std::size_t bytes) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[first + i] = Load(at + i * bytes, order, bytes);
+    };
+    if (size == 1)
+        loadAll(1);
+    else if (size == 2)
+        loadAll(2);
+    else
+        loadAll(4);
 }
 
 std::size_t CIsiDecoder::EndSubBlock()

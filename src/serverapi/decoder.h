@@ -72,6 +72,15 @@ public:
     // `count` values; refused before anything is read when the bytes cannot hold them.
     void DecodeValueList(BYTE order, BYTE width, std::vector<DWORD>& out, std::size_t count);
 
+    // The value in `bytes` bytes (at most 4) at `at`, big-endian or little-endian.
+    static DWORD Load(const BYTE* at, BYTE order, std::size_t bytes)
+    {
+        DWORD value = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            value = value << 8 | at[order == kBigEndian ? i : bytes - 1 - i];
+        return value;
+    }
+
     // The bytes from the position on, for a block decoded inside this one.
     std::span<const BYTE> Rest() const { return m_bytes.subspan(m_position); }
     // Moves on by the bytes a block inside took (at most to the end).

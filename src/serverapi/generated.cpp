@@ -1,6 +1,7 @@
 #include "serverapi/generated.h"
 
 #include <algorithm>
+#include <optional>
 #include <ranges>
 
 namespace Qel::ServerApi {
@@ -93,6 +94,62 @@ void EncodeDirect(const DirectPlan& plan, const FieldsView& fields, std::size_t 
     }
 }
 
+// What DecodeBlock reads by `plan`, straight from `bytes`: the bytes the block takes, or 0
+// when a check fails (the item-by-item way then reads the block again and raises its error).
+// Reads and skips go as the decoder's do: a read inside the bytes given, a filler or an
+// alignment at most to their end, then the declared length and its zero padding.
+std::size_t DecodeDirect(const DirectPlan& plan, const FieldsView& fields, std::span<const BYTE> bytes)
+{
+    const ClassInfo& info = plan.info;
+    const std::size_t end = bytes.size();
+    const std::size_t idBytes = BytesOf(info.idWidth);
+    if (plan.header > end || CIsiDecoder::Load(bytes.data(), kBigEndian, idBytes) != info.id)
+        return 0;
+    const std::size_t lengthBytes = BytesOf(info.lengthWidth);
+    const std::size_t length = CIsiDecoder::Load(bytes.data() + plan.header - lengthBytes, kBigEndian, lengthBytes);
+    if (length > end)
+        return 0;
+    std::size_t at = plan.header;
+    std::array<DWORD, kMaxCounts> counts{};
+    for (const DirectPlan::Step& step : plan.steps) {
+        switch (step.op) {
+        case Op::Field:
+        case Op::Count: {
+            if (step.bytes > end - at)
+                return 0;
+            const DWORD value = CIsiDecoder::Load(bytes.data() + at, step.order, step.bytes);
+            if (value > 0xFFFF && (step.op == Op::Count || step.countCheck))
+                return 0;
+            if (step.op == Op::Field)
+                fields.values[step.slot] = value;
+            else
+                counts[step.slot] = value;
+            at += step.bytes;
+            break;
+        }
+        case Op::Text: {
+            const std::size_t units = counts[step.count];
+            if (units > end - at)
+                return 0;
+            const BYTE* first = bytes.data() + at;
+            fields.texts[step.slot].append(first, std::find(first, first + units, BYTE{0}));
+            at += units;
+            break;
+        }
+        case Op::Filler:
+            at += std::min<std::size_t>(step.bytes, end - at);
+            break;
+        default:  // Align
+            at = std::min(end, AlignedTo4(at));
+        }
+    }
+    if (at > length || std::any_of(bytes.begin() + at, bytes.begin() + length, [](BYTE b) { return b != 0; }))
+        return 0;
+    for (const BYTE flag : plan.flags)
+        fields.flags[flag] = 1;
+    return length;
+}
+
 }  // namespace
 
 DirectPlan::DirectPlan(const ClassInfo& classInfo) : info(classInfo)
@@ -126,6 +183,7 @@ bool DirectPlan::Compile()
             step.slot = static_cast<WORD>(item.slot);
             step.bytes = static_cast<BYTE>(BytesOf(item.width));
             step.largest = Mask(item.width == 8 || item.width == 16 ? item.width : 32);
+            step.countCheck = item.countCheck;
             break;
         case Op::Count:
             if (item.size != 0)  // counting more than the text
@@ -272,6 +330,21 @@ void CGeneratedImpl::DecodeAppended(const CIsiVersion& version, CIsiDecoder& enc
     m_version = version;
     CIsiDecoder decoder({info.name, "Decode()"}, m_version, CoderOf(info.kind), enclosing.Rest(), 0, &enclosing);
     enclosing.Advance(DecodeBlock(info, Fields(), decoder));
+}
+
+void CGeneratedImpl::DecodeAppended(const DirectPlan& plan, const FieldsView& fields, const CIsiVersion& version,
+                                    CIsiDecoder& enclosing)
+{
+    if (plan.direct && plan.info.accepts.Contains(version)) {
+        m_version = version;
+        if (const std::size_t taken = DecodeDirect(plan, fields, enclosing.Rest())) {
+            enclosing.Advance(taken);
+            return;
+        }
+        // Read again item by item, from the default state, for the error it raises.
+        ResetToDefault();
+    }
+    DecodeAppended(version, enclosing);
 }
 
 BlockListRef CGeneratedImpl::BlockList(std::size_t) { throw std::logic_error("a class without sub-block lists was asked for one"); }
@@ -477,18 +550,7 @@ void CGeneratedImpl::DecodeItems(const ClassInfo& info, const FieldsView& fields
         case Op::Bit:
             break;
         case Op::Blocks:
-            for (DWORD n = 0; n < counts[item.size]; ++n) {
-                const DWORD id = decoder.PeekSubBlockId(item.width);
-                const BlockEntry* chosen = nullptr;
-                for (const BlockEntry& entry : item.entries)
-                    if (entry.element->id == id && entry.when.Contains(m_version)) {
-                        chosen = &entry;
-                        break;
-                    }
-                if (!chosen)
-                    Raise(Error::UnexpectedSubBlock, decoder.Name().Text(), id);
-                BlockList(chosen->list).Append().DecodeAppended(m_version, decoder);
-            }
+            DecodeBlocks(item, counts[item.size], decoder);
             break;
         case Op::Member: {
             CGeneratedImpl& member = MemberBlock(static_cast<std::size_t>(item.slot));
@@ -505,6 +567,25 @@ void CGeneratedImpl::DecodeItems(const ClassInfo& info, const FieldsView& fields
             ExpectZerosToEnd(decoder);
             break;
         }
+    }
+}
+
+void CGeneratedImpl::DecodeBlocks(const Item& item, DWORD count, CIsiDecoder& decoder)
+{
+    // Blocks of one kind come in runs: the list of the last id read is kept for the next.
+    DWORD lastId = 0;
+    std::optional<BlockListRef> list;
+    for (DWORD n = 0; n < count; ++n) {
+        const DWORD id = decoder.PeekSubBlockId(item.width);
+        if (!list || id != lastId) {
+            const auto chosen = std::ranges::find_if(
+                item.entries, [&](const BlockEntry& entry) { return entry.element->id == id && entry.when.Contains(m_version); });
+            if (chosen == item.entries.end())
+                Raise(Error::UnexpectedSubBlock, decoder.Name().Text(), id);
+            list.emplace(BlockList(chosen->list));
+            lastId = id;
+        }
+        list->DecodeAppended(m_version, decoder);
     }
 }
 

@@ -34,6 +34,9 @@ public:
     // one loop over the element class, whose layout and storage are found without a
     // virtual call per element.
     void EncodeAll(const CIsiVersion& version, CIsiEncoder& enclosing) const { m_ops->encodeAll(m_list, version, enclosing); }
+    // A default element appended and read from `enclosing`'s position on, at `version`,
+    // without a virtual call.
+    void DecodeAppended(const CIsiVersion& version, CIsiDecoder& enclosing) const { m_ops->decodeAppended(m_list, version, enclosing); }
 
 private:
     struct Ops {
@@ -42,6 +45,7 @@ private:
         CGeneratedImpl& (*append)(void*);
         void (*clear)(void*);
         void (*encodeAll)(void*, const CIsiVersion&, CIsiEncoder&);
+        void (*decodeAppended)(void*, const CIsiVersion&, CIsiDecoder&);
     };
     template <class T>
     static std::vector<T>& Of(void* list)
@@ -55,6 +59,7 @@ private:
         [](void* list) -> CGeneratedImpl& { return Of<T>(list).emplace_back(); },
         [](void* list) { Of<T>(list).clear(); },
         [](void* list, const CIsiVersion& version, CIsiEncoder& enclosing) { T::EncodeElements(Of<T>(list), version, enclosing); },
+        [](void* list, const CIsiVersion& version, CIsiDecoder& enclosing) { T::DecodeElement(Of<T>(list), version, enclosing); },
     };
 
     void* m_list;
@@ -71,8 +76,9 @@ struct FieldsView {
 
 // How a sub-block is written when its values tell its size at once (only fields, fillers,
 // alignments and counted 8-bit texts, on the wire at every version): the class's items
-// compiled once, on the class's first use, into the steps of that write. A class with any
-// other item has no steps and takes the item-by-item way.
+// compiled once, on the class's first use, into the steps of that write. The same steps read
+// such a block straight from its bytes. A class with any other item has no steps and takes
+// the item-by-item way.
 struct DirectPlan {
     struct Step {
         Op op;             // Field, Filler, Count, Text or Align
@@ -85,6 +91,7 @@ struct DirectPlan {
         BYTE countWidth = 0;  // Text: that register's bits and order
         BYTE countOrder = kBigEndian;
         bool terminator = false;
+        bool countCheck = false;  // Field: a decoded value above 65535 is refused
         DWORD largest = 0;  // Field: the largest value it takes
         const char* name = nullptr;
     };
@@ -128,11 +135,16 @@ protected:
     using CBaseImpl::CBaseImpl;
     CGeneratedImpl(const CGeneratedImpl&) = default;
     CGeneratedImpl& operator=(const CGeneratedImpl&) = default;
+    CGeneratedImpl(CGeneratedImpl&&) noexcept = default;
+    CGeneratedImpl& operator=(CGeneratedImpl&&) noexcept = default;
 
     virtual FieldsView Fields() = 0;
     virtual const DirectPlan& Plan() const = 0;
     // EncodeInside with the object's layout and storage already at hand.
     void EncodeInside(const DirectPlan& plan, const FieldsView& fields, const CIsiVersion& version, CIsiEncoder& enclosing);
+    // DecodeAppended likewise: an element just appended to a list, read by its plan where the
+    // plan has steps and the bytes follow them, else item by item.
+    void DecodeAppended(const DirectPlan& plan, const FieldsView& fields, const CIsiVersion& version, CIsiDecoder& enclosing);
     virtual BlockListRef BlockList(std::size_t index);
     virtual CGeneratedImpl& MemberBlock(std::size_t index);
 
@@ -149,6 +161,8 @@ private:
     std::size_t DecodeBlock(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder);
     void DecodeMessage(const MessageBytes& data);
     void DecodeItems(const ClassInfo& info, const FieldsView& fields, CIsiDecoder& decoder);
+    // `count` sub-blocks of the lists of a Blocks item.
+    void DecodeBlocks(const Item& item, DWORD count, CIsiDecoder& decoder);
     // A default element just appended to a list of the object decoding at `version`,
     // read from the decoder's position on.
     void DecodeAppended(const CIsiVersion& version, CIsiDecoder& enclosing);
@@ -183,6 +197,11 @@ protected:
         const DirectPlan& plan = ClassPlan();
         for (Derived& element : list)
             element.EncodeInside(plan, element.OwnFields(), version, enclosing);
+    }
+    static void DecodeElement(std::vector<Derived>& list, const CIsiVersion& version, CIsiDecoder& enclosing)
+    {
+        Derived& element = list.emplace_back();
+        element.DecodeAppended(ClassPlan(), element.OwnFields(), version, enclosing);
     }
     friend class BlockListRef;
     static const DirectPlan& ClassPlan()

@@ -147,6 +147,44 @@ TEST(Classes, AnUnknownOrOutOfVersionSubBlockEndsTheDecoding)
               Error::UnexpectedSubBlock);
 }
 
+// A sub-block of a message's list is read straight from its bytes where its layout allows;
+// it takes and refuses what the same block read stand-alone, item by item, does.
+TEST(Classes, ABlockOfAListIsReadAsTheBlockAloneIs)
+{
+    struct Case {
+        const char* what;
+        const char* block;  // the last of the catalog's blocks, ending with the frame
+        Decode alone;
+        HRESULT code;
+    };
+    const Case cases[] = {
+        {"fields", "09 0C 01 00 02 00 00 00 03 00 00 00", IntoBlock<CSbNine>(), S_OK},
+        {"padding not zero", "09 0C 01 00 02 00 00 00 03 00 00 01", IntoBlock<CSbNine>(), Error::SubBlockEnd},
+        {"length short of the fields", "09 08 01 00 02 00 00 00 03 00 00 00", IntoBlock<CSbNine>(), Error::SubBlockEnd},
+        {"length past the frame", "09 10 01 00 02 00 00 00 03 00 00 00", IntoBlock<CSbNine>(), Error::SubBlockTooLong},
+        {"fields past the frame", "09 06 01 00 02 00", IntoBlock<CSbNine>(), Error::ReadPastEnd},
+        {"text", "10 08 02 41 00 00 00 00", IntoBlock<CSbText>(), S_OK},
+        {"text past the frame", "10 08 09 41 00 00 00 00", IntoBlock<CSbText>(), Error::ReadPastEnd},
+        {"alignment cut by the frame's end", "10 05 02 41 00", IntoBlock<CSbText>(), S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Failure alone = FailureOf([&] { c.alone(Hex(c.block)); });
+        EXPECT_EQ(alone.code, c.code) << alone.text;
+        CCatalogResp catalog;
+        const Failure listed = FailureOf([&] { catalog.SetData(Frame(0x7E, std::string("01 31 00 00 00 00 00 00 00 00 00 00 00 01 ") + c.block)); });
+        EXPECT_EQ(listed.code, alone.code) << listed.text;
+        EXPECT_EQ(listed.text, alone.text);
+    }
+    CCatalogResp catalog;
+    catalog.SetData(Frame(0x7E, "01 31 00 00 00 00 00 00 00 00 00 00 00 02 09 0C 01 00 02 00 00 00 03 00 00 00 10 08 02 41 00 00 00 00"));
+    ASSERT_EQ(catalog.GetSbNineCount(), 1u);
+    EXPECT_EQ(catalog.GetSbNine(0).GetSecond(), 2u);
+    EXPECT_EQ(catalog.GetSbNine(0).GetThird(), 3u);
+    ASSERT_EQ(catalog.GetSbTextCount(), 1u);
+    EXPECT_EQ(catalog.GetSbText(0).GetName(), u"A");
+}
+
 TEST(Classes, AContainerCountsItsListsTogetherAndSortsBlocksByIdWhenRead)
 {
     CSbGroup group;
