@@ -3,6 +3,7 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/wholedocument.h"
+#include "messages/items/autosms.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/mon.h"

@@ -12,7 +12,7 @@
 #include "framework/hostservice.h"
 #include "framework/leadinginteger.h"
 #include "framework/wholedocument.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/backupserver.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/errorinfo.h"

@@ -4,6 +4,7 @@
 #include "framework/exchangereport.h"
 #include "framework/linepayload.h"
 #include "framework/wholedocument.h"
+#include "messages/items/cellinfodisplaystate.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/sms.h"
 

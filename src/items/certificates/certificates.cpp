@@ -5,6 +5,7 @@
 #include "framework/productconfiguration.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
+#include "messages/items/certificates.h"
 #include "vorn/vorn_certificates/vornphonet.h"
 #include "vorn/vorn_certificates/vornwim.h"
 #include "vorn/vorn_certificates/vornwtls.h"

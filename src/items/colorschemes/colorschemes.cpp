@@ -9,7 +9,7 @@
 #include "framework/leadinginteger.h"
 #include "framework/linepayload.h"
 #include "framework/wholedocument.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/colorschemes.h"
 #include "platform/clock.h"
 #include "serverapi/info.h"
 #include "serverapi/panel.h"

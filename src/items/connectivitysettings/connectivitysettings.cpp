@@ -5,7 +5,7 @@
 
 #include "framework/stream.h"
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/connectivitysettings.h"
 #include "trav/travstatus.h"
 #include "wap/vornwapset.h"
 

@@ -7,7 +7,7 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/wholedocument.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/contentversion.h"
 #include "serverapi/info.h"
 
 namespace items::contentversion {

@@ -7,6 +7,7 @@
 #include "framework/stream.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
+#include "messages/items/emergencynumbers.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_calltest/vornemergencynumbers.h"
 

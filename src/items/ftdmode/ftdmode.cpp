@@ -7,6 +7,7 @@
 #include "framework/hostservice.h"
 #include "framework/stream.h"
 #include "framework/wholedocument.h"
+#include "messages/items/ftdmode.h"
 
 namespace {
 

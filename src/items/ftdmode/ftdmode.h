@@ -8,7 +8,6 @@
 #include "framework/dataitemclass.h"
 #include "kxapi/phoneversion.h"
 #include "kxapi/registry.h"
-#include "messages/kx_productdata_dataitems_lib.h"
 
 class CFtdMode : public CDataItemClass<CFtdMode, &CLSID_FtdMode> {
 public:

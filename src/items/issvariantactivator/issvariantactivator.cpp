@@ -10,7 +10,7 @@
 #include "framework/itemprogress.h"
 #include "framework/wholedocument.h"
 #include "kxapi/phonefilesystem.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/issvariantactivator.h"
 #include "platform/codepage.h"
 #include "serverapi/iss.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/messagingsettings.h"
 #include "vorn/vorn_messagingsettings/vornmessaging.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "framework/inistream.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/mypresence.h"
 #include "vorn/vorn_mypresence/vornmypresence.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "framework/productconfiguration.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
+#include "messages/items/phonebook.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 
 namespace {

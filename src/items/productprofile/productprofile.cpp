@@ -6,6 +6,7 @@
 #include "framework/stream.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
+#include "messages/items/productprofile.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/format.h"
 #include "platform/variant.h"

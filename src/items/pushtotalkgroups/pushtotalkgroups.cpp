@@ -4,6 +4,7 @@
 
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
+#include "messages/items/pushtotalkgroups.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
 

@@ -6,6 +6,7 @@
 
 #include "comm/stream.h"
 #include "framework/wholedocument.h"
+#include "messages/items/radiochannels.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/radio.h"

@@ -7,6 +7,7 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/wholedocument.h"
+#include "messages/items/rv10settings.h"
 
 namespace {
 

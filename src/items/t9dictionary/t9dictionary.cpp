@@ -8,6 +8,7 @@
 #include "base/hextext.h"
 #include "framework/exchangeerror.h"
 #include "framework/wholedocument.h"
+#include "messages/items/t9dictionary.h"
 #include "platform/format.h"
 #include "serverapi/perm.h"
 

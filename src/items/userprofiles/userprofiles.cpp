@@ -7,6 +7,7 @@
 #include "framework/exchangeerror.h"
 #include "framework/hostservice.h"
 #include "framework/productconfiguration.h"
+#include "messages/items/userprofiles.h"
 #include "serverapi/file.h"
 
 namespace Upf = Qel::ServerApi::Upf;

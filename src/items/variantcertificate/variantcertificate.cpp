@@ -7,6 +7,7 @@
 #include "framework/hostservice.h"
 #include "framework/settingsdocument.h"
 #include "framework/wholedocument.h"
+#include "messages/items/variantcertificate.h"
 #include "serverapi/info.h"
 
 namespace {

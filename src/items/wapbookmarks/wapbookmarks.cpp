@@ -3,6 +3,7 @@
 #include "framework/stream.h"
 #include "framework/wholedocument.h"
 #include "kxapi/link.h"
+#include "messages/items/wapbookmarks.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/errorinfo.h"
 #include "trav/travstatus.h"

@@ -3,6 +3,7 @@
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
 #include "framework/wholedocument.h"
+#include "messages/items/zenqserviceaddresses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/zenqsrv.h"
 
