@@ -2,11 +2,17 @@
 """The error-code constants of the message catalogs, and the check of the codes the sources use.
 
     make_codes.py header OUTPUT_DIR CATALOG...
+    make_codes.py list CATALOG...
     make_codes.py check STAMP CATALOG... -- SOURCE_DIR...
 
-"header" writes OUTPUT_DIR/<catalog>.h for each catalog: one constexpr HRESULT per named
-message ("@Name" in the catalog, see make_resources.py), in the catalog's namespaces, so that code and text cannot drift: a
-constant whose message is gone no longer compiles.
+"header" writes one constexpr HRESULT per named message ("@Name" in the catalog, see
+make_resources.py), in the catalog's namespaces, so that code and text cannot drift: a constant
+whose message is gone no longer compiles. The constants of an item, namespace items::<item>
+(its folder under src/items/), go to OUTPUT_DIR/items/<item>.h; those of the other namespaces,
+which many units share, to OUTPUT_DIR/<catalog>.h. A header is written only when its text
+changes, so that adding a code to one item rebuilds only the units that include that item's
+header; a header no catalog makes any longer is removed. "list" prints the headers that
+"header" writes, relative to OUTPUT_DIR, one a line (for the build's list of outputs).
 
 "check" fails when a source under SOURCE_DIR spells a code of a catalog family, hr(0x8...),
 that no catalog has a text for; with success it touches STAMP. It covers the codes that are
@@ -21,6 +27,7 @@ from make_resources import CatalogError, parse
 
 LITERAL = re.compile(r"\bhr\(\s*0x([0-9A-Fa-f]{8})u?\s*\)")
 SOURCE_SUFFIXES = (".h", ".cpp")
+ITEMS = "items"  # the namespace of the items; items::<item> has a header of its own
 
 
 def load(catalogs):
@@ -37,10 +44,30 @@ def load(catalogs):
     return codes, names
 
 
-def header(catalog, names):
-    by_namespace = {}
-    for code, (namespace, name) in names.items():
-        by_namespace.setdefault(namespace, []).append((code, name))
+def catalog_header(catalog):
+    return os.path.splitext(os.path.basename(catalog))[0] + ".h"
+
+
+def header_of(catalog, namespace):
+    """The header, relative to the output folder, that holds the constants of the namespace."""
+    parts = namespace.split("::")
+    if parts[0] == ITEMS and len(parts) > 1:
+        return f"{ITEMS}/{parts[1]}.h"
+    return catalog_header(catalog)
+
+
+def headers(names):
+    """{header: (catalog, {namespace: [(code, name)]})}; every catalog has its header, empty or not."""
+    out = {}
+    for catalog, named in names.items():
+        out[catalog_header(catalog)] = (catalog, {})
+        for code, (namespace, name) in named.items():
+            _, by_namespace = out.setdefault(header_of(catalog, namespace), (catalog, {}))
+            by_namespace.setdefault(namespace, []).append((code, name))
+    return out
+
+
+def header_text(catalog, by_namespace):
     out = [
         f"// Generated from {os.path.basename(catalog)} by make_codes.py: edit the catalog, not this file.",
         "#pragma once",
@@ -55,6 +82,29 @@ def header(catalog, names):
         out.append(f"}}  // namespace {namespace}")
         out.append("")
     return "\n".join(out)
+
+
+def write_if_changed(path, text):
+    """Writes the file unless it holds the text already, so that its time stays."""
+    try:
+        with open(path, encoding="utf-8") as old:
+            if old.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+def write_headers(folder, names):
+    wanted = headers(names)
+    for relative, (catalog, by_namespace) in wanted.items():
+        write_if_changed(os.path.join(folder, relative), header_text(catalog, by_namespace))
+    items = os.path.join(folder, ITEMS)
+    for file in os.listdir(items) if os.path.isdir(items) else []:
+        if file.endswith(".h") and f"{ITEMS}/{file}" not in wanted:
+            os.remove(os.path.join(items, file))
 
 
 def unknown_codes(codes, directories):
@@ -79,10 +129,11 @@ def main(argv):
     try:
         if len(argv) >= 4 and argv[1] == "header":
             _, names = load(argv[3:])
-            for catalog, named in names.items():
-                stem = os.path.splitext(os.path.basename(catalog))[0]
-                with open(os.path.join(argv[2], stem + ".h"), "w", encoding="utf-8") as out:
-                    out.write(header(catalog, named))
+            write_headers(argv[2], names)
+            return 0
+        if len(argv) >= 3 and argv[1] == "list":
+            _, names = load(argv[2:])
+            print("\n".join(sorted(headers(names))))
             return 0
         if len(argv) >= 5 and argv[1] == "check" and "--" in argv:
             split = argv.index("--")

@@ -18,7 +18,7 @@ The catalog is UTF-8 text, one entry per line:
 An entry is its id, blanks, and its text up to the end of the line (trailing blanks are
 dropped). A message whose code the sources use carries its constant's name before the text,
 "@Name", in the C++ namespace of the nearest "@namespace Ns::Sub" line above it; make_codes.py
-turns those into the header of constants, so that a code and its text have one home. Message texts use FormatMessage's inserts (%1 to %99, with an optional !fmt!)
+turns those into the headers of constants, so that a code and its text have one home. Message texts use FormatMessage's inserts (%1 to %99, with an optional !fmt!)
 and escapes (%n, %t, %0, "% " for a blank that must stay at the end ...); the build
 appends the line end "\\r\\n" to each, as every message-table text ends. String texts are
 taken as they stand. The output defines kx_module_resources (platform/resource_abi.h).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/languagesettings.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ LONG CMsgSett::ReadValue(BYTE setting, WORD* length, std::vector<BYTE>* value, B
                       static_cast<unsigned>(reply.Size()), TravStatus::TooShortBuffer);
     *status = *server;
     if (*server != 0) {
-        const LONG code = flag != 0 ? TravStatus::NoMessage : LanguageSettingsError::SettingUnreadable;
+        const LONG code = flag != 0 ? TravStatus::NoMessage : items::languagesettings::SettingUnreadable;
         AppendError("CMsgSett::ReadValue;STATUS=0x%X.", *server);
         SetErrorCode(code);
         return code;

@@ -11,6 +11,7 @@
 #include "host/product_configuration.h"
 #include "host/subsystem_access.h"
 #include "kxapi/moduleclasses.h"
+#include "messages/items/backupserver.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/backup_server.h"
 #include "phone/servers/file.h"

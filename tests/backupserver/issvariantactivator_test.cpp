@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kxapi/moduleclasses.h"
+#include "messages/items/issvariantactivator.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/file.h"
 #include "phone/servers/iss.h"

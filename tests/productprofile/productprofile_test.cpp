@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "info_requests.h"
+#include "messages/items/productprofile.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/isi.h"
 #include "phone/servers/info.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/languagesettings.h"
 #include "phone/servers/garbage.h"
 #include "trav/msggarbage.h"
 #include "trav/msgsett.h"
@@ -68,7 +68,7 @@ TEST_F(SettingsMessages, ANonzeroStatusIsTheCallersCodeForAReadAndHandedBackForA
     WORD length = 0;
     BYTE status = 0;
     std::vector<BYTE> value;
-    for (const auto& [flag, code] : {std::pair{1, TravStatus::NoMessage}, std::pair{0, LanguageSettingsError::SettingUnreadable}}) {
+    for (const auto& [flag, code] : {std::pair{1, TravStatus::NoMessage}, std::pair{0, items::languagesettings::SettingUnreadable}}) {
         server->Script({Hex("00 03 40 01 AA BB")});
         EXPECT_EQ(messages.ReadValue(0x40, &length, &value, &status, flag), code) << flag;
         EXPECT_EQ(messages.GetErrorCode(), code);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/languagesettings.h"
 #include "phone/servers/clock.h"
 #include "phone/servers/garbage.h"
 #include "phone/servers/perm.h"
@@ -163,7 +163,7 @@ TEST_F(TimeService, TheGeneralSettingsServiceReadsAndWritesSettingsServerValues)
     // A setting the phone does not hold: its status, through the language item's code.
     EXPECT_EQ(settings.VornGeneralUiSettingGetFromPhone(0xEE, &value, &length, &status, 0), VornStatus::TravFailed);
     EXPECT_EQ(status, phone::GarbageServer::kFailed);
-    EXPECT_EQ(settings.GetErrorCode(), LanguageSettingsError::SettingUnreadable);
+    EXPECT_EQ(settings.GetErrorCode(), items::languagesettings::SettingUnreadable);
     EXPECT_STREQ(settings.GetErrorText(), "CMsgSett::ReadValue;STATUS=0x1.|VornGeneralUiSettingGetFromPhone;VORN=0x80041009|");
     EXPECT_EQ(settings.VornGeneralUiSettingSetToPhone(1, nullptr, 0, &status), E_POINTER);
     EXPECT_STREQ(settings.GetErrorText(), "VornGeneralUiSettingSetToPhone,NULL passed;VORN=0x80004003|");

@@ -4,6 +4,7 @@
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/autosms.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/mon.h"

@@ -13,7 +13,7 @@
 #include "document/leadinginteger.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/backupserver.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/errorinfo.h"

@@ -5,6 +5,7 @@
 #include "framework/linepayload.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/cellinfodisplaystate.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/sms.h"
 

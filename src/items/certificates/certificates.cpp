@@ -6,6 +6,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/certificates.h"
 #include "vorn/vorn_certificates/vornphonet.h"
 #include "vorn/vorn_certificates/vornwim.h"
 #include "vorn/vorn_certificates/vornwtls.h"

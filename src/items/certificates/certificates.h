@@ -23,7 +23,6 @@
 #include "framework/dataitemclass.h"
 #include "framework/itemprogress.h"
 #include "kxapi/moduleclasses.h"
-#include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_certificates/certificaterecord.h"
 
 // One phone of the software exclusion list.

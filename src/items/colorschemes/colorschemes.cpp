@@ -10,7 +10,7 @@
 #include "framework/linepayload.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/colorschemes.h"
 #include "platform/clock.h"
 #include "serverapi/info.h"
 #include "serverapi/panel.h"

@@ -6,7 +6,7 @@
 #include "document/stream.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/connectivitysettings.h"
 #include "trav/travstatus.h"
 #include "wap/vornwapset.h"
 

@@ -8,7 +8,7 @@
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/contentversion.h"
 #include "serverapi/info.h"
 
 KX_DEFINE_ITEM_CLASS(ContentPackageVersion)

@@ -7,6 +7,7 @@
 #include "framework/itemprogress.h"
 #include "document/wholedocument.h"
 #include "items/datetime/datetime.h"
+#include "messages/items/datetime.h"
 #include "platform/codepage.h"
 #include "platform/format.h"
 #include "vorn/vorn_time/timetext.h"

@@ -8,6 +8,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/emergencynumbers.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_calltest/vornemergencynumbers.h"
 

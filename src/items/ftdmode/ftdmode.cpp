@@ -8,6 +8,7 @@
 #include "document/stream.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/ftdmode.h"
 
 KX_DEFINE_ITEM_CLASS(FtdMode)
 

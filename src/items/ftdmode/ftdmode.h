@@ -8,7 +8,7 @@
 #include "framework/dataitemclass.h"
 #include "kxapi/moduleclasses.h"
 #include "kxapi/phoneversion.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+
 
 class CFtdMode : public CDataItemClass<CFtdMode, &CLSID_FtdMode> {
 public:

@@ -11,7 +11,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/phonefilesystem.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/issvariantactivator.h"
 #include "platform/codepage.h"
 #include "serverapi/iss.h"
 

@@ -8,6 +8,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/languagesettings.h"
 #include "platform/codepage.h"
 #include "platform/format.h"
 
@@ -182,7 +183,7 @@ HRESULT CLanguageSettings::ReadStoredSettings(const CItemIdentity& item, IStorag
             CComBSTR text;
             if (children->get_item(child, &element) != S_OK || !element || element->get_firstChild(&first) != S_OK ||
                 !first || FAILED(first->get_text(&text)))
-                return ReportItemError(*this, LanguageSettingsError::SettingUnreadable);
+                return ReportItemError(*this, items::languagesettings::SettingUnreadable);
             texts[child] = CStringA(CStringW(text.view()));
         }
         // The value in the form the backup writes ("0x%02x," each byte); any other text is
@@ -196,7 +197,7 @@ HRESULT CLanguageSettings::ReadStoredSettings(const CItemIdentity& item, IStorag
         ParseHexByte(texts[2], setting.id);
         ParseHexBytes(texts[3], setting.value);
         if (setting.value.size() > CMsgSett::kMaxValueLength)  // no message carries it
-            return ReportItemError(*this, LanguageSettingsError::SettingUnreadable);
+            return ReportItemError(*this, items::languagesettings::SettingUnreadable);
     }
     return S_OK;
 }
@@ -218,7 +219,7 @@ HRESULT CLanguageSettings::RestoreDataItem(const ServedRow<>&, const CItemIdenti
             if (m_service.VornGeneralUiSettingSetToPhone(setting.id, data, static_cast<WORD>(setting.value.size()), &status) != 0)
                 return ReportItemError(*this, DataItemError::PhoneServiceFailed, m_service.GetErrorText());
             if (status != 0)
-                return ReportItemError(*this, LanguageSettingsError::WriteRefused, setting.name, static_cast<DWORD>(setting.id),
+                return ReportItemError(*this, items::languagesettings::WriteRefused, setting.name, static_cast<DWORD>(setting.id),
                                        static_cast<DWORD>(status));
         }
         return S_OK;

@@ -3,7 +3,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/messagingsettings.h"
 #include "vorn/vorn_messagingsettings/vornmessaging.h"
 
 KX_DEFINE_ITEM_CLASS(MessagingSettings)

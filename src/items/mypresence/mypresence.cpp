@@ -4,7 +4,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/mypresence.h"
 #include "vorn/vorn_mypresence/vornmypresence.h"
 
 KX_DEFINE_ITEM_CLASS(MyPresence)

@@ -7,6 +7,7 @@
 #include "framework/itemprogress.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/organizer.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"
 
@@ -130,13 +131,13 @@ HRESULT COrganizer::ReadData(CXmlHelper xml, const CItemIdentity& item)
             if (read == S_FALSE)
                 return S_OK;
             if (FAILED(entry.WriteToXml(xml, element, item)))
-                return ReportItemError(*this, OrganizerError::EntryNotAdded, GetErrorDescription());
+                return ReportItemError(*this, items::organizer::EntryNotAdded, GetErrorDescription());
             if (index + 1 < expected)
                 FireProgress(item, EntryProgress(index + 1, expected));
             if (IsAborted())
                 return S_FALSE;
         }
-        return ReportItemError(*this, OrganizerError::EndlessList, "", kMaxOrganizerEntries, "", "");
+        return ReportItemError(*this, items::organizer::EndlessList, "", kMaxOrganizerEntries, "", "");
     });
 }
 
@@ -148,7 +149,7 @@ HRESULT COrganizer::RestoreDataItem(const Row& row, const CItemIdentity& item, I
     const CComPtr<IStream> stream = OpenDocumentStream(storage, streamName);
     CXmlHelper xml(GetLog());
     if (xml.Load(stream) != S_OK)
-        return ReportItemError(*this, OrganizerError::NotXml);
+        return ReportItemError(*this, items::organizer::NotXml);
     CComPtr<IXMLDOMElement> root;
     if (HRESULT hr = xml.GetDocumentElement(&root); FAILED(hr) || !root)
         return CDocumentSteps(item, u"COrganizer::RestoreDataItem").Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
@@ -169,7 +170,7 @@ HRESULT COrganizer::WriteData(CXmlHelper xml, const CItemIdentity& item)
 
     const CStringW path(u"/SettingsData/" + std::u16string(item.name.view()));
     if (!CheckDocumentVersion(xml, path, CStringW(kDocumentVersion)))
-        return ReportItemError(*this, OrganizerError::NoDocumentElement, item.name, item.version);
+        return ReportItemError(*this, items::organizer::NoDocumentElement, item.name, item.version);
     const std::u16string prefix = std::u16string(path.view()) + u"[@Version=\"" + kDocumentVersion + u"\"]/";
     CComPtr<IXMLDOMNodeList> items;
     ThrowIfFailed(xml.SelectNodes(CStringW(prefix + u"items/item"), &items));
@@ -196,7 +197,7 @@ HRESULT COrganizer::WriteData(CXmlHelper xml, const CItemIdentity& item)
     for (LONG index = 0; index < count; ++index) {
         entry.Clear();
         if (FAILED(entry.ReadFromXml(xml, items, index, m_entryKind)))
-            return ReportItemError(*this, OrganizerError::ItemNotRead, GetErrorDescription());
+            return ReportItemError(*this, items::organizer::ItemNotRead, GetErrorDescription());
         if (HRESULT hr = messages.CheckEntry(m_entryKind, entry, static_cast<DWORD>(index + 1)); FAILED(hr))
             return hr;
         writes.push_back(messages.MakeEntryWrite(m_entryKind, timeZone, entry));

@@ -9,7 +9,7 @@
 #include "base/errortext.h"
 #include "base/exceptions.h"
 #include "framework/exchangereport.h"
-#include "messages/kx_productdata_dataitems_lib.h"
+#include "messages/items/organizer.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -94,8 +94,8 @@ bool IsDigits(std::u16string_view text)
 [[noreturn]] void ThrowUnsendable(IDLogInterface* log, const std::u16string& key, const std::u16string& text)
 {
     LogOf item{log};
-    ThrowIfFailed(ReportItemError(item, OrganizerError::UnsendableText, key, text));
-    throw Qel::CHrException({}, OrganizerError::UnsendableText);  // not reached
+    ThrowIfFailed(ReportItemError(item, items::organizer::UnsendableText, key, text));
+    throw Qel::CHrException({}, items::organizer::UnsendableText);  // not reached
 }
 
 // The two layouts of one date-time of an entry, with its key.
@@ -311,16 +311,16 @@ HRESULT COrganizerMessages::CheckTimeZone(const std::u16string& timeZone) const
     if (fits)
         return S_OK;
     LogOf item{m_log};
-    return ReportItemError(item, OrganizerError::BadTimeZone, timeZone, kZoneForm);
+    return ReportItemError(item, items::organizer::BadTimeZone, timeZone, kZoneForm);
 }
 
 HRESULT COrganizerMessages::CheckEntry(LONG kind, const COrganizerEntry& entry, DWORD number) const
 {
     LogOf item{m_log};
     if (entry.HasValue(kType) && entry.GetValue(kType) != OrganizerTypeText(kind))
-        return ReportItemError(item, OrganizerError::ForeignEntry, number, entry.GetValue(kType), OrganizerTypeText(kind));
+        return ReportItemError(item, items::organizer::ForeignEntry, number, entry.GetValue(kType), OrganizerTypeText(kind));
     const auto refuse = [&](const std::u16string& key, const char* form) {
-        return ReportItemError(item, OrganizerError::BadValue, number, key, entry.GetValue(key), form);
+        return ReportItemError(item, items::organizer::BadValue, number, key, entry.GetValue(key), form);
     };
     for (const std::u16string* key : {&kStart, &kEnd, &kAudioAlarm, &kDisplayAlarm, &kException})
         if (entry.HasValue(*key) && !IsDateTime(entry.GetValue(*key)))
@@ -361,7 +361,7 @@ HRESULT COrganizerMessages::CommIsiVersionGet(Qel::Communication::CStream& strea
         return S_OK;
     const CExchangeTexts texts = DescribeExchange(request, response);
     LogOf item{m_log};
-    return ReportItemError(item, OrganizerError::NoServerVersion, texts.server, texts.request, texts.response);
+    return ReportItemError(item, items::organizer::NoServerVersion, texts.server, texts.request, texts.response);
 }
 
 HRESULT COrganizerMessages::DeleteAllNotes(Qel::Communication::CStream& stream, LONG kind)
@@ -375,7 +375,7 @@ HRESULT COrganizerMessages::DeleteAllNotes(Qel::Communication::CStream& stream, 
     const DWORD status = response.GetField1();
     if (status == status::kOk || status == status::kNoNote || status == status::kEmpty)
         return S_OK;
-    return ReportRefusal(m_log, OrganizerError::DeleteRefused, status, request, response);
+    return ReportRefusal(m_log, items::organizer::DeleteRefused, status, request, response);
 }
 
 DWORD COrganizerMessages::GetUsedNoteIds(Qel::Communication::CStream& stream, BYTE noteType)
@@ -392,7 +392,7 @@ DWORD COrganizerMessages::GetUsedNoteIds(Qel::Communication::CStream& stream, BY
         ThrowIfFailed(stream.SendAndWait(request, response));
         status = response.GetField1();
         if (status != status::kOk && status != status::kNoNote && status != status::kNoMoreNotes)
-            ThrowIfFailed(ReportRefusal(m_log, OrganizerError::ReadRefused, status, request, response));
+            ThrowIfFailed(ReportRefusal(m_log, items::organizer::ReadRefused, status, request, response));
         const DWORD count = response.GetNoteIdsCount();
         total += count;
         bool endless = total > kMaxOrganizerEntries;
@@ -405,7 +405,7 @@ DWORD COrganizerMessages::GetUsedNoteIds(Qel::Communication::CStream& stream, BY
         if (endless) {
             const CExchangeTexts texts = DescribeExchange(request, response);
             LogOf item{m_log};
-            ThrowIfFailed(ReportItemError(item, OrganizerError::EndlessList, texts.server, kMaxOrganizerEntries, texts.request,
+            ThrowIfFailed(ReportItemError(item, items::organizer::EndlessList, texts.server, kMaxOrganizerEntries, texts.request,
                                           texts.response));
         }
     }
@@ -425,7 +425,7 @@ HRESULT COrganizerMessages::EntryRead(Qel::Communication::CStream& stream, LONG 
     ThrowIfFailed(stream.SendAndWait(request, response));
     const DWORD status = response.GetField1();
     if (status != status::kOk && status != status::kNoMoreNotes)
-        return ReportRefusal(m_log, OrganizerError::ReadRefused, status, request, response);
+        return ReportRefusal(m_log, items::organizer::ReadRefused, status, request, response);
     if (response.GetSbEntryCount() > 0)
         StoreEntry(response.GetSbEntry(0), kind, entry);
     return status == status::kNoMoreNotes ? S_FALSE : S_OK;
@@ -527,7 +527,7 @@ HRESULT COrganizerMessages::SendEntryWrite(Qel::Communication::CStream& stream, 
     const DWORD status = response.GetField1();
     if (status == status::kOk)
         return S_OK;
-    return ReportRefusal(m_log, OrganizerError::WriteRefused, status, request, response);
+    return ReportRefusal(m_log, items::organizer::WriteRefused, status, request, response);
 }
 
 HRESULT COrganizerMessages::EntryWrite(Qel::Communication::CStream& stream, LONG kind, const std::u16string& timeZone,

@@ -8,6 +8,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/phonebook.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 
 KX_DEFINE_ITEM_CLASS(Phonebook)

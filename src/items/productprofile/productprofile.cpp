@@ -7,6 +7,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/productprofile.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/format.h"
 #include "platform/variant.h"

@@ -5,6 +5,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/pushtotalkgroups.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"
 

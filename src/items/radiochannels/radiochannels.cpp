@@ -7,6 +7,7 @@
 #include "comm/stream.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/radiochannels.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/radio.h"

@@ -8,6 +8,7 @@
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/rv10settings.h"
 
 KX_DEFINE_ITEM_CLASS(Rv10Settings)
 

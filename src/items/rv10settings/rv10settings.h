@@ -34,7 +34,6 @@
 #include "document/stream.h"
 #include "kxapi/configuration.h"
 #include "kxapi/moduleclasses.h"
-#include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/settings.h"
 
 namespace Qel::Communication {

@@ -6,6 +6,7 @@
 
 #include "document/hostservice.h"
 #include "items/rv10settings/rv10settings.h"
+#include "messages/items/rv10settings.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "framework/exchangeerror.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/t9dictionary.h"
 #include "platform/format.h"
 #include "serverapi/perm.h"
 

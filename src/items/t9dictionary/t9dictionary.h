@@ -14,7 +14,6 @@
 #include "document/inistream.h"
 #include "framework/itemprogress.h"
 #include "kxapi/moduleclasses.h"
-#include "messages/kx_productdata_dataitems_lib.h"
 
 class CT9Dictionary : public CDataItemClass<CT9Dictionary, &CLSID_T9Dictionary> {
 public:

@@ -8,6 +8,7 @@
 #include "document/hostservice.h"
 #include "framework/productconfiguration.h"
 #include "items/objectentry.h"
+#include "messages/items/userprofiles.h"
 #include "serverapi/file.h"
 
 KX_DEFINE_ITEM_CLASS(UserProfiles)

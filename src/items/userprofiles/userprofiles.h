@@ -19,7 +19,6 @@
 #include "document/stream.h"
 #include "kxapi/configuration.h"
 #include "kxapi/moduleclasses.h"
-#include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/upf.h"
 
 // One setting value of one profile.

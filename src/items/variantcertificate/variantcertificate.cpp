@@ -8,6 +8,7 @@
 #include "document/settingsdocument.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/variantcertificate.h"
 #include "serverapi/info.h"
 
 KX_DEFINE_ITEM_CLASS(VariantCertificate)

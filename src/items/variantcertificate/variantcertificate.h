@@ -10,7 +10,6 @@
 
 #include "framework/dataitemclass.h"
 #include "kxapi/moduleclasses.h"
-#include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
 
 class CVariantCertificate : public CDataItemClass<CVariantCertificate, &CLSID_VariantCertificate> {

@@ -6,6 +6,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/voicemailboxnumbers.h"
 #include "vorn/vorn_voicemailbox/vornvoicemailbox.h"
 
 KX_DEFINE_ITEM_CLASS(VoiceMailBoxNumbers)
@@ -82,7 +83,7 @@ HRESULT CVoiceMailBoxNumbers::ConvertLine(const CItemIdentity& item, int line, c
     CVoiceMailboxNumber number;
     const CStringA narrow(stored);  // through the ANSI code page, one byte per character
     if (!number.SetNumber(narrow.GetString()))  // a number the line cannot hold is refused, never dropped
-        return ReportItemError(*this, VoiceMailBoxError::NumberTooLong, item.name.view(), item.version.view(),
+        return ReportItemError(*this, items::voicemailboxnumbers::NumberTooLong, item.name.view(), item.version.view(),
                                std::u16string_view(LineElement(line)), static_cast<DWORD>(narrow.GetLength()),
                                static_cast<DWORD>(CVoiceMailboxNumber::kMaxCharacters));
     std::string text(4 * number.NumberBytes().size() + 1, '\0');

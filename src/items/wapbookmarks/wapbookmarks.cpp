@@ -4,6 +4,7 @@
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
+#include "messages/items/wapbookmarks.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/errorinfo.h"
 #include "trav/travstatus.h"

@@ -4,6 +4,7 @@
 #include "framework/exchangereport.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
+#include "messages/items/zenqserviceaddresses.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/zenqsrv.h"
 
