@@ -4,6 +4,7 @@
 
 #include "file_items.h"
 #include "kxapi/moduleclasses.h"
+#include "messages/items/filebackup.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "phone/servers/file.h"
 #include "platform/handles.h"

@@ -12,6 +12,7 @@
 #include "items/filebackup/filebackup_call.h"
 #include "items/filebackup/filebackup_text.h"
 #include "items/objectentry.h"
+#include "messages/items/filebackup.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
