@@ -2,6 +2,7 @@
 
 #include "framework/handlerbase.h"
 #include "framework/hostservice.h"
+#include "framework/productconfiguration.h"
 
 namespace {
 
@@ -15,16 +16,14 @@ HRESULT CGeneralDataAccess::GetConfiguration()
 {
     return Guarded([&]() -> HRESULT {
         m_configuration.Release();
-        const auto service = GetHostService<IConfigurationService>(GetSubsystemAccess(), IID_IProductApiService);
         CComPtr<IConfigurationSet> set;
-        ThrowIfFailed(service->GetConfigurationSet(&set));
+        ThrowIfFailed(GetConfigurationService(GetSubsystemAccess())->GetConfigurationSet(&set));
         CComPtr<IProductConfiguration> holder;
         ThrowIfFailed(NotNull(set.p)->GetProductConfiguration(&holder));
         // The holder's two further objects must be there, though only the configuration is used.
         CComPtr<ISubConfiguration> subConfiguration;
-        ThrowIfFailed(NotNull(holder.p)->GetSubConfiguration(&subConfiguration));
         CComPtr<IConfigurationDetail> detail;
-        ThrowIfFailed(NotNull(subConfiguration.p)->GetDetail(&detail));
+        FetchSubConfiguration(holder, subConfiguration, detail);
         NotNull(detail.p);
         CComPtr<IKxConfigurationOfProduct> configuration;
         ThrowIfFailed(holder->GetConfigurationOfProduct(&configuration));

@@ -73,11 +73,9 @@ HRESULT CISSVariantActivator::RestoreDataItem(const ServedRow<>&, const CItemIde
 void CISSVariantActivator::CopyImportLog() noexcept
 {
     try {
-        const auto service = GetHostService<IPhoneFileSystemService2>(GetSubsystemAccess(), SID_PhoneFileSystemService);
-        CComPtr<IPhoneFileSystem> fileSystem;
-        ThrowIfFailed(service->GetFileSystem(&fileSystem));
+        const CComPtr<IPhoneFileSystem> fileSystem = GetPhoneFileSystem<IPhoneFileSystemService2>(GetSubsystemAccess());
         CComPtr<IPhoneFileData> data;
-        if (NotNull(fileSystem.p)->ReadFile(CComBSTR(kImportLog), &data) != S_OK) {
+        if (fileSystem->ReadFile(CComBSTR(kImportLog), &data) != S_OK) {
             WriteText(GetLog(), kLogLevelError, kLogNotFound);
             return;
         }
