@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench_per_entry.h"
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "platform/storage.h"
 
 namespace {

@@ -16,6 +16,7 @@ constexpr LONG kLogCategory = 32;
 constexpr LONG kLogLevelError = 1;
 constexpr LONG kLogLevelDump = 2;
 constexpr LONG kLogLevelTrace = 3;
+constexpr LONG kLogLevelWarning = 2;
 
 class CLogRecord {
 public:
@@ -81,6 +82,17 @@ struct IDLogInterface {
     virtual void Write(LONG level, const CLogRecord& record) = 0;
     virtual void Write(LONG level, const char* source, LONG instance, const CLogRecord& record) = 0;
 };
+
+// A line of plain text in the host's log, without class name or instance number (level 2 for
+// warnings, 1 for errors); nothing happens without a host log.
+inline void WriteText(IDLogInterface* log, LONG level, const char* text) noexcept
+{
+    try {
+        if (log)
+            log->Write(level, "", -1, CLogRecord::WithoutInstance(text));
+    } catch (...) {
+    }
+}
 
 // The log interface over the host's log object.
 template <class LogPtr>

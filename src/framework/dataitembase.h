@@ -12,7 +12,7 @@
 //     HRESULT RestoreDataItem(const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
 //                             LONG flags);
 //
-// An item that declares its served rows (framework/servedrows.h) has its name and version
+// An item that declares its served rows (document/servedrows.h) has its name and version
 // resolved here before a hook runs: a pair no row serves is refused, and the hook takes the
 // resolved row as its first argument.
 //
@@ -32,7 +32,7 @@
 #include "framework/phoneserverpresence.h"
 #include "framework/productapifeature.h"
 #include "framework/progressevents.h"
-#include "framework/servedrows.h"
+#include "document/servedrows.h"
 #include "framework/serverisiversion.h"
 #include "kxapi/dataitem.h"
 #include "platform/atlcom.h"

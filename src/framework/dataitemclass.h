@@ -15,7 +15,7 @@
 //                                 const CStringW& streamName, LONG flags);
 //     };
 //
-// The served rows are resolved before a hook runs (framework/servedrows.h). Services that
+// The served rows are resolved before a hook runs (document/servedrows.h). Services that
 // take the host's link get it through AttachMessageLink / AttachLink, one rule for all.
 //
 // A family of items that differ only in a row of data derives a template from it once

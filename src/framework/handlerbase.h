@@ -37,7 +37,7 @@
 #include "base/errortext.h"
 #include "framework/dataitembase.h"
 #include "framework/settinginfo.h"
-#include "framework/wholedocument.h"  // DocumentError
+#include "document/wholedocument.h"  // DocumentError
 #include "kxapi/configuration.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"

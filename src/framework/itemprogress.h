@@ -1,7 +1,7 @@
 // What the items that move many records share beside the item base: the progress report in
-// percent with the item's text and number, the abort test of the running Backup or Restore,
-// and a plain warning line for the host's log. None holds state beyond the item's text and
-// number; each works on the item that calls it.
+// percent with the item's text and number, and the abort test of the running Backup or
+// Restore (their warning lines go through base/log.h's WriteText). Neither holds state beyond
+// the item's text and number; each works on the item that calls it.
 #pragma once
 
 #include <algorithm>
@@ -9,8 +9,6 @@
 #include "base/log.h"
 #include "platform/bstr.h"
 #include "platform/cstringt.h"
-
-constexpr LONG kLogLevelWarning = 2;
 
 // The item's progress text and number, which travel unchanged in every report of a Backup
 // or Restore; empty and 0 until the item sets them.
@@ -36,15 +34,4 @@ template <class Item>
 bool CanContinue(Item& item)
 {
     return item.IsAborted() == FALSE;
-}
-
-// A line of plain text in the host's log, without class name or instance number (level 2 for
-// warnings, 1 for errors); nothing happens without a host log.
-inline void WriteText(IDLogInterface* log, LONG level, const char* text) noexcept
-{
-    try {
-        if (log)
-            log->Write(level, "", -1, CLogRecord::WithoutInstance(text));
-    } catch (...) {
-    }
 }

@@ -1,6 +1,6 @@
 #include "framework/linepayload.h"
 
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 
 HRESULT WriteLinePayload(ISubsystemAccess* access, const CItemIdentity& item, IStorage* storage, const CStringW& streamName,
                          const std::u16string& method, const CStringA& line)

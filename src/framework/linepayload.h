@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/dataitembase.h"
-#include "framework/stream.h"
+#include "document/stream.h"
 
 // Writes `line` as the payload of the item's stream `streamName`, commits and releases the
 // storage. A stream that cannot be made is raised with the storage's HRESULT; a payload that

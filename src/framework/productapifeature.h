@@ -8,18 +8,8 @@
 #include "base/exceptions.h"
 #include "base/log.h"
 #include "framework/connectionclient.h"
+#include "document/hostlog.h"
 #include "kxapi/subsystem.h"
-
-// The host's log object, reached through the product-API service; null when the host has none.
-CComPtr<IKxDiagnosticLogWrite> GetHostLogObject(ISubsystemAccess* access) noexcept;
-
-// Attaches a log client to the host's log object behind `access`; nothing happens without one.
-template <class Client>
-void AttachLogThroughAccess(Client& client, ISubsystemAccess* access) noexcept
-{
-    if (auto log = GetHostLogObject(access))
-        client.AttachLog(log);
-}
 
 class ISetSubsystemAccessImpl : public ISetSubsystemAccess {
 public:

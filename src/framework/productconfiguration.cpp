@@ -1,6 +1,6 @@
 #include "framework/productconfiguration.h"
 
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 
 std::u16string ItemConfigurationPath(std::u16string_view itemName, std::u16string_view key)
 {

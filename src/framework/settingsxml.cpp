@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/exceptions.h"
-#include "framework/settingsdocument.h"
+#include "document/settingsdocument.h"
 #include "platform/com.h"
 #include "platform/format.h"
 

@@ -1,7 +1,7 @@
 // UCS-2 strings (16-bit characters in host order, ended by a 0 character) and their
 // big-endian byte form on the wire. A null pointer makes each helper do nothing or answer as
 // stated. Walks keep their position in 16 bits: strings of up to 65535 characters. The
-// web-escape text of the WAP settings is framework/webescape.h.
+// web-escape text of the WAP settings is document/webescape.h.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/webescape.h"
+#include "document/webescape.h"
 
 namespace {
 

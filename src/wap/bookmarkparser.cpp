@@ -3,7 +3,7 @@
 #include <new>
 #include <sstream>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "wap/storedlines.h"
 #include "wap/webtext.h"
 

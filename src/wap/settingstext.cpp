@@ -15,7 +15,7 @@
 #include <new>
 #include <string>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "wap/wapdata.h"
 #include "wap/wapstatus.h"
 #include "wap/webtext.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 
 HRESULT StoredLines(CStream& stream, std::string_view lineEnd, std::string& text)
 {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/ownmodule.h"
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "wap/applicationblocks.h"

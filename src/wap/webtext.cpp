@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/webescape.h"
+#include "document/webescape.h"
 
 namespace wap {
 namespace {

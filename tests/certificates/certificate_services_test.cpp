@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "certificate_test.h"
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "kxapi/link.h"
 #include "trav/trav_phone.h"
 #include "vorn/vorn_certificates/vornwim.h"

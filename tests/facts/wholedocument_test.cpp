@@ -3,7 +3,8 @@
 
 #include "support/item_test.h"
 #include "support/scripted_storage.h"
-#include "framework/wholedocument.h"
+#include "base/exceptions.h"
+#include "document/wholedocument.h"
 
 namespace {
 

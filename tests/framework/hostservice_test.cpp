@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 #include "framework/productconfiguration.h"
 #include "platform/format.h"
 

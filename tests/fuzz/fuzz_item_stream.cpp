@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/inistream.h"
-#include "framework/stream.h"
+#include "document/inistream.h"
+#include "document/stream.h"
 #include "platform/comptr.h"
 #include "platform/storage.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "fuzz/trav_link.h"
 #include "platform/clock.h"
 #include "platform/storage.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "platform/storage.h"
 #include "wap/bookmarkparser.h"
 

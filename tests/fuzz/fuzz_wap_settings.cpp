@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "platform/storage.h"
 #include "wap/wapdata.h"
 #include "wap/wapparse.h"

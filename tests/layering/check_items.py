@@ -7,11 +7,11 @@
                    0x841F0005 refusal); it declares kServedRows and the skeleton resolves them
     host services  no item fetches a host service itself (GetHostService<, GetSubsystem, a
                    service's SID_ or IID_ identifier); it takes it through the accessors of
-                   framework/hostservice.h and framework/productconfiguration.h
+                   document/hostservice.h and framework/productconfiguration.h
     the frame      no item names the SettingsData element itself (in a string, or by the
                    framework's constant of the name); it builds the frame with AddSettingsFrame
                    (or SettingsFrameText) and finds its element with ItemElementPath or
-                   RequireItemElement (framework/settingsdocument.h, wholedocument.h)
+                   RequireItemElement (document/settingsdocument.h, wholedocument.h)
 
 Comments are not checked. Usage: check_items.py ROOT. Prints one line per breach
 ("file:line: why") and exits with 1 when there is one, 0 otherwise.
@@ -21,8 +21,8 @@ import re
 import sys
 
 SOURCES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
-HOST_SERVICE = "fetches a host service itself; take it through framework/hostservice.h"
-FRAME = "names the SettingsData element itself; take the frame from framework/settingsdocument.h"
+HOST_SERVICE = "fetches a host service itself; take it through document/hostservice.h"
+FRAME = "names the SettingsData element itself; take the frame from document/settingsdocument.h"
 RULES = [
     (re.compile(r"\bIID_IKvtConnection\b"), "queries the link interface itself; take it through AttachMessageLink"),
     (re.compile(r"\bCheckServedPair\s*\("), "checks its served pair without a row table; declare kServedRows"),

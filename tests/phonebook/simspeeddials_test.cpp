@@ -3,7 +3,7 @@
 // speed-dial memory changes.
 #include <gtest/gtest.h>
 
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "phonebook_support.h"
 #include "platform/bstr.h"
 #include "platform/hresult.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "framework/inistream.h"
+#include "document/inistream.h"
 #include "kxapi/link.h"
 #include "phone/servers/phonebook.h"
 #include "platform/test_support.h"

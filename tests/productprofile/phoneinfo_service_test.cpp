@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "info_requests.h"
 #include "kxapi/link.h"
 #include "kxapi/olk.h"

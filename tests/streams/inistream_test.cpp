@@ -3,7 +3,7 @@
 #include <climits>
 #include <functional>
 
-#include "framework/inistream.h"
+#include "document/inistream.h"
 #include "streams/stream_support.h"
 
 using namespace streams_test;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/memorystream.h"
+#include "document/memorystream.h"
 #include "streams/stream_support.h"
 
 namespace {

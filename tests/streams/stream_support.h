@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "host/diagnostic_log.h"
 #include "kxapi/subsystem.h"
 #include "platform/atlcom.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "platform/msxml.h"
 #include "streams/stream_support.h"
 

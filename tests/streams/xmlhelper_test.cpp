@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "base/errorcodes.h"
-#include "framework/memorystream.h"
-#include "framework/xmlhelper.h"
+#include "document/memorystream.h"
+#include "document/xmlhelper.h"
 #include "streams/stream_support.h"
 
 using namespace streams_test;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "platform/storage.h"
 
 namespace wap_test {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/webescape.h"
+#include "document/webescape.h"
 #include "wap/webtext.h"
 
 namespace {

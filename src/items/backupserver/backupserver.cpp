@@ -9,9 +9,9 @@
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
-#include "framework/hostservice.h"
-#include "framework/leadinginteger.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/leadinginteger.h"
+#include "document/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"

@@ -1,9 +1,9 @@
 #include "items/certificates/certificates.h"
 
-#include "framework/hostservice.h"
-#include "framework/leadinginteger.h"
+#include "document/hostservice.h"
+#include "document/leadinginteger.h"
 #include "framework/productconfiguration.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "vorn/vorn_certificates/vornphonet.h"
 #include "vorn/vorn_certificates/vornwim.h"

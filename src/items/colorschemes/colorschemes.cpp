@@ -5,10 +5,10 @@
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
-#include "framework/hostservice.h"
-#include "framework/leadinginteger.h"
+#include "document/hostservice.h"
+#include "document/leadinginteger.h"
 #include "framework/linepayload.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/clock.h"
 #include "serverapi/info.h"

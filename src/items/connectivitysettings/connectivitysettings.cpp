@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "trav/travstatus.h"

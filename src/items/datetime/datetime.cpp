@@ -1,8 +1,8 @@
 #include "items/datetime/datetime.h"
 
-#include "framework/hostservice.h"
-#include "framework/settingsdocument.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/settingsdocument.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "framework/dataitemclass.h"
-#include "framework/xmlhelper.h"
+#include "document/xmlhelper.h"
 #include "kxapi/registry.h"
 
 class CVornTime;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "framework/itemprogress.h"
-#include "framework/settingsdocument.h"
-#include "framework/wholedocument.h"
+#include "document/settingsdocument.h"
+#include "document/wholedocument.h"
 #include "items/datetime/datetime.h"
 #include "platform/codepage.h"
 #include "platform/format.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/settingsdocument.h"
-#include "framework/stream.h"
-#include "framework/wholedocument.h"
+#include "document/settingsdocument.h"
+#include "document/stream.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_calltest/vornemergencynumbers.h"

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "framework/inistream.h"
+#include "document/inistream.h"
 #include "kxapi/registry.h"
 
 class CMsgBase;

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "framework/hostservice.h"
-#include "framework/leadinginteger.h"
+#include "document/hostservice.h"
+#include "document/leadinginteger.h"
 #include "framework/pdcodec.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "items/filebackup/filebackup_text.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/bstr.h"

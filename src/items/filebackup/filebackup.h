@@ -26,7 +26,7 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
-#include "framework/xmlhelper.h"
+#include "document/xmlhelper.h"
 #include "kxapi/phonefilesystem.h"
 #include "kxapi/registry.h"
 #include "platform/msxml.h"

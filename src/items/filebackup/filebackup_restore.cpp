@@ -2,10 +2,10 @@
 // written (and that a backup passes before it counts).
 #include <algorithm>
 
-#include "framework/hostservice.h"
-#include "framework/leadinginteger.h"
+#include "document/hostservice.h"
+#include "document/leadinginteger.h"
 #include "framework/pdcodec.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "items/filebackup/filebackup.h"
 #include "items/filebackup/filebackup_text.h"
 #include "messages/kx_productdata_dataitems_lib.h"

@@ -1,7 +1,7 @@
 #include "items/filesystemstructure/filesystemstructure.h"
 
-#include "framework/hostservice.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/wholedocument.h"
 #include "platform/bstr.h"
 
 namespace {

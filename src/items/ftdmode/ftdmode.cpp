@@ -4,10 +4,10 @@
 #include <cctype>
 #include <string_view>
 
-#include "framework/hostservice.h"
-#include "framework/settingsdocument.h"
-#include "framework/stream.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/settingsdocument.h"
+#include "document/stream.h"
+#include "document/wholedocument.h"
 
 namespace {
 

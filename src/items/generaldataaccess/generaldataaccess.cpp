@@ -1,7 +1,7 @@
 #include "items/generaldataaccess/generaldataaccess.h"
 
+#include "document/hostservice.h"
 #include "framework/handlerbase.h"
-#include "framework/hostservice.h"
 #include "framework/productconfiguration.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 #include "framework/itemprogress.h"
-#include "framework/settingsdocument.h"
-#include "framework/wholedocument.h"
+#include "document/settingsdocument.h"
+#include "document/wholedocument.h"
 #include "kxapi/phonefilesystem.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"

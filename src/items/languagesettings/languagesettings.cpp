@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "base/hextext.h"
-#include "framework/hostservice.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "platform/codepage.h"
 #include "platform/format.h"

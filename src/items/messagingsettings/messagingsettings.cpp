@@ -1,6 +1,6 @@
 #include "items/messagingsettings/messagingsettings.h"
 
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_messagingsettings/vornmessaging.h"

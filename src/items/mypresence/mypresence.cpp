@@ -1,7 +1,7 @@
 #include "items/mypresence/mypresence.h"
 
-#include "framework/inistream.h"
-#include "framework/wholedocument.h"
+#include "document/inistream.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_mypresence/vornmypresence.h"

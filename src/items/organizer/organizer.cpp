@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
+#include "document/leadinginteger.h"
+#include "document/settingsdocument.h"
+#include "document/wholedocument.h"
 #include "framework/itemprogress.h"
-#include "framework/leadinginteger.h"
-#include "framework/settingsdocument.h"
-#include "framework/wholedocument.h"
 #include "platform/codepage.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "framework/dataitemclass.h"
-#include "framework/xmlhelper.h"
+#include "document/xmlhelper.h"
 #include "items/organizer/organizermessages.h"
 #include "kxapi/registry.h"
 

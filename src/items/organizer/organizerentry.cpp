@@ -4,8 +4,8 @@
 #include <array>
 
 #include "base/exceptions.h"
-#include "framework/hostservice.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/wholedocument.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "framework/dataitembase.h"
-#include "framework/xmlhelper.h"
+#include "document/xmlhelper.h"
 
 // The keys of an entry.
 namespace OrganizerKey {

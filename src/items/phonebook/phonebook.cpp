@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 #include "framework/itemprogress.h"
 #include "framework/productconfiguration.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 

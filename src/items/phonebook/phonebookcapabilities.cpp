@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "framework/leadinginteger.h"
+#include "document/leadinginteger.h"
 #include "items/phonebook/profiletext.h"
 #include "platform/codepage.h"
 

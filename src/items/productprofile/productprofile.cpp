@@ -3,8 +3,8 @@
 #include <string>
 
 #include "comm/stream.h"
-#include "framework/stream.h"
-#include "framework/wholedocument.h"
+#include "document/stream.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/format.h"

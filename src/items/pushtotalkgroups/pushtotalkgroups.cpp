@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "vorn/vorn_phonebook/vornphonebook.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "comm/stream.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/codepage.h"
 #include "serverapi/radio.h"

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "framework/dataitemclass.h"
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "kxapi/configuration.h"
 #include "kxapi/registry.h"
 #include "messages/kx_productdata_dataitems_lib.h"

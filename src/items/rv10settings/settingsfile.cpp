@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 #include "framework/productconfiguration.h"
 #include "items/rv10settings/rv10settings.h"
 #include "platform/codepage.h"

@@ -7,7 +7,7 @@
 
 #include "base/hextext.h"
 #include "framework/exchangeerror.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "platform/format.h"
 #include "serverapi/perm.h"
 

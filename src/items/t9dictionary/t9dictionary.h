@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/dataitemclass.h"
-#include "framework/inistream.h"
+#include "document/inistream.h"
 #include "framework/itemprogress.h"
 #include "kxapi/registry.h"
 #include "messages/kx_productdata_dataitems_lib.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "framework/exchangeerror.h"
-#include "framework/hostservice.h"
+#include "document/hostservice.h"
 #include "framework/productconfiguration.h"
 #include "serverapi/file.h"
 

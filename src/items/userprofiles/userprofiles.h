@@ -16,7 +16,7 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/itemprogress.h"
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "kxapi/configuration.h"
 #include "kxapi/registry.h"
 #include "messages/kx_productdata_dataitems_lib.h"

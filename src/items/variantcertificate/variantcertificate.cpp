@@ -4,9 +4,9 @@
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
-#include "framework/hostservice.h"
-#include "framework/settingsdocument.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/settingsdocument.h"
+#include "document/wholedocument.h"
 #include "serverapi/info.h"
 
 namespace {

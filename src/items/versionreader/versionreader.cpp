@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "framework/hostservice.h"
-#include "framework/wholedocument.h"
+#include "document/hostservice.h"
+#include "document/wholedocument.h"
 
 namespace items::versionreader {
 

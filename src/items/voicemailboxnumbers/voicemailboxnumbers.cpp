@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "vorn/vorn_voicemailbox/vornvoicemailbox.h"
 

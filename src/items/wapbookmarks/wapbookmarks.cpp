@@ -1,7 +1,7 @@
 #include "items/wapbookmarks/wapbookmarks.h"
 
-#include "framework/stream.h"
-#include "framework/wholedocument.h"
+#include "document/stream.h"
+#include "document/wholedocument.h"
 #include "kxapi/link.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/errorinfo.h"

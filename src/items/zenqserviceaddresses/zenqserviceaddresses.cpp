@@ -2,7 +2,7 @@
 
 #include "comm/stream.h"
 #include "framework/exchangereport.h"
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "serverapi/zenqsrv.h"
 

@@ -26,7 +26,7 @@
 
 #include <vector>
 
-#include "framework/inistream.h"
+#include "document/inistream.h"
 #include "platform/msxml.h"
 #include "trav/msgcalltest.h"
 #include "trav/msgpm.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "trav/errbase.h"
 #include "trav/travstatus.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "comm/streamerror.h"
-#include "framework/settingsdocument.h"
-#include "framework/xmlhelper.h"
+#include "document/settingsdocument.h"
+#include "document/xmlhelper.h"
 #include "serverapi/errors.h"
 #include "trav/travstatus.h"
 

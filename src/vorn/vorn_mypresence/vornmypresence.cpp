@@ -9,8 +9,8 @@
 #include <new>
 #include <optional>
 
-#include "framework/inistream.h"
-#include "framework/itemprogress.h"
+#include "base/log.h"
+#include "document/inistream.h"
 #include "trav/travrecord.h"
 #include "trav/travstatus.h"
 

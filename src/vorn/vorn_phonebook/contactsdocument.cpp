@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "base/log.h"
-#include "framework/settingsdocument.h"
+#include "document/settingsdocument.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
 #include "platform/hresult.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "framework/leadinginteger.h"
+#include "document/leadinginteger.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
 #include "platform/hresult.h"

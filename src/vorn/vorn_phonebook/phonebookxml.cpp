@@ -1,6 +1,6 @@
 #include "vorn/vorn_phonebook/phonebookxml.h"
 
-#include "framework/settingsdocument.h"
+#include "document/settingsdocument.h"
 #include "platform/bstr.h"
 
 namespace {

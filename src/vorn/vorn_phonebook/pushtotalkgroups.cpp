@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/settingsdocument.h"
-#include "framework/wholedocument.h"
+#include "document/settingsdocument.h"
+#include "document/wholedocument.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
 #include "vorn/vorn_phonebook/phonebookxml.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "framework/settingsdocument.h"
+#include "document/settingsdocument.h"
 #include "platform/bstr.h"
 #include "vorn/vorn_phonebook/phonebookxml.h"
 #include "platform/comptr.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 #include "platform/hresult.h"
 
 namespace {

@@ -25,9 +25,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/dataitembase.h"
-#include "framework/servedrows.h"
-#include "framework/xmlhelper.h"
+#include "document/servedrows.h"
+#include "document/xmlhelper.h"
 #include "messages/kx_productdata_dataitems_lib.h"
 #include "platform/msxml.h"
 #include "platform/storage.h"

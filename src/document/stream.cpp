@@ -1,12 +1,12 @@
-#include "framework/stream.h"
+#include "document/stream.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "base/hextext.h"
-#include "framework/memorystream.h"
-#include "framework/productapifeature.h"
-#include "framework/settingsdocument.h"
+#include "document/hostlog.h"
+#include "document/memorystream.h"
+#include "document/settingsdocument.h"
 #include "platform/com.h"
 #include "platform/errorinfo.h"
 #include "platform/msxml.h"

@@ -1,4 +1,4 @@
-#include "framework/servedrows.h"
+#include "document/servedrows.h"
 
 #include "messages/kx_productdata_dataitems_lib.h"
 

@@ -5,14 +5,14 @@
 //
 // The kinds of document report a failed step with codes of their own, so the step that failed
 // is named for them. Readers find the item element by ItemElementPath, or by
-// RequireItemElement (framework/wholedocument.h) where its refusal is theirs.
+// RequireItemElement (document/wholedocument.h) where its refusal is theirs.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "framework/dataitembase.h"
-#include "framework/xmlhelper.h"
+#include "document/servedrows.h"
+#include "document/xmlhelper.h"
 #include "platform/comptr.h"
 #include "platform/msxml.h"
 

@@ -1,4 +1,4 @@
-#include "framework/memorystream.h"
+#include "document/memorystream.h"
 
 #include <algorithm>
 #include <new>

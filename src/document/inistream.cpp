@@ -1,4 +1,4 @@
-#include "framework/inistream.h"
+#include "document/inistream.h"
 
 #include <algorithm>
 #include <climits>

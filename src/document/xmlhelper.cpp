@@ -1,4 +1,4 @@
-#include "framework/xmlhelper.h"
+#include "document/xmlhelper.h"
 
 #include <algorithm>
 #include <climits>

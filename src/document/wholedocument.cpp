@@ -1,13 +1,13 @@
-#include "framework/wholedocument.h"
+#include "document/wholedocument.h"
 
 #include <algorithm>
 
 #include "base/errorcodes.h"
 #include "base/errortext.h"
 #include "base/exceptions.h"
-#include "framework/hostservice.h"
-#include "framework/settingsdocument.h"
-#include "framework/stream.h"
+#include "document/hostservice.h"
+#include "document/settingsdocument.h"
+#include "document/stream.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/stream.h"
+#include "document/stream.h"
 
 class CINIStream : public CStreamEx {
 public:

@@ -1,4 +1,4 @@
-#include "framework/webescape.h"
+#include "document/webescape.h"
 
 #include <cstdio>
 

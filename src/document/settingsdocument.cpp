@@ -1,4 +1,4 @@
-#include "framework/settingsdocument.h"
+#include "document/settingsdocument.h"
 
 #include "platform/bstr.h"
 

@@ -1,4 +1,4 @@
-#include "framework/leadinginteger.h"
+#include "document/leadinginteger.h"
 
 #include <cwctype>
 #include <limits>
