@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/exceptions.h"
+#include "kxapi/configuration.h"
 #include "kxapi/phonefilesystem.h"
 #include "kxapi/phoneversion.h"
 #include "kxapi/subsystem.h"
@@ -42,14 +43,34 @@ inline CComPtr<IPhoneVersionService> GetPhoneVersionService(ISubsystemAccess* ac
     return GetHostService<IPhoneVersionService>(access, SID_PhoneVersionService, position);
 }
 
-// The phone's file system of the host's file-system service. The service's failure is raised
+// The host's product-API service as its configuration service, the head of the product
+// configuration's chain (framework/productconfiguration.h).
+inline CComPtr<IConfigurationService> GetConfigurationService(ISubsystemAccess* access, const SourcePosition& position = {})
+{
+    return GetHostService<IConfigurationService>(access, IID_IProductApiService, position);
+}
+
+// The phone's file system of the host's file-system service, asked for as `Service` (the
+// service's second interface for a caller that needs that one). The service's failure is raised
 // as GetHostService raises it, GetFileSystem's with its HRESULT, a null file system as
 // CComNullPointerError.
-inline CComPtr<IPhoneFileSystem> GetPhoneFileSystem(ISubsystemAccess* access, const SourcePosition& position = {})
+template <class Service = IPhoneFileSystemService>
+CComPtr<IPhoneFileSystem> GetPhoneFileSystem(ISubsystemAccess* access, const SourcePosition& position = {})
 {
-    const auto service = GetHostService<IPhoneFileSystemService>(access, SID_PhoneFileSystemService, position);
+    const auto service = GetHostService<Service>(access, SID_PhoneFileSystemService, position);
     CComPtr<IPhoneFileSystem> fileSystem;
     ThrowIfFailed(service->GetFileSystem(&fileSystem), position);
     NotNull(fileSystem.p);
     return fileSystem;
+}
+
+// The structure lister of the host's file-system service (its second interface); failures are
+// raised as GetPhoneFileSystem raises them.
+inline CComPtr<IPhoneFileSystemStructure> GetPhoneFileSystemStructure(ISubsystemAccess* access, const SourcePosition& position = {})
+{
+    const auto service = GetHostService<IPhoneFileSystemService2>(access, SID_PhoneFileSystemService, position);
+    CComPtr<IPhoneFileSystemStructure> structure;
+    ThrowIfFailed(service->GetFileSystemStructure(&structure), position);
+    NotNull(structure.p);
+    return structure;
 }

@@ -17,8 +17,7 @@ HRESULT AddElement(IXMLDOMDocument* document, IXMLDOMNode* parent, const CComBST
 
 }  // namespace
 
-HRESULT AddSettingsFrame(IXMLDOMDocument* document, std::u16string_view declaration, const CItemIdentity& item,
-                         SettingsFrame& frame)
+HRESULT AddSettingsRoot(IXMLDOMDocument* document, std::u16string_view declaration, SettingsFrame& frame)
 {
     frame = SettingsFrame{};
     CComPtr<IXMLDOMProcessingInstruction> instruction;
@@ -27,12 +26,46 @@ HRESULT AddSettingsFrame(IXMLDOMDocument* document, std::u16string_view declarat
         hr = instruction ? document->appendChild(instruction, nullptr) : E_POINTER;
     if (FAILED(hr))
         return hr;
-    if (FAILED(hr = AddElement(document, document, CComBSTR(kSettingsDataName), frame.root, SettingsFrameStep::CreateRoot,
-                               SettingsFrameStep::AppendRoot, frame.failed)))
-        return hr;
-    if (FAILED(hr = AddElement(document, frame.root, CComBSTR(item.name.view()), frame.item, SettingsFrameStep::CreateItem,
-                               SettingsFrameStep::AppendItem, frame.failed)))
+    return AddElement(document, document, CComBSTR(kSettingsDataName), frame.root, SettingsFrameStep::CreateRoot,
+                      SettingsFrameStep::AppendRoot, frame.failed);
+}
+
+HRESULT AddSettingsFrame(IXMLDOMDocument* document, std::u16string_view declaration, const CItemIdentity& item,
+                         SettingsFrame& frame)
+{
+    HRESULT hr = AddSettingsRoot(document, declaration, frame);
+    if (SUCCEEDED(hr))
+        hr = AddElement(document, frame.root, CComBSTR(item.name.view()), frame.item, SettingsFrameStep::CreateItem,
+                        SettingsFrameStep::AppendItem, frame.failed);
+    if (FAILED(hr))
         return hr;
     frame.failed = SettingsFrameStep::SetVersion;
     return frame.item->setAttribute(CComBSTR(u"Version"), CComVariant(item.version.GetString()));
+}
+
+HRESULT AddSettingsFrame(CXmlHelper& xml, std::u16string_view declaration, const CItemIdentity& item, SettingsFrame& frame)
+{
+    frame = SettingsFrame{};
+    CComPtr<IXMLDOMDocument2> document;
+    if (HRESULT hr = xml.EmptyDocument(&document); FAILED(hr) || !document)
+        return FAILED(hr) ? hr : E_POINTER;
+    if (HRESULT hr = AddSettingsFrame(document, declaration, item, frame); FAILED(hr))
+        return hr;
+    xml.SetRoot(frame.root);
+    return S_OK;
+}
+
+std::u16string SettingsFrameText(std::u16string_view declaration, const CItemIdentity& item, std::u16string_view comment)
+{
+    const std::u16string name(item.name.view());
+    std::u16string text = u"<?xml " + std::u16string(declaration) + u"?>\n<" + kSettingsDataName + u">\n  <" + name +
+                          u" Version=\"" + std::u16string(item.version.view()) + u"\">\n";
+    if (!comment.empty())
+        text += u"    <!-- " + std::u16string(comment) + u" -->\n";
+    return text + u"  </" + name + u">\n</" + kSettingsDataName + u">";
+}
+
+std::u16string ItemElementPath(std::u16string_view itemName)
+{
+    return u"/" + std::u16string(kSettingsDataName) + u"/" + std::u16string(itemName);
 }

@@ -6,6 +6,7 @@
 #include "base/hextext.h"
 #include "document/hostlog.h"
 #include "document/memorystream.h"
+#include "document/settingsdocument.h"
 #include "platform/com.h"
 #include "platform/errorinfo.h"
 #include "platform/msxml.h"
@@ -162,7 +163,7 @@ HRESULT CStream::Open(const CStringW& name, IStorage* storage)
 CStringW CStream::ElementXPath() const
 {
     // The blank before the predicate is part of the stored selection.
-    return CStringW(u"/") + u"SettingsData" + u"/" + m_name + u" [@Version=\"" + m_version + u"\"]";
+    return CStringW(ItemElementPath(m_name.view())) + u" [@Version=\"" + m_version + u"\"]";
 }
 
 HRESULT CStream::LoadEnvelope(const CStringW& streamName)
@@ -234,23 +235,11 @@ void CStream::SaveEnvelope()
 {
     CComPtr<IXMLDOMDocument2> document = NewDocument();
     CheckXml(document->put_preserveWhiteSpace(VARIANT_TRUE));
-    CComPtr<IXMLDOMProcessingInstruction> declaration;
-    CheckXml(document->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(kDeclaration), &declaration));
-    CheckXml(document->appendChild(declaration, nullptr));
-    CComPtr<IXMLDOMElement> root;
-    CheckXml(document->createElement(CComBSTR(u"SettingsData"), &root));
-    CheckXml(document->appendChild(root, nullptr));
-
-    CComPtr<IXMLDOMElement> item;
-    CheckXml(document->createElement(CComBSTR(m_name.GetString()), &item));
-    CComPtr<IXMLDOMAttribute> version;
-    CheckXml(document->createAttribute(CComBSTR(u"Version"), &version));
-    CheckXml(version->put_value(CComVariant(m_version.GetString())));
-    CheckXml(item->setAttributeNode(version, nullptr));
+    SettingsFrame frame;
+    CheckXml(AddSettingsFrame(document, kDeclaration, CItemIdentity{m_name, m_version}, frame));
     CComPtr<IXMLDOMCDATASection> payload;
     CheckXml(document->createCDATASection(CComBSTR(platform::to_wide(PayloadText().view())), &payload));
-    CheckXml(item->appendChild(payload, nullptr));
-    CheckXml(root->appendChild(item, nullptr));
+    CheckXml(frame.item->appendChild(payload, nullptr));
 
     CheckXml(document->save(CComVariant(static_cast<IUnknown*>(m_storageStream.p))));
 }

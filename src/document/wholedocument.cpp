@@ -49,19 +49,11 @@ HRESULT CWholeDocument::Create()
 {
     m_itemElement.Release();
     m_root.Release();
-    CComPtr<IXMLDOMDocument2> document;
-    if (HRESULT hr = m_xml.EmptyDocument(&document); FAILED(hr))
-        return m_steps.Report(DocumentError::NotCreated, hr);
     SettingsFrame frame;
-    if (HRESULT hr = AddSettingsFrame(document, platform::to_wide(kWholeDocumentDeclaration), m_steps.Item(), frame);
-        FAILED(hr)) {
+    if (HRESULT hr = AddSettingsFrame(m_xml, platform::to_wide(kWholeDocumentDeclaration), m_steps.Item(), frame); FAILED(hr))
         // Without its declaration or root there is no document; an item element that cannot
         // be made or named is a step of writing it.
-        const bool created = frame.failed != SettingsFrameStep::Declaration && frame.failed != SettingsFrameStep::CreateRoot &&
-                             frame.failed != SettingsFrameStep::AppendRoot;
-        return m_steps.Report(created ? DocumentError::NotWritten : DocumentError::NotCreated, hr);
-    }
-    m_xml.SetRoot(frame.root);
+        return m_steps.Report(frame.RootMade() ? DocumentError::NotWritten : DocumentError::NotCreated, hr);
     m_root = frame.root;
     m_itemElement = frame.item;
     return S_OK;
@@ -160,7 +152,7 @@ HRESULT RequireItemElement(IXMLDOMElement* root, const CStringW& name, const CSt
 {
     element.Release();
     CComBSTR rootName;
-    if (root && SUCCEEDED(root->get_nodeName(&rootName)) && rootName.view() == std::u16string_view(u"SettingsData"))
+    if (root && SUCCEEDED(root->get_nodeName(&rootName)) && rootName.view() == std::u16string_view(kSettingsDataName))
         element = numericVersion ? NumericVersionedChild(root, name, version) : VersionedChild(root, name, version);
     if (element)
         return S_OK;
@@ -240,7 +232,7 @@ HRESULT CStoredDocument::RequireText(IDLogInterface* log, const CStringW& xpath,
     if (found)
         return S_OK;
     // Named from the document's root, wherever the selection was made.
-    const CStringW named = m_itemElement ? CStringW(u"SettingsData/") + m_steps.Item().name + CStringW(u"/") + xpath : xpath;
+    const CStringW named = m_itemElement ? CStringW(kSettingsDataName) + CStringW(u"/") + m_steps.Item().name + CStringW(u"/") + xpath : xpath;
     return ReportStreamError(log, StreamError::NoElement, named);
 }
 

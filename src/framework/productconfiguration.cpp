@@ -7,11 +7,18 @@ std::u16string ItemConfigurationPath(std::u16string_view itemName, std::u16strin
     return u"/ProductConfiguration/ProductData/DataItems/" + std::u16string(itemName) + u"/Configuration/" + std::u16string(key);
 }
 
+void FetchSubConfiguration(IProductConfiguration* configuration, CComPtr<ISubConfiguration>& subConfiguration,
+                           CComPtr<IConfigurationDetail>& detail)
+{
+    ThrowIfFailed(NotNull(configuration)->GetSubConfiguration(&subConfiguration));
+    ThrowIfFailed(NotNull(subConfiguration.p)->GetDetail(&detail));
+}
+
 void CProductConfigurationAccess::Refresh(ISubsystemAccess* access, bool withHolderObjects)
 {
     ThrowUnhandledIfFalse(access != nullptr, E_POINTER);
     if (!m_service)
-        m_service = GetHostService<IConfigurationService>(access, IID_IProductApiService);
+        m_service = GetConfigurationService(access);
     if (!m_set)
         ThrowIfFailed(m_service->GetConfigurationSet(&m_set));
     m_product.Release();
@@ -19,10 +26,8 @@ void CProductConfigurationAccess::Refresh(ISubsystemAccess* access, bool withHol
     m_subConfiguration.Release();
     m_configuration.Release();
     ThrowIfFailed(NotNull(m_set.p)->GetProductConfiguration(&m_configuration));
-    if (withHolderObjects) {
-        ThrowIfFailed(NotNull(m_configuration.p)->GetSubConfiguration(&m_subConfiguration));
-        ThrowIfFailed(NotNull(m_subConfiguration.p)->GetDetail(&m_detail));
-    }
+    if (withHolderObjects)
+        FetchSubConfiguration(m_configuration, m_subConfiguration, m_detail);
     ThrowIfFailed(NotNull(m_configuration.p)->GetConfigurationOfProduct(&m_product));
 }
 

@@ -18,6 +18,12 @@
 // "/ProductConfiguration/ProductData/DataItems/" + the item name + "/Configuration/" + `key`.
 std::u16string ItemConfigurationPath(std::u16string_view itemName, std::u16string_view key);
 
+// The product configuration's sub-configuration and that one's detail object, fetched in this
+// order. A failing call is raised with its HRESULT, a null product configuration or
+// sub-configuration as the COM null-pointer error; a null detail is the caller's to judge.
+void FetchSubConfiguration(IProductConfiguration* configuration, CComPtr<ISubConfiguration>& subConfiguration,
+                           CComPtr<IConfigurationDetail>& detail);
+
 class CProductConfigurationAccess {
 public:
     // Makes the product's configuration ready. A missing access raises the unhandled-error

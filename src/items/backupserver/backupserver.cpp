@@ -258,12 +258,8 @@ HRESULT CBackupServer::PrepareFileSystem()
 {
     return Guarded([&] {
         ThrowUnhandledIfFalse(GetSubsystemAccess() != nullptr, E_POINTER);
-        if (!m_fileSystemService)
-            m_fileSystemService = GetHostService<IPhoneFileSystemService>(GetSubsystemAccess(), SID_PhoneFileSystemService);
-        if (!m_fileSystem) {
-            ThrowIfFailed(m_fileSystemService->GetFileSystem(&m_fileSystem));
-            NotNull(m_fileSystem.p);
-        }
+        if (!m_fileSystem)
+            m_fileSystem = GetPhoneFileSystem(GetSubsystemAccess());
         LONG type = 0;
         ThrowIfFailed(m_fileSystem->GetFileSystemType(&type));
         ThrowIfFailed(m_fileSystem->SetFileSystemType(type));

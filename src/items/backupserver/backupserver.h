@@ -86,6 +86,5 @@ private:
 
     CItemProgress m_progress;
     CProductConfigurationAccess m_configuration;
-    CComPtr<IPhoneFileSystemService> m_fileSystemService;
     CComPtr<IPhoneFileSystem> m_fileSystem;
 };

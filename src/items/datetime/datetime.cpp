@@ -1,10 +1,12 @@
 #include "items/datetime/datetime.h"
 
 #include "document/hostservice.h"
+#include "document/settingsdocument.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/link.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/com.h"
 #include "vorn/vorn_time/vorntime.h"
 
@@ -13,13 +15,13 @@ KX_DEFINE_ITEM_CLASS(DataItemDateTime)
 namespace {
 
 // Six lines, single-byte characters, no line feed after the last.
-constexpr char kDateTimeDocument[] =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
-    "<SettingsData>\n"
-    "  <DateTime Version=\"1.0\">\n"
-    "    <!-- Date and time are get from PC and updated to phone, no actual data is saved -->\n"
-    "  </DateTime>\n"
-    "</SettingsData>";
+const std::string& DateTimeDocument()
+{
+    static const std::string text = platform::wide_to_utf8(
+        SettingsFrameText(u"version=\"1.0\" standalone=\"yes\"", {CStringW(u"DateTime"), CStringW(u"1.0")},
+                          u"Date and time are get from PC and updated to phone, no actual data is saved"));
+    return text;
+}
 
 constexpr DWORD kDocumentStreamMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
@@ -41,10 +43,11 @@ HRESULT CDataItemDateTime::BackupDataItem(const Row& row, const CItemIdentity& i
         if (row.data == Part::Clock) {
             const CComPtr<IStream> stream = CreateItemStream(storage, streamName);
             // A document written in part is no backup.
-            constexpr ULONG kLength = sizeof kDateTimeDocument - 1;
+            const std::string& document = DateTimeDocument();
+            const ULONG length = static_cast<ULONG>(document.size());
             ULONG written = 0;
-            HRESULT hr = stream->Write(kDateTimeDocument, kLength, &written);
-            if (SUCCEEDED(hr) && written != kLength)
+            HRESULT hr = stream->Write(document.data(), length, &written);
+            if (SUCCEEDED(hr) && written != length)
                 hr = STG_E_MEDIUMFULL;
             if (FAILED(hr))
                 return CDocumentSteps(item, u"CDataItemDateTime::BackupDataItem").Report(DocumentError::NotSaved, hr);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/itemprogress.h"
+#include "document/settingsdocument.h"
 #include "document/wholedocument.h"
 #include "items/datetime/datetime.h"
 #include "messages/items/datetime.h"
@@ -69,9 +70,7 @@ std::string VersionText(const CIsiVersion& version)
 // The frame every document starts from.
 CComBSTR TemplateText(const CItemIdentity& item)
 {
-    const std::u16string name(item.name.view());
-    return CComBSTR(u"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<SettingsData>\n  <" + name +
-                    u" Version=\"" + std::u16string(item.version.view()) + u"\">\n  </" + name + u">\n</SettingsData>");
+    return CComBSTR(SettingsFrameText(u"version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"", item));
 }
 
 // The document of `words`, the fields in `order`, as text: the converters' last steps.
@@ -304,7 +303,7 @@ HRESULT CDataItemDateTime::XmlHelperGetDataItemNode(CXmlHelper& xml, const CItem
 {
     const CDocumentSteps steps(item, u"CDataItemDateTime::XmlHelperGetDataItemNode");
     node.Release();
-    const CStringW xpath = CStringW(u"/SettingsData/") + item.name + CStringW(u"[@Version=\"") + item.version + CStringW(u"\"]");
+    const CStringW xpath(ItemElementPath(item.name.view()) + u"[@Version=\"" + std::u16string(item.version.view()) + u"\"]");
     const HRESULT hr = xml.SelectSingleNode(xpath, &node);
     if (hr == E_INVALIDARG || (SUCCEEDED(hr) && !node))
         return ReportDataItemsError(DocumentError::ItemElementMissing, item.name, item.version);

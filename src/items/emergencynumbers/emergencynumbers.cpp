@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/settingsdocument.h"
 #include "document/stream.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
@@ -27,7 +28,7 @@ constexpr bool IsStreamCode(LONG status) { return (static_cast<DWORD>(status) & 
 // modem form reads its numbers whatever the version says, so the value is not compared.)
 HRESULT HasItemElement(const CStoredDocument& document, const CItemIdentity& item, bool& found)
 {
-    const CStringW xpath(u"/SettingsData/" + std::u16string(item.name.view()) + u"[@Version]");
+    const CStringW xpath(ItemElementPath(item.name.view()) + u"[@Version]");
     CComPtr<IXMLDOMNodeList> nodes;
     if (HRESULT hr = document.SelectNodes(xpath, nodes); FAILED(hr))
         return hr;

@@ -226,10 +226,7 @@ HRESULT CFileSystemStructure::BackupDataItem(const ServedRow<>&, const CItemIden
 {
     CScopeTracer trace("CFileSystemStructure::BackupDataItem", GetLog());
     m_configuration.Refresh(GetSubsystemAccess());
-    const auto service = GetHostService<IPhoneFileSystemService2>(GetSubsystemAccess(), SID_PhoneFileSystemService);
-    CComPtr<IPhoneFileSystemStructure> structure;
-    ThrowIfFailed(service->GetFileSystemStructure(&structure));
-    NotNull(structure.p);
+    const CComPtr<IPhoneFileSystemStructure> structure = GetPhoneFileSystemStructure(GetSubsystemAccess());
 
     const CDocumentSteps steps(item, u"CFileSystemStructure::BackupDataItem");
     CComPtr<IXMLDOMDocument2> result;

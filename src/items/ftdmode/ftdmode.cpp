@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "document/hostservice.h"
+#include "document/settingsdocument.h"
 #include "document/stream.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
@@ -110,7 +111,7 @@ HRESULT CFtdMode::ReadStoredMode(const CItemIdentity& item, IStorage* storage, c
     if (HRESULT hr = document->get_documentElement(&root); FAILED(hr))
         return steps.Report(DocumentError::NotRead, hr);
     // The version stands in the path as it is, unquoted, as the stored documents expect.
-    const CComBSTR path(u"/SettingsData/FtdMode[@Version=" + std::u16string(item.version.view()) + u"]/Mode");
+    const CComBSTR path(ItemElementPath(u"FtdMode") + u"[@Version=" + std::u16string(item.version.view()) + u"]/Mode");
     CComPtr<IXMLDOMNode> mode;
     if (HRESULT hr = NotNull(root.p)->selectSingleNode(path, &mode); FAILED(hr))
         return steps.Report(DocumentError::NotRead, hr);

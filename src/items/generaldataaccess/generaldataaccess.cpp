@@ -1,7 +1,8 @@
 #include "items/generaldataaccess/generaldataaccess.h"
 
-#include "framework/handlerbase.h"
 #include "document/hostservice.h"
+#include "framework/handlerbase.h"
+#include "framework/productconfiguration.h"
 #include "items/objectentry.h"
 
 KX_DEFINE_ITEM_CLASS(GeneralDataAccess)
@@ -18,16 +19,14 @@ HRESULT CGeneralDataAccess::GetConfiguration()
 {
     return Guarded([&]() -> HRESULT {
         m_configuration.Release();
-        const auto service = GetHostService<IConfigurationService>(GetSubsystemAccess(), IID_IProductApiService);
         CComPtr<IConfigurationSet> set;
-        ThrowIfFailed(service->GetConfigurationSet(&set));
+        ThrowIfFailed(GetConfigurationService(GetSubsystemAccess())->GetConfigurationSet(&set));
         CComPtr<IProductConfiguration> holder;
         ThrowIfFailed(NotNull(set.p)->GetProductConfiguration(&holder));
         // The holder's two further objects must be there, though only the configuration is used.
         CComPtr<ISubConfiguration> subConfiguration;
-        ThrowIfFailed(NotNull(holder.p)->GetSubConfiguration(&subConfiguration));
         CComPtr<IConfigurationDetail> detail;
-        ThrowIfFailed(NotNull(subConfiguration.p)->GetDetail(&detail));
+        FetchSubConfiguration(holder, subConfiguration, detail);
         NotNull(detail.p);
         CComPtr<IKxConfigurationOfProduct> configuration;
         ThrowIfFailed(holder->GetConfigurationOfProduct(&configuration));

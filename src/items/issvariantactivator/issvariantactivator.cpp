@@ -8,6 +8,7 @@
 #include "framework/exchangereport.h"
 #include "document/hostservice.h"
 #include "framework/itemprogress.h"
+#include "document/settingsdocument.h"
 #include "document/wholedocument.h"
 #include "items/objectentry.h"
 #include "kxapi/phonefilesystem.h"
@@ -23,15 +24,14 @@ namespace {
 
 
 // The whole backup: six lines joined by line feeds, none after the last, no terminating zero.
-constexpr std::string_view kBackupDocument =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
-    "<SettingsData>\n"
-    "  <ISSVariantActivator Version=\"1.0\">\n"
-    "    <!-- Variant settings data is just activated from WBXML file(s) already transferred to phone through file "
-    "transfer; no actual data is saved -->\n"
-    "  </ISSVariantActivator>\n"
-    "</SettingsData>";
-static_assert(kBackupDocument.size() == 280);
+const std::string& BackupDocument()
+{
+    static const std::string text = platform::wide_to_utf8(SettingsFrameText(
+        u"version=\"1.0\" standalone=\"yes\"", {CStringW(u"ISSVariantActivator"), CStringW(u"1.0")},
+        u"Variant settings data is just activated from WBXML file(s) already transferred to phone through file transfer; "
+        u"no actual data is saved"));
+    return text;
+}
 
 constexpr char16_t kImportLog[] = u"C:\\predefhiddenfolder\\predefisasettings\\ISM_error.log";
 constexpr char kLogNotFound[] = "File C:\\predefhiddenfolder\\predefisasettings\\ISM_error.log not found !";
@@ -49,7 +49,8 @@ HRESULT CISSVariantActivator::BackupDataItem(const ServedRow<>&, const CItemIden
 {
     CScopeTracer trace("CISSVariantActivator::BackupDataItem", GetLog());
     const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
-    ThrowIfFailed(stream->Write(kBackupDocument.data(), static_cast<ULONG>(kBackupDocument.size()), nullptr));
+    const std::string& document = BackupDocument();
+    ThrowIfFailed(stream->Write(document.data(), static_cast<ULONG>(document.size()), nullptr));
     return S_OK;
 }
 
@@ -76,11 +77,9 @@ HRESULT CISSVariantActivator::RestoreDataItem(const ServedRow<>&, const CItemIde
 void CISSVariantActivator::CopyImportLog() noexcept
 {
     try {
-        const auto service = GetHostService<IPhoneFileSystemService2>(GetSubsystemAccess(), SID_PhoneFileSystemService);
-        CComPtr<IPhoneFileSystem> fileSystem;
-        ThrowIfFailed(service->GetFileSystem(&fileSystem));
+        const CComPtr<IPhoneFileSystem> fileSystem = GetPhoneFileSystem<IPhoneFileSystemService2>(GetSubsystemAccess());
         CComPtr<IPhoneFileData> data;
-        if (NotNull(fileSystem.p)->ReadFile(CComBSTR(kImportLog), &data) != S_OK) {
+        if (fileSystem->ReadFile(CComBSTR(kImportLog), &data) != S_OK) {
             WriteText(GetLog(), kLogLevelError, kLogNotFound);
             return;
         }

@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "document/hostservice.h"
-#include "framework/itemprogress.h"
+#include "document/leadinginteger.h"
+#include "document/settingsdocument.h"
 #include "document/wholedocument.h"
+#include "framework/itemprogress.h"
 #include "items/objectentry.h"
 #include "messages/items/organizer.h"
+#include "platform/codepage.h"
 #include "platform/errorinfo.h"
 #include "platform/format.h"
 
@@ -22,18 +25,6 @@ constexpr DWORD kMinimumMinor = 6;
 // Progress after the k-th of n entries, as the item reports it: 20, then 80 shared by the entries.
 LONG EntryProgress(std::size_t k, std::size_t n) { return static_cast<LONG>(20 + k * (80 / n)); }
 
-// The leading decimal digits of the version text, as a number.
-LONG VersionNumber(const CStringW& version)
-{
-    LONG number = 0;
-    for (char16_t c : version.view()) {
-        if (c < u'0' || c > u'9' || number > 100000)
-            break;
-        number = number * 10 + (c - u'0');
-    }
-    return number;
-}
-
 }  // namespace
 
 void COrganizer::SelectEntryKind(const Row& row)
@@ -44,7 +35,7 @@ void COrganizer::SelectEntryKind(const Row& row)
 
 void COrganizer::FireProgress(const CItemIdentity& item, LONG percent)
 {
-    CItemProgress{CStringA(item.name), VersionNumber(item.version)}.Report(*this, percent);
+    CItemProgress{CStringA(item.name), LeadingInteger(item.version.view())}.Report(*this, percent);
 }
 
 HRESULT COrganizer::CheckServerVersion(Qel::Communication::CStream& stream, const CItemIdentity& item,
@@ -86,37 +77,27 @@ HRESULT COrganizer::BackupDataItem(const Row& row, const CItemIdentity& item, IS
     SelectEntryKind(row);
     const CDocumentSteps steps(item, u"COrganizer::BackupDataItem");
     CXmlHelper xml(GetLog());
-    if (HRESULT hr = xml.CreateDocument(CStringA(kSettingsDataRoot), CStringA(kWholeDocumentDeclaration)); FAILED(hr))
-        return steps.Report(DocumentError::NotCreated, hr);
+    // The element's version is the document's, not the row's.
+    const CItemIdentity element{item.name, CStringW(kDocumentVersion)};
+    SettingsFrame frame;
+    if (HRESULT hr = AddSettingsFrame(xml, platform::to_wide(kWholeDocumentDeclaration), element, frame); FAILED(hr))
+        return steps.Report(frame.RootMade() ? DocumentError::NotWritten : DocumentError::NotCreated, hr);
     // An abort keeps the entries read so far.
-    if (HRESULT hr = ReadData(xml, item); FAILED(hr))
+    if (HRESULT hr = ReadData(xml, frame.item, item); FAILED(hr))
         return steps.Report(DocumentError::NotRead, hr);
     const CComPtr<IStream> stream = CreateDocumentStream(storage, streamName);
     return steps.Check(DocumentError::NotSaved, xml.SaveToStream(stream));
 }
 
-HRESULT COrganizer::ReadData(CXmlHelper xml, const CItemIdentity& item)
+HRESULT COrganizer::ReadData(CXmlHelper xml, IXMLDOMElement* element, const CItemIdentity& item)
 {
     CScopeTracer trace("COrganizer::ReadData", GetLog());
     return Guarded([&]() -> HRESULT {
-        const CDocumentSteps steps(item, u"COrganizer::ReadData");
         COrganizerMessages messages(GetLog());
         Qel::Communication::CStream& stream = *GetDefaultStream();
         if (HRESULT hr = CheckServerVersion(stream, item, messages, kMinimumMajor, kMinimumMinor); FAILED(hr))
             return hr;
         FireProgress(item, 10);
-
-        CComPtr<IXMLDOMElement> root;
-        if (HRESULT hr = xml.GetDocumentElement(&root); FAILED(hr) || !root)
-            return steps.Report(DocumentError::NotRead, FAILED(hr) ? hr : E_POINTER);
-        CComPtr<IXMLDOMElement> element;
-        HRESULT made = xml.CreateElement(item.name, &element);
-        if (SUCCEEDED(made))
-            made = xml.AppendChild(root, element);
-        if (SUCCEEDED(made))
-            made = xml.SetAttribute(CStringW(u"Version"), CStringW(kDocumentVersion), element);
-        if (FAILED(made))
-            return steps.Report(DocumentError::NotWritten, made);
 
         const DWORD expected = messages.GetUsedNoteIds(stream, m_todo ? 1 : 0);
         FireProgress(item, 20);
@@ -168,7 +149,7 @@ HRESULT COrganizer::WriteData(CXmlHelper xml, const CItemIdentity& item)
         return hr;
     FireProgress(item, 10);
 
-    const CStringW path(u"/SettingsData/" + std::u16string(item.name.view()));
+    const CStringW path(ItemElementPath(item.name.view()));
     if (!CheckDocumentVersion(xml, path, CStringW(kDocumentVersion)))
         return ReportItemError(*this, items::organizer::NoDocumentElement, item.name, item.version);
     const std::u16string prefix = std::u16string(path.view()) + u"[@Version=\"" + kDocumentVersion + u"\"]/";

@@ -37,7 +37,8 @@ public:
                             LONG flags);
 
     // One pass over the document each: S_OK, S_FALSE when it stopped on an abort, or the error.
-    HRESULT ReadData(CXmlHelper xml, const CItemIdentity& item);
+    // ReadData adds the entries to `element`, the item element of the document's frame.
+    HRESULT ReadData(CXmlHelper xml, IXMLDOMElement* element, const CItemIdentity& item);
     HRESULT WriteData(CXmlHelper xml, const CItemIdentity& item);
 
     // Sets the entry kind and the to-do flag of the served row.

@@ -40,7 +40,6 @@ void CPhonebook::FinalRelease()
     m_simSpeedDials.reset();
     m_phonebook.reset();
     m_fileSystem.Release();
-    m_fileSystemService.Release();
     CDataItemClass::FinalRelease();
 }
 
@@ -143,12 +142,8 @@ HRESULT CPhonebook::RestoreSimSpeedDials(const CItemIdentity& item, IStorage* st
 HRESULT CPhonebook::InitFileSystemService()
 {
     return GuardedCall(GetLog(), [&] {
-        if (!m_fileSystemService)
-            m_fileSystemService = GetHostService<IPhoneFileSystemService>(GetSubsystemAccess(), SID_PhoneFileSystemService);
-        if (!m_fileSystem) {
-            ThrowIfFailed(m_fileSystemService->GetFileSystem(&m_fileSystem));
-            NotNull(m_fileSystem.p);
-        }
+        if (!m_fileSystem)
+            m_fileSystem = GetPhoneFileSystem(GetSubsystemAccess());
         return S_OK;
     });
 }

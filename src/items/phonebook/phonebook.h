@@ -107,7 +107,6 @@ private:
     CVornPhoneBook& Phonebook();
     CVornSimSpeedDials& SimSpeedDials();
 
-    CComPtr<IPhoneFileSystemService> m_fileSystemService;
     CComPtr<IPhoneFileSystem> m_fileSystem;
     std::unique_ptr<CVornPhoneBook> m_phonebook;
     std::unique_ptr<CVornSimSpeedDials> m_simSpeedDials;

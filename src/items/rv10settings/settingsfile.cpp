@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/hostservice.h"
+#include "framework/productconfiguration.h"
 #include "items/rv10settings/rv10settings.h"
 #include "messages/items/rv10settings.h"
 #include "platform/codepage.h"
@@ -449,15 +450,14 @@ void CRv10Settings::GetConfiguration()
     ISubsystemAccess* access = GetSubsystemAccess();
     ThrowUnhandledIfFalse(access != nullptr, E_POINTER);
     if (!m_configurationService)
-        m_configurationService = GetHostService<IConfigurationService>(access, IID_IProductApiService);
+        m_configurationService = GetConfigurationService(access);
     if (!m_configurationSet)
         ThrowIfFailed(m_configurationService->GetConfigurationSet(&m_configurationSet));
     m_detail.Release();
     m_subConfiguration.Release();
     m_productConfiguration.Release();
     ThrowIfFailed(NotNull(m_configurationSet.p)->GetProductConfiguration(&m_productConfiguration));
-    ThrowIfFailed(NotNull(m_productConfiguration.p)->GetSubConfiguration(&m_subConfiguration));
-    ThrowIfFailed(NotNull(m_subConfiguration.p)->GetDetail(&m_detail));
+    FetchSubConfiguration(m_productConfiguration, m_subConfiguration, m_detail);
 }
 
 HRESULT CRv10Settings::LoadConfigurationFiles(const CStringW& name)

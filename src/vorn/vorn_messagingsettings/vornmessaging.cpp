@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comm/streamerror.h"
+#include "document/settingsdocument.h"
 #include "document/xmlhelper.h"
 #include "serverapi/errors.h"
 #include "trav/travstatus.h"
@@ -227,19 +228,13 @@ private:
         return DomCode(hr);
     }
 
-    // The declaration, SettingsData and the item element with its version.
+    // The declaration, SettingsData and the list's element of version 1.0.
     static HRESULT CreateFrame(CXmlHelper& xml, CComPtr<IXMLDOMElement>& item)
     {
-        CComPtr<IXMLDOMElement> root;
-        HRESULT hr = xml.CreateDocument(CStringA("SettingsData"), CStringA("version='1.0' encoding='UTF-8'"));
-        if (hr == S_OK)
-            hr = xml.GetDocumentElement(&root);
-        if (hr == S_OK)
-            hr = xml.CreateElement(List::kElement, &item);
-        if (hr == S_OK)
-            hr = xml.SetAttribute(u"Version", u"1.0", item);
-        if (hr == S_OK)
-            hr = xml.AppendChild(root, item);
+        const CItemIdentity list{CStringW(List::kElement), CStringW(u"1.0")};
+        SettingsFrame frame;
+        const HRESULT hr = AddSettingsFrame(xml, u"version='1.0' encoding='UTF-8'", list, frame);
+        item = frame.item;
         return hr;
     }
 
@@ -316,7 +311,7 @@ private:
         CComBSTR name;
         if (const HRESULT hr = root->get_nodeName(&name); hr != S_OK)
             return DomCode(hr);
-        if (name.view() != u"SettingsData")
+        if (name.view() != kSettingsDataName)
             return Checked(VornStatus::NotFound, "; reading 'SettingsData' node from the XML file failed");
         // The list's own element of its version: another item's document is no empty list,
         // which would empty the phone's.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/log.h"
+#include "document/settingsdocument.h"
 #include "platform/bstr.h"
 #include "platform/codepage.h"
 #include "platform/hresult.h"
@@ -256,23 +257,6 @@ private:
         m_deliveryAddresses;
 };
 
-// The declaration and the root; null when the DOM refuses either.
-CComPtr<IXMLDOMElement> StartDocument(IXMLDOMDocument2* document)
-{
-    CComPtr<IXMLDOMProcessingInstruction> declaration;
-    CComPtr<IXMLDOMNode> inserted;
-    if (FAILED(document->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(kDeclaration), &declaration)) ||
-        !declaration || FAILED(document->insertBefore(declaration, VARIANT{}, &inserted)))
-        return nullptr;
-    CComPtr<IXMLDOMElement> root;
-    CComPtr<IXMLDOMNode> appended;
-    CComPtr<IXMLDOMElement> element;
-    if (FAILED(document->createElement(CComBSTR(u"SettingsData"), &root)) || !root ||
-        FAILED(document->appendChild(root, &appended)) || FAILED(document->get_documentElement(&element)))
-        return nullptr;
-    return element;
-}
-
 }  // namespace
 
 LONG ContactsLevelFor(const PhoneBookCapabilities& c)
@@ -295,15 +279,17 @@ LONG CVornPhoneBook::SaveFile(IXMLDOMDocument2* document, PhoneBookStruct* first
 {
     if (!document || !first)
         return E_INVALIDARG;
-    CComPtr<IXMLDOMElement> root;
+    // The contacts element carries no Version, so the document makes it itself.
+    SettingsFrame frame;
+    HRESULT started = E_FAIL;
     try {
-        root = StartDocument(document);
+        started = AddSettingsRoot(document, kDeclaration, frame);
     } catch (...) {
-        root.Release();
+        started = E_FAIL;
     }
-    if (!root)
+    if (FAILED(started))
         return kDocumentNotMade;
-    const CComPtr<IXMLDOMElement> contacts = CreateXmlElment(root, u"Contacts");
+    const CComPtr<IXMLDOMElement> contacts = CreateXmlElment(frame.root, u"Contacts");
     if (!contacts)
         return kElementNotMade;
     LONG result = 0;

@@ -1,10 +1,9 @@
 #include "vorn/vorn_phonebook/phonebookxml.h"
 
+#include "document/settingsdocument.h"
 #include "platform/bstr.h"
 
 namespace {
-
-constexpr char16_t kSettingsData[] = u"SettingsData";
 
 // Whether `element` carries Version = `version` (any, when none is asked).
 HRESULT HasVersion(IXMLDOMNode* element, std::optional<std::u16string_view> version, bool& matches)
@@ -49,7 +48,7 @@ HRESULT FindItemElement(IXMLDOMDocument* document, std::u16string_view item, std
     if (HRESULT hr = root->get_nodeName(&rootName); FAILED(hr))
         return hr;
     CComPtr<IXMLDOMNode> found;
-    if (rootName.view() == kSettingsData) {
+    if (rootName.view() == kSettingsDataName) {
         if (HRESULT hr = root->selectSingleNode(CComBSTR(std::u16string(item)), &found); FAILED(hr))
             return hr;
     } else if (itemAsRoot && rootName.view() == item) {

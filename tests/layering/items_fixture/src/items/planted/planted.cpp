@@ -15,3 +15,22 @@ HRESULT CPlanted::BackupDataItem(const CItemIdentity& item, IStorage* storage, c
         return ReportItemError(*this, DataItemError::NameVersionNotServed, u"CPlanted", item.name, item.version);
     return S_OK;
 }
+
+HRESULT CPlanted::ReadPhone()
+{
+    const auto service = GetHostService<IPhoneFileSystemService>(GetSubsystemAccess(), m_id);
+    const GUID& fileSystem = SID_PhoneFileSystemService;
+    const GUID& product = IID_IProductApiService;
+    CComPtr<IUnknown> unknown;
+    GetSubsystemAccess()->GetSubsystem(&m_id, &unknown);
+    m_access.GetSubsystem(&m_id, &unknown);
+    return S_OK;
+}
+
+HRESULT CPlanted::ReadDocument(CXmlHelper& xml, const CItemIdentity& item)
+{
+    CComPtr<IXMLDOMNode> node;
+    xml.CreateDocument(kSettingsDataRoot, kWholeDocumentDeclaration);
+    m_url = u"http://example.com/"; m_root = u"SettingsData";
+    return xml.SelectSingleNode(CStringW(u"/SettingsData/" + std::u16string(item.name.view())), &node);
+}
