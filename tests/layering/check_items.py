@@ -33,10 +33,7 @@ RULES = [
     (re.compile(r'"(?:[^"\\]|\\.)*SettingsData'), FRAME),
     (re.compile(r"\bkSettingsData\w*\b"), FRAME),
 ]
-# PENDING: src/items/filebackup is still to take its host service and its frame from the kit;
-# until it does, the host-service and frame rules pass over that one folder (the fixture's
-# src/items/filebackup shows it). Remove this, and that fixture file, once it is converted.
-PENDING = {"src/items/filebackup/": {HOST_SERVICE, FRAME}}
+
 
 
 def code_of(line):
@@ -62,11 +59,10 @@ def breaches(root):
     items = pathlib.Path(root) / "src" / "items"
     for path in sorted(p for p in items.rglob("*") if p.suffix in SOURCES and p.is_file()):
         name = path.relative_to(root).as_posix()
-        pending = set().union(*(rules for folder, rules in PENDING.items() if name.startswith(folder)))
         with open(path, encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
                 code = code_of(line)
-                found = [why for pattern, why in RULES if why not in pending and pattern.search(code)]
+                found = [why for pattern, why in RULES if pattern.search(code)]
                 for why in dict.fromkeys(found):  # each reason once a line
                     yield f"{name}:{number}: {why}"
 
