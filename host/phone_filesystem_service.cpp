@@ -213,6 +213,25 @@ public:
         return SetPart(given, header, [&](FileHeaderObject& copy) { return CopyHeader(given, copy.header); });
     }
 
+    // The bytes of file data that may be another's object: this host's own copied as they are
+    // (not zeroed first), another's read through its interface.
+    static HRESULT ContentsOf(IPhoneFileData* given, std::vector<BYTE>& out)
+    {
+        if (const auto* own = dynamic_cast<const FileDataObject*>(given)) {
+            out = own->bytes;
+            return S_OK;
+        }
+        LONG size = 0;
+        if (HRESULT hr = given->GetSize(&size); FAILED(hr))
+            return hr;
+        out.assign(static_cast<std::size_t>(std::max<LONG>(size, 0)), 0);
+        LONG count = size;
+        if (HRESULT hr = given->GetContents(out.data(), &count); FAILED(hr))
+            return hr;
+        out.resize(static_cast<std::size_t>(std::clamp<LONG>(count, 0, size)));
+        return S_OK;
+    }
+
     // The values of a time or header part that may be another's object: read through its interface.
     static HRESULT CopyTime(IPhoneFileTime* given, phone::FileTime& out)
     {
@@ -467,14 +486,9 @@ public:
             const std::u16string path = StorePath(platform::view(bstrPath));
             if (HRESULT hr = CheckWritable(path, false); FAILED(hr))
                 return hr;
-            LONG size = 0;
-            if (HRESULT hr = data->GetSize(&size); FAILED(hr))
+            std::vector<BYTE> bytes;
+            if (HRESULT hr = FileDataObject::ContentsOf(data, bytes); FAILED(hr))
                 return hr;
-            std::vector<BYTE> bytes(static_cast<std::size_t>(std::max<LONG>(size, 0)));
-            LONG count = size;
-            if (HRESULT hr = data->GetContents(bytes.data(), &count); FAILED(hr))
-                return hr;
-            bytes.resize(static_cast<std::size_t>(std::clamp<LONG>(count, 0, size)));
             CComPtr<IPhoneFileTime> time;
             CComPtr<IPhoneFileHeader> header;
             data->GetFileTime(&time);

@@ -333,7 +333,7 @@ HRESULT CFileBackup::BackupFile(IPhoneFileEntry* entry, const std::u16string& fo
 
     CComPtr<IPhoneFileData> data;
     LONG size = 0;
-    std::vector<BYTE> bytes;
+    FileBytes bytes;
     if (FAILED(m_fileSystem->ReadFile(CComBSTR(path), &data)) || !data || FAILED(data->GetSize(&size)) || size < 0)
         return ReportItemError(*this, FileBackupError::FileNotRead, Narrow(path));
     bytes.resize(static_cast<std::size_t>(size));

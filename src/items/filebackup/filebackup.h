@@ -20,8 +20,10 @@
 // size and checksum equal what the element records. Only then is anything written.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/dataitemclass.h"
@@ -30,6 +32,29 @@
 #include "kxapi/phonefilesystem.h"
 #include "kxapi/registry.h"
 #include "platform/msxml.h"
+
+namespace filebackup {
+// The allocator of file contents: a resize leaves the new bytes for the read that fills
+// them, so that a file's bytes are not zeroed before they are read in.
+template <class T>
+struct ForOverwrite : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = ForOverwrite<U>;
+    };
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using FileBytes = std::vector<BYTE, ForOverwrite<BYTE>>;
+}  // namespace filebackup
 
 class CFileBackup : public CDataItemClass<CFileBackup, &CLSID_FileBackup> {
 public:
@@ -118,7 +143,7 @@ private:
     // The report of an attribute that a part of the file data could not read.
     HRESULT Missing(const char16_t* method, HRESULT read);
     // The bytes of the sub-stream `reference`; a failure is reported.
-    HRESULT ReadSubStream(const std::u16string& reference, const std::u16string& path, std::vector<BYTE>& bytes);
+    HRESULT ReadSubStream(const std::u16string& reference, const std::u16string& path, filebackup::FileBytes& bytes);
 
     CItemIdentity m_item;
     std::string m_itemName;  // the row, narrow

@@ -210,7 +210,7 @@ HRESULT CFileBackup::CheckNode(IXMLDOMNode* node, bool folder, const std::u16str
     if (!m_checkBytes)
         return S_OK;
 
-    std::vector<BYTE> bytes;
+    FileBytes bytes;
     if (HRESULT hr = ReadSubStream(std::u16string(reference.view()), path, bytes); FAILED(hr))
         return hr;
     if (SUCCEEDED(m_xml.GetAttributeValue(node, CStringW(u"Size"), size)) && LeadingInteger(size.view()) != static_cast<long long>(bytes.size()))
@@ -224,7 +224,7 @@ HRESULT CFileBackup::CheckNode(IXMLDOMNode* node, bool folder, const std::u16str
     return S_OK;
 }
 
-HRESULT CFileBackup::ReadSubStream(const std::u16string& reference, const std::u16string& path, std::vector<BYTE>& bytes)
+HRESULT CFileBackup::ReadSubStream(const std::u16string& reference, const std::u16string& path, FileBytes& bytes)
 {
     CComPtr<IStream> stream;
     if (FAILED(m_storage->OpenStream(CComBSTR(reference), nullptr, kWholeDocumentReadMode, 0, &stream)) || !stream)
@@ -252,7 +252,7 @@ HRESULT CFileBackup::WriteFileToPhone(IXMLDOMNode* node, const std::u16string& p
     CStringW reference, checksum;
     if (FAILED(m_xml.GetAttributeValue(node, CStringW(u"Reference"), reference)))
         return ReportItemError(*this, FileBackupError::DocumentNode);
-    std::vector<BYTE> bytes;
+    FileBytes bytes;
     if (HRESULT hr = ReadSubStream(std::u16string(reference.view()), path, bytes); FAILED(hr))
         return hr;
     if (FAILED(data->SetContents(bytes.data(), static_cast<LONG>(bytes.size()))))
