@@ -4,6 +4,9 @@
 // reports the process's CPU time per exchange with the phone (a request and its reply),
 // host, module, communication library and simulated phone together, the exchanges counted
 // once from the frame trace of a run (goal: at most 10 us, a hundredth of a link's round trip).
+// Where valgrind is installed, tools/bench.sh also counts the instructions per exchange of the
+// measured runs under callgrind and prints them with their goals (150,000 for a backup's
+// exchange, 194,000 for a restore's), figures that do not drift with the machine's load.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -54,7 +53,11 @@ HRESULT ReadFileBytes(const std::filesystem::path& path, std::u16string_view wha
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return ReportHostError(E_ACCESSDENIED, std::u16string(what) + QuotedPath(path) + u" cannot be opened");
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A block at a time: a character at a time costs a product configuration's size in calls.
+    bytes.clear();
+    char block[16384];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         return ReportHostError(STG_E_READFAULT, std::u16string(what) + QuotedPath(path) + u" cannot be read");
     return S_OK;

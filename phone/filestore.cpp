@@ -193,15 +193,16 @@ constexpr std::array<WORD, 256> kChecksumTable = [] {
     return t;
 }();
 
-// kChecksumSlices[n][x]: the register after eight bytes from 0, x being byte n and the others
-// 0. The register is linear in its start and the bytes, and its start leaves it through the
-// indices of the first four steps alone, so eight bytes take eight independent lookups.
-constexpr std::array<std::array<std::uint32_t, 256>, 8> kChecksumSlices = [] {
-    std::array<std::array<std::uint32_t, 256>, 8> slices{};
-    for (unsigned n = 0; n < 8; ++n)
+// kChecksumSlices[n][x]: the register after sixteen bytes from 0, x being byte n and the
+// others 0. The register is linear in its start and the bytes, and its start leaves it through
+// the indices of the first four steps alone, so sixteen bytes take sixteen independent lookups.
+constexpr std::size_t kSliceBytes = 16;
+constexpr std::array<std::array<std::uint32_t, 256>, kSliceBytes> kChecksumSlices = [] {
+    std::array<std::array<std::uint32_t, 256>, kSliceBytes> slices{};
+    for (unsigned n = 0; n < kSliceBytes; ++n)
         for (unsigned x = 0; x < 256; ++x) {
             std::uint32_t reg = 0;
-            for (unsigned step = 0; step < 8; ++step)
+            for (unsigned step = 0; step < kSliceBytes; ++step)
                 reg = (reg << 8) ^ kChecksumTable[((reg >> 24) ^ (step == n ? x : 0)) & 0xFF];
             slices[n][x] = reg;
         }
@@ -215,11 +216,12 @@ WORD FileStore::Checksum(const std::vector<BYTE>& bytes)
     std::uint32_t reg = 0xFFFF;
     const BYTE* b = bytes.data();
     const BYTE* const end = b + bytes.size();
-    for (; end - b >= 8; b += 8) {
+    for (; end - b >= static_cast<std::ptrdiff_t>(kSliceBytes); b += kSliceBytes) {
         const std::uint32_t head = reg ^ (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]);
         reg = kChecksumSlices[0][head >> 24] ^ kChecksumSlices[1][(head >> 16) & 0xFF] ^ kChecksumSlices[2][(head >> 8) & 0xFF] ^
-              kChecksumSlices[3][head & 0xFF] ^ kChecksumSlices[4][b[4]] ^ kChecksumSlices[5][b[5]] ^ kChecksumSlices[6][b[6]] ^
-              kChecksumSlices[7][b[7]];
+              kChecksumSlices[3][head & 0xFF];
+        for (std::size_t n = 4; n < kSliceBytes; ++n)
+            reg ^= kChecksumSlices[n][b[n]];
     }
     for (; b != end; ++b)
         reg = (reg << 8) ^ kChecksumTable[((reg >> 24) ^ *b) & 0xFF];

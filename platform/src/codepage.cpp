@@ -2,11 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "platform/hresult.h"
 #include "platform/lasterror.h"
@@ -24,6 +27,39 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
 };
 
+// The length of the run of characters below 0x80 that `text` starts with, which every code
+// page here keeps as they are: eight bytes a step, then one character at a time.
+template <class Char>
+std::size_t ascii_run(std::basic_string_view<Char> text)
+{
+    constexpr std::uint64_t kAboveAscii = sizeof(Char) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
+    constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(Char);
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + kStep <= text.size(); i += kStep) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (word & kAboveAscii)
+            break;
+    }
+    while (i < text.size() && static_cast<std::make_unsigned_t<Char>>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// Appends the ASCII run at `in[i]` to `out` unchanged, past which `i` moves; answers whether
+// there was one.
+template <class Out, class Char>
+bool append_ascii_run(std::basic_string_view<Char> in, std::size_t& i, Out& out)
+{
+    const std::size_t run = ascii_run(in.substr(i));
+    if (run == 0)
+        return false;
+    const std::size_t at = out.size();
+    out.resize(at + run);
+    std::copy_n(in.data() + i, run, out.data() + at);
+    i += run;
+    return true;
+}
+
 UINT resolve(UINT codePage)
 {
     return (codePage == CP_ACP || codePage == CP_THREAD_ACP || codePage == CP_OEMCP) ? GetACP() : codePage;
@@ -33,8 +69,12 @@ std::u16string cp1252_to_wide(std::string_view in)
 {
     std::u16string out;
     out.reserve(in.size());
-    for (unsigned char c : in)
+    for (std::size_t i = 0; i < in.size();) {
+        if (append_ascii_run(in, i, out))
+            continue;
+        const auto c = static_cast<unsigned char>(in[i++]);
         out += (c >= 0x80 && c <= 0x9F) ? kCp1252High[c - 0x80] : char16_t{c};
+    }
     return out;
 }
 
@@ -52,6 +92,8 @@ std::optional<std::u16string> utf8_to_wide(std::string_view in, bool strict)
     std::u16string out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size();) {
+        if (append_ascii_run(in, i, out))
+            continue;
         auto b = static_cast<unsigned char>(in[i]);
         if (b < 0x80) {  // the common case, on its own for speed
             out += static_cast<char16_t>(b);
@@ -92,6 +134,8 @@ std::string wide_to_utf8(std::u16string_view in)
     std::string out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
+        if (append_ascii_run(in, i, out) && i == in.size())
+            break;
         char32_t cp = in[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
@@ -197,8 +241,10 @@ std::optional<std::string> encode(UINT codePage, std::u16string_view in, char de
     case 1252: {
         std::string out;
         out.reserve(in.size());
-        for (char16_t c : in) {
-            auto b = wide_to_cp1252(c);
+        for (std::size_t i = 0; i < in.size();) {
+            if (append_ascii_run(in, i, out))
+                continue;
+            auto b = wide_to_cp1252(in[i++]);
             if (!b) usedDefault = true;
             out += b.value_or(defaultChar);
         }

@@ -323,6 +323,22 @@ std::u16string resolve_path(std::u16string_view path, const std::string& registr
     return utf8_to_wide(resolved.string());
 }
 
+// resolve_path, each path of a registry file at an absolute path worked out once: what such a
+// path resolves to does not change (a registry file named relatively depends on the current
+// folder, and is worked out each time). A process reads few of them, and reads them often.
+std::u16string resolved_path(std::u16string_view path, const std::string& registryFile)
+{
+    if (registryFile.empty() || registryFile.front() != '/')
+        return resolve_path(path, registryFile);
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::u16string>, std::u16string> resolved;
+    std::pair<std::string, std::u16string> key(registryFile, path);
+    const std::lock_guard lock(mutex);
+    if (const auto found = resolved.find(key); found != resolved.end())
+        return found->second;
+    return resolved.emplace(std::move(key), resolve_path(path, registryFile)).first->second;
+}
+
 // --- The live registry ---------------------------------------------------------------
 
 struct FileStamp {
@@ -463,7 +479,7 @@ std::string value_bytes(const Value& value, bool wide, const std::string& regist
         return std::string(reinterpret_cast<const char*>(&value.number), sizeof value.number);
     std::u16string text = value.type == REG_EXPAND_SZ ? expand(value.text) : value.text;
     if (value.relative)
-        text = resolve_path(text, registryFile);
+        text = resolved_path(text, registryFile);
     if (!wide)
         return to_narrow(text) + '\0';
     text += u'\0';

@@ -41,7 +41,7 @@ CScopeTracer::CScopeTracer(std::string name, IDLogInterface* log) noexcept : m_l
 {
     try {
         m_name = std::move(name);
-        if (m_log)
+        if (m_log && m_log->Writes())
             m_log->Write(kLogLevelTrace, CLogRecord::ScopeRecord(m_name, true));
     } catch (...) {
     }
@@ -50,7 +50,7 @@ CScopeTracer::CScopeTracer(std::string name, IDLogInterface* log) noexcept : m_l
 CScopeTracer::~CScopeTracer()
 {
     try {
-        if (m_log)
+        if (m_log && m_log->Writes())
             m_log->Write(kLogLevelTrace, CLogRecord::ScopeRecord(m_name, false));
     } catch (...) {
     }

@@ -81,6 +81,8 @@ struct IDLogInterface {
     virtual void Write(LONG level, const char* source, const CLogRecord& record) = 0;
     virtual void Write(LONG level, const CLogRecord& record) = 0;
     virtual void Write(LONG level, const char* source, LONG instance, const CLogRecord& record) = 0;
+    // Whether a record written now goes anywhere; a costly record need not be made when not.
+    virtual bool Writes() const { return true; }
 };
 
 // A line of plain text in the host's log, without class name or instance number (level 2 for
@@ -106,6 +108,7 @@ public:
     }
     void Detach() { m_log = nullptr; }
     bool IsAttached() const { return m_log != nullptr; }
+    bool Writes() const override { return IsAttached(); }
 
     // Ignored: the host's log takes records with an instance number only.
     void Write(LONG, const char*, const CLogRecord&) override {}
@@ -193,6 +196,7 @@ class CLogger : public IDLogInterface {
 public:
     explicit CLogger(LONG category) : m_category(category) {}
     void SetSink(ILogTextSink* sink) { m_sink = sink; }
+    bool Writes() const override { return m_sink != nullptr; }
     void Write(LONG level, const char* source, const CLogRecord& record) override;
     void Write(LONG level, const CLogRecord& record) override { Write(level, "default", record); }
     void Write(LONG level, const char* source, LONG, const CLogRecord& record) override { Write(level, source, record); }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "base/log.h"
@@ -58,10 +60,79 @@ void LogError(IDLogInterface* log, const char* text, HRESULT hr) noexcept
 
 }  // namespace
 
-CHeap::CHeap(DWORD size) : m_size(size), m_block(static_cast<BYTE*>(std::calloc(std::max<DWORD>(size, 1), 1)))
+namespace {
+
+// Zeroed receive blocks that streams gone left, for the streams after: a block of 64 KiB
+// costs its zeroing again otherwise. A few are kept, for the module's life.
+class ZeroedBlocks {
+public:
+    static ZeroedBlocks& Instance()
+    {
+        static ZeroedBlocks blocks;
+        return blocks;
+    }
+    BYTE* Take(DWORD size) noexcept
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto kept = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Kept& block) { return block.size == size; });
+        if (kept == m_blocks.end())
+            return nullptr;
+        BYTE* block = kept->block;
+        m_blocks.erase(kept);
+        return block;
+    }
+    // Keeps the zeroed block, or frees it when enough are kept.
+    void Give(BYTE* block, DWORD size) noexcept
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_blocks.size() < kMostKept) {
+                m_blocks.push_back({block, size});
+                return;
+            }
+        }
+        std::free(block);
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 4;
+    struct Kept {
+        BYTE* block;
+        DWORD size;
+    };
+    std::mutex m_mutex;
+    std::vector<Kept> m_blocks;  // reserved, so that keeping one never allocates
+
+    ZeroedBlocks() { m_blocks.reserve(kMostKept); }
+    ~ZeroedBlocks()
+    {
+        for (const Kept& kept : m_blocks)
+            std::free(kept.block);
+    }
+};
+
+BYTE* NewZeroedBlock(DWORD size)
+{
+    const DWORD allocated = std::max<DWORD>(size, 1);
+    if (BYTE* kept = ZeroedBlocks::Instance().Take(allocated))
+        return kept;
+    return static_cast<BYTE*>(std::calloc(allocated, 1));
+}
+
+}  // namespace
+
+CHeap::CHeap(DWORD size) : m_size(size), m_block(NewZeroedBlock(size))
 {
     if (!m_block)
         throw std::bad_alloc();
+}
+
+CHeap::~CHeap()
+{
+    if (BYTE* block = m_block.release()) {
+        std::memset(block, 0, m_dirty);
+        ZeroedBlocks::Instance().Give(block, std::max<DWORD>(m_size, 1));
+    }
 }
 
 void CHeap::Free::operator()(BYTE* block) const noexcept { std::free(block); }
@@ -318,7 +389,7 @@ HRESULT CStream::GetTimeout(DWORD selector, DWORD* milliseconds)
 void CStream::LogMessage(const char* what, const MessageBytes& bytes, LONG direction) const
 {
     try {
-        if (m_log)
+        if (m_log && m_log->Writes())
             m_log->Write(kLogLevelDump, CLogRecord(std::string(what) + ": " + MessageToHexString(bytes), direction));
     } catch (...) {
     }

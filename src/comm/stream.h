@@ -16,11 +16,14 @@ namespace Qel::Communication {
 
 // The receive buffer: one zero-filled block that lives as long as the stream. Zero clears
 // only the bytes delivered into it since the last clear (MarkDelivered), so that clearing
-// before every exchange costs the reply, not the block; the block is taken zeroed from the
-// allocator (calloc), which for fresh memory does not write it either.
+// before every exchange costs the reply, not the block. A block is taken zeroed from those
+// that streams gone left, cleared the same way, or else from the allocator (calloc).
 class CHeap {
 public:
     explicit CHeap(DWORD size);  // throws std::bad_alloc
+    ~CHeap();
+    CHeap(const CHeap&) = delete;
+    CHeap& operator=(const CHeap&) = delete;
     BYTE* Data() const noexcept { return m_block.get(); }
     DWORD Size() const noexcept { return m_size; }
     void MarkDelivered(DWORD bytes) noexcept;

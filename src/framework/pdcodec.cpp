@@ -446,16 +446,17 @@ static_assert(kCrc16Table[1] == 0x1021 && kCrc16Table[3] == 0x3063 && kCrc16Tabl
 
 DWORD Crc16Step(DWORD crc, BYTE byte) { return crc << 8 ^ kCrc16Table[(crc >> 24 ^ byte) & 0xFF]; }
 
-// Eight bytes a step. The register is a linear function of its start and the bytes, and after
+// Sixteen bytes a step. The register is a linear function of its start and the bytes, and after
 // four steps no bit of its start is left but through the table indices, so its four bytes act
 // as bytes XORed into the first four data bytes. kCrc16Slices[n][x] is the register after
-// eight steps from 0 with x the only non-zero byte, at position n.
-constexpr std::array<std::array<DWORD, 256>, 8> kCrc16Slices = [] {
-    std::array<std::array<DWORD, 256>, 8> slices{};
-    for (unsigned n = 0; n < 8; ++n)
+// sixteen steps from 0 with x the only non-zero byte, at position n.
+constexpr std::size_t kCrc16SliceBytes = 16;
+constexpr std::array<std::array<DWORD, 256>, kCrc16SliceBytes> kCrc16Slices = [] {
+    std::array<std::array<DWORD, 256>, kCrc16SliceBytes> slices{};
+    for (unsigned n = 0; n < kCrc16SliceBytes; ++n)
         for (unsigned x = 0; x < 256; ++x) {
             DWORD crc = 0;
-            for (unsigned step = 0; step < 8; ++step)
+            for (unsigned step = 0; step < kCrc16SliceBytes; ++step)
                 crc = crc << 8 ^ kCrc16Table[(crc >> 24 ^ (step == n ? x : 0)) & 0xFF];
             slices[n][x] = crc;
         }
@@ -473,11 +474,12 @@ int Crc16(const BYTE* data, LONG length, WORD* checksum)
     DWORD crc = 0xFFFF;
     const BYTE* byte = data;
     const BYTE* const end = data + length;
-    for (; end - byte >= 8; byte += 8) {
+    for (; end - byte >= static_cast<std::ptrdiff_t>(kCrc16SliceBytes); byte += kCrc16SliceBytes) {
         const DWORD head = crc ^ (DWORD{byte[0]} << 24 | DWORD{byte[1]} << 16 | DWORD{byte[2]} << 8 | byte[3]);
         crc = kCrc16Slices[0][head >> 24] ^ kCrc16Slices[1][head >> 16 & 0xFF] ^ kCrc16Slices[2][head >> 8 & 0xFF] ^
-              kCrc16Slices[3][head & 0xFF] ^ kCrc16Slices[4][byte[4]] ^ kCrc16Slices[5][byte[5]] ^
-              kCrc16Slices[6][byte[6]] ^ kCrc16Slices[7][byte[7]];
+              kCrc16Slices[3][head & 0xFF];
+        for (std::size_t n = 4; n < kCrc16SliceBytes; ++n)
+            crc ^= kCrc16Slices[n][byte[n]];
     }
     for (; byte != end; ++byte)
         crc = Crc16Step(crc, *byte);

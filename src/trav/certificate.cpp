@@ -1,7 +1,6 @@
 #include "trav/certificate.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "trav/travstatus.h"
 
@@ -56,7 +55,7 @@ LONG RefuseReadReply(CErrBase& holder, LONG code)
 
 void CCertificateChainMessages::InitRequest(WORD resource, BYTE requestId, BYTE responseId)
 {
-    std::memset(m_pSendTravMsg->abyData, 0, TRAV_DATA_MAX_LEN);
+    m_pSendTravMsg->ClearData();
     InitRecords(resource);
     SetMessageIds(requestId, responseId);
 }

@@ -124,9 +124,9 @@ const char* TravErrorText(LONG code)
 CMsgBase::CMsgBase(IDLogInterface* log)
     : m_PhoNetMessage(log),
       m_pLog(log),
-      m_ownSend(std::make_unique<TravMessage>()),
-      m_ownResponse(std::make_unique<TravMessage>()),
-      m_ownReceive(std::make_unique<TravMessage>())
+      m_ownSend(TravMessage::ZeroedOnDemand()),
+      m_ownResponse(TravMessage::ZeroedOnDemand()),
+      m_ownReceive(TravMessage::ZeroedOnDemand())
 {
     InitializeCriticalSection(&m_csMsg);
     m_pSendTravMsg = m_ownSend.get();
@@ -224,7 +224,7 @@ LONG CMsgBase::SendTravMsg()
 {
     Require(m_pSendTravMsg != nullptr, E_POINTER, "SendTravMsg", "m_pSendTravMsg==NULL");
     Require(m_pQelCommunication != nullptr, E_POINTER, "SendTravMsg", "m_pQelCommunication==NULL");
-    const TravMessage& request = *m_pSendTravMsg;
+    TravMessage& request = *m_pSendTravMsg;
     if (request.wDataLength > kTravMaxRequestData) {
         const SourcePosition where;  // first in the text, as this check reports it
         throw CWithText<Qel::CHrUnhandledException>(
@@ -237,6 +237,7 @@ LONG CMsgBase::SendTravMsg()
             m_PhoNetMessage.SetHeaderByte(i, static_cast<BYTE>(header[i]));
         m_PhoNetMessage.SetHeaderByte(6, static_cast<BYTE>(request.wReceiverObject));
         m_PhoNetMessage.SetHeaderByte(7, static_cast<BYTE>(request.wSenderObject));
+        request.Reach(request.wDataLength);
         m_PhoNetMessage.SetPayload(request.abyData, request.wDataLength);
         DWORD reserved = 0;
         CheckStep(m_pQelCommunication->Send(m_PhoNetMessage, &reserved), nullptr, nullptr);
@@ -274,7 +275,7 @@ LONG CMsgBase::Unpack(const std::vector<BYTE>& frame)
     record.wReceiverObject = frame[6];
     record.wSenderObject = frame[7];
     record.wDataLength = static_cast<WORD>(std::min(wireLength - 2, TRAV_DATA_MAX_LEN));
-    std::copy_n(frame.begin() + 8, record.wDataLength, record.abyData);
+    std::copy_n(frame.begin() + 8, record.wDataLength, record.Overwrite(0, record.wDataLength));
     return TRAV_OK;
 }
 
@@ -339,7 +340,7 @@ LONG CMsgBase::WaitTravMsg(TravFilter filter)
             response.wDataLength = received.wDataLength;
             response.wReceiverObject = received.wReceiverObject;
             response.wSenderObject = received.wSenderObject;
-            std::copy_n(received.abyData, received.wDataLength, response.abyData);
+            std::copy_n(received.abyData, received.wDataLength, response.Overwrite(0, received.wDataLength));
             return TRAV_OK;
         }
     }

@@ -87,7 +87,7 @@ void CMsgCallTest35::InitTravMsg(std::initializer_list<BYTE> request, std::initi
     InitRecords(resource);
     m_byUtid = 0;
     if (request.size() > 0) {
-        std::copy(request.begin(), request.end(), m_pSendTravMsg->abyData + travdata::kMessageId);
+        std::copy(request.begin(), request.end(), m_pSendTravMsg->Overwrite(travdata::kMessageId, request.size()));
         m_pSendTravMsg->wDataLength = static_cast<WORD>(request.size() + 1);
     }
     BYTE* expected = m_pResponseTravMsg->abyData;
@@ -507,7 +507,7 @@ LONG CMsgCallTest::MsgEmergencyCallNumberWrite_ModemISA(const CEmergencyNumberEn
 void CMsgQuiroCallServer::InitTravMsg(BYTE requestId, BYTE replyId)
 {
     TravMessage& request = *m_pSendTravMsg;
-    std::fill(std::begin(request.abyData), std::end(request.abyData), BYTE{0});
+    request.ClearData();
     request.wMedia = 0;
     request.wReceiverDevice = 0;
     request.wSenderDevice = 0x10;

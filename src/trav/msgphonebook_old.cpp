@@ -87,7 +87,7 @@ std::string PhonebookStatusText(BYTE status)
 void CMsgPhonebook::InitTravMsg(BYTE requestId, BYTE responseId)
 {
     InitRecords(kResource);
-    std::memset(m_pSendTravMsg->abyData + travdata::kFirstField, 0, TRAV_DATA_MAX_LEN - travdata::kFirstField);
+    m_pSendTravMsg->ClearData(travdata::kFirstField);
     m_pResponseTravMsg->wSenderObject = m_byOwnObject;
     SetMessageIds(requestId, responseId);
 }

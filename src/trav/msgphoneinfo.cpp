@@ -158,9 +158,7 @@ bool IsSerialText(BYTE block) { return (block >= 'A' && block <= 'F') || block =
 void CMsgPhoneInfo::InitTravMsg(WORD resource, BYTE requestId, BYTE replyId, std::optional<BYTE> replySubId)
 {
     InitRecords(resource);
-    const BYTE utid = m_pSendTravMsg->abyData[travdata::kUtid];
-    std::memset(m_pSendTravMsg->abyData, 0, sizeof m_pSendTravMsg->abyData);
-    m_pSendTravMsg->abyData[travdata::kUtid] = utid;
+    m_pSendTravMsg->ClearData(travdata::kMessageId);  // all but the UTID
     SetMessageIds(requestId, replyId);
     if (replySubId)
         m_pResponseTravMsg->abyData[travdata::kFirstField] = *replySubId;

@@ -1,6 +1,5 @@
 #include "trav/msgphonet.h"
 
-#include <cstring>
 
 #include "platform/hresult.h"
 
@@ -16,9 +15,7 @@ constexpr std::size_t kResult = 2;
 void CMsgPhoNet::InitTravMsg()
 {
     InitRecords(kResource);
-    const BYTE utid = m_pSendTravMsg->abyData[travdata::kUtid];
-    std::memset(m_pSendTravMsg->abyData, 0, sizeof m_pSendTravMsg->abyData);
-    m_pSendTravMsg->abyData[travdata::kUtid] = utid;
+    m_pSendTravMsg->ClearData(travdata::kMessageId);  // all but the UTID
 }
 
 LONG CMsgPhoNet::MsgQueryName(DWORD name, DWORD mask, WORD* result)

@@ -1,7 +1,5 @@
 #include "trav/msgsett.h"
 
-#include <algorithm>
-
 #include "messages/items/languagesettings.h"
 
 namespace {
@@ -20,7 +18,7 @@ constexpr std::size_t kValue = 4;
 void CMsgSett::InitTravMsg()
 {
     Clear();
-    std::fill(std::begin(m_pSendTravMsg->abyData), std::end(m_pSendTravMsg->abyData), BYTE{0});
+    m_pSendTravMsg->ClearData();
     InitRecords(kResource);
 }
 

@@ -183,8 +183,8 @@ LONG CMsgWapset::MsgIO()
 CTravWriter CMsgWapset::BeginRequest(BYTE requestId)
 {
     if (m_pSendTravMsg && m_pResponseTravMsg) {
-        std::memset(m_pSendTravMsg->abyData, 0, TRAV_DATA_MAX_LEN);
-        std::memset(m_pResponseTravMsg->abyData, 0, TRAV_DATA_MAX_LEN);
+        m_pSendTravMsg->ClearData();
+        m_pResponseTravMsg->ClearData();
         m_pResponseTravMsg->wDataLength = 0;
     }
     InitRecords(kResource);

@@ -1,6 +1,33 @@
 #include "trav/travrecord.h"
 
 #include <algorithm>
+#include <cstring>
+
+TravMessage::TravMessage(OnDemand) : m_zeroedEnd(kZeroedHead) { std::memset(abyData, 0, kZeroedHead); }
+
+std::unique_ptr<TravMessage> TravMessage::ZeroedOnDemand() { return std::unique_ptr<TravMessage>(new TravMessage(OnDemand{})); }
+
+void TravMessage::Reach(std::size_t end)
+{
+    end = std::min(end, TRAV_DATA_MAX_LEN);
+    if (end > m_zeroedEnd) {
+        std::memset(abyData + m_zeroedEnd, 0, end - m_zeroedEnd);
+        m_zeroedEnd = end;
+    }
+}
+
+BYTE* TravMessage::Overwrite(std::size_t from, std::size_t count)
+{
+    Reach(from);
+    m_zeroedEnd = std::max(m_zeroedEnd, std::min(from + count, TRAV_DATA_MAX_LEN));
+    return abyData + from;
+}
+
+void TravMessage::ClearData(std::size_t from)
+{
+    if (from < m_zeroedEnd)
+        std::memset(abyData + from, 0, m_zeroedEnd - from);
+}
 
 BYTE* CTravWriter::Take(std::size_t count)
 {
@@ -8,7 +35,7 @@ BYTE* CTravWriter::Take(std::size_t count)
         m_ok = false;
         return nullptr;
     }
-    BYTE* at = m_data.data() + m_position;
+    BYTE* at = m_record ? m_record->Overwrite(m_position, count) : m_data.data() + m_position;
     m_position += count;
     return at;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -32,10 +33,32 @@ struct TravMessage {
     WORD wDataLength = 0;  // data bytes in use
     WORD wReceiverObject = 0;
     WORD wSenderObject = 0;
-    BYTE abyData[TRAV_DATA_MAX_LEN] = {};
+    BYTE abyData[TRAV_DATA_MAX_LEN];
+
+    // A record whose data area is zeroed whole.
+    TravMessage() : abyData{} {}
+    // A record whose data area reads as zeroed, of which only the first kZeroedHead bytes are
+    // written so at first: the rest is zeroed as far as the record's writer, its sending and
+    // its receiving reach (Reach, Overwrite), so that a record of 32 KiB costs the bytes a
+    // message uses. Bytes written to the area by hand, not through those, lie in the head.
+    static std::unique_ptr<TravMessage> ZeroedOnDemand();
+    static constexpr std::size_t kZeroedHead = 64;
 
     // The data bytes in use, never more than the area holds.
     std::span<const BYTE> Data() const { return {abyData, wDataLength < TRAV_DATA_MAX_LEN ? wDataLength : TRAV_DATA_MAX_LEN}; }
+
+    // Writes the zeros that the bytes before `end` read as.
+    void Reach(std::size_t end);
+    // The `count` bytes from `from` on, which the caller overwrites whole.
+    BYTE* Overwrite(std::size_t from, std::size_t count);
+    // Zeros from data byte `from` on: only the bytes written so far need it.
+    void ClearData(std::size_t from = 0);
+
+private:
+    struct OnDemand {};
+    explicit TravMessage(OnDemand);  // leaves the area past the head unwritten
+
+    std::size_t m_zeroedEnd = TRAV_DATA_MAX_LEN;  // bytes from here on read as zero, unwritten
 };
 
 // Writes fields into a data area from a position on, never past its end: a write that does
@@ -46,7 +69,7 @@ public:
     // Writes the request's fields from data byte `start` (after the UTID and message id).
     explicit CTravWriter(TravMessage& record, std::size_t start = travdata::kFirstField,
                          std::size_t capacity = kTravMaxRequestData)
-        : m_data(record.abyData, capacity), m_position(start)
+        : m_data(record.abyData, capacity), m_record(&record), m_position(start)
     {
     }
     // Writes into a buffer of its own from `start`.
@@ -74,6 +97,7 @@ private:
     BYTE* Take(std::size_t count);
 
     std::span<BYTE> m_data;
+    TravMessage* m_record = nullptr;  // the record written into, whose zeros the writer reaches
     std::size_t m_position;
     bool m_ok = true;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "trav/travrecord.h"
@@ -61,6 +62,30 @@ TEST(TravRecord, TheReaderAnswersNothingPastTheBytesReceived)
 
     record->wDataLength = 0xFFFF;  // never more than the area
     EXPECT_EQ(CTravReader(*record).Size(), TRAV_DATA_MAX_LEN);
+}
+
+TEST(TravRecord, ARecordZeroedOnDemandReadsAsZeroedWhereverItIsTaken)
+{
+    const auto zeroAt = [](const TravMessage& record, std::size_t from, std::size_t to) {
+        return std::all_of(record.abyData + from, record.abyData + to, [](BYTE b) { return b == 0; });
+    };
+    const auto record = TravMessage::ZeroedOnDemand();
+    EXPECT_TRUE(zeroAt(*record, 0, TravMessage::kZeroedHead));
+    CTravWriter(*record, 1000).U8(7);  // far past the head: what lies before it reads as zero
+    record->Reach(1200);               // as a request of 1200 bytes is sent
+    EXPECT_TRUE(zeroAt(*record, 0, 1000));
+    EXPECT_EQ(record->abyData[1000], 7);
+    EXPECT_TRUE(zeroAt(*record, 1001, 1200));
+
+    std::fill_n(record->Overwrite(0, 1100), 1100, BYTE{0xAA});  // a reply received into it
+    record->ClearData(travdata::kMessageId);
+    EXPECT_EQ(record->abyData[0], 0xAA);
+    EXPECT_TRUE(zeroAt(*record, 1, 1200));
+
+    TravMessage whole;  // zeroed whole: cleared whole
+    whole.abyData[TRAV_DATA_MAX_LEN - 1] = 5;
+    whole.ClearData();
+    EXPECT_TRUE(zeroAt(whole, 0, TRAV_DATA_MAX_LEN));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/codepage.h"
@@ -67,9 +68,27 @@ HRESULT variant_bool(const VARIANT& value, bool& flag)
     }
 }
 
+namespace {
+
+// Whether the eight bytes at `at` are all printable ASCII (0x20 to 0x7F): no high bit set, and
+// no byte below 0x20 (the subtraction borrows into a byte's high bit only where one is).
+bool printable_ascii8(const char* at)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return ((word | ((word - 0x20 * kOnes) & ~word)) & 0x80 * kOnes) == 0;
+}
+
+}  // namespace
+
 bool is_xml_text(std::string_view utf8)
 {
     for (std::size_t i = 0; i < utf8.size();) {
+        if (i + 8 <= utf8.size() && printable_ascii8(utf8.data() + i)) {  // the common case, eight at a time
+            i += 8;
+            continue;
+        }
         auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte >= 0x20 && byte < 0x80) {  // the common case, without decoding
             ++i;
