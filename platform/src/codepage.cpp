@@ -95,11 +95,6 @@ std::optional<std::u16string> utf8_to_wide(std::string_view in, bool strict)
         if (append_ascii_run(in, i, out))
             continue;
         auto b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {  // the common case, on its own for speed
-            out += static_cast<char16_t>(b);
-            ++i;
-            continue;
-        }
         int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < in.size();
         char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1Fu) : extra == 2 ? (b & 0x0Fu) : (b & 0x07u);
