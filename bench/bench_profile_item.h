@@ -11,7 +11,7 @@
 #include "phone/profile.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace bench {
 

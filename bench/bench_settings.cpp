@@ -27,7 +27,7 @@
 #include "platform/handles.h"
 #include "platform/registry.h"
 #include "platform/storage.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

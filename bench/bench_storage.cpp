@@ -1,7 +1,7 @@
 // Our structured storage against libgsf: writing a compound file and reading every stream of it
 // back, through our IStorage and through libgsf directly, on two shapes in turns within each
 // iteration (sizes interleaved): the demo backup's streams (their storages, names and sizes, from
-// tests/kxtool/data/demo_backup.streams) and a thousand item streams of 4 KiB.
+// tests/host/data/demo_backup.streams) and a thousand item streams of 4 KiB.
 //
 // Like is compared with like. A durable write (Commit without STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE)
 // writes a new file beside the target, syncs it to the disk once and renames it over the target, and
@@ -78,7 +78,7 @@ void add_stream(Shape& shape, const std::vector<std::string>& path, std::size_t 
 // The listing of the demo backup's streams, found in the source tree above the program's folder.
 std::filesystem::path demo_backup_listing()
 {
-    const std::filesystem::path relative = "tests/kxtool/data/demo_backup.streams";
+    const std::filesystem::path relative = "tests/host/data/demo_backup.streams";
     std::error_code error;
     for (auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path(); !folder.empty();
          folder = folder.parent_path()) {

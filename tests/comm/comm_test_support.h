@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "comm/fakes/fake_olk.h"
+#include "support/fake_olk.h"
 #include "kxapi/link.h"
 #include "platform/codepage.h"
 #include "platform/comptr.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "olk_api.h"
-#include "test_link.h"
+#include "support/test_link.h"
 
 namespace olktest {
 namespace {

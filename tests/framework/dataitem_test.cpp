@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "framework/test_item.h"
+#include "support/test_item.h"
 #include "platform/handles.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/test_item.h"
+#include "support/test_item.h"
 #include "platform/atlmodule.h"
 
 KX_DEFINE_GUID(CLSID_NotInMap, "0E7C4F2A-5B1D-4C83-9A6E-2D8F1B3C5AFF");

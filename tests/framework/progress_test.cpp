@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "framework/test_item.h"
+#include "support/test_item.h"
 #include "platform/atlevent.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/test_item.h"
+#include "support/test_item.h"
 #include "host/diagnostic_log.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz/trav_link.h"
+#include "trav_link.h"
 #include "platform/clock.h"
 #include "trav/msgcalltest.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/trav_link.h"
+#include "trav_link.h"
 #include "platform/clock.h"
 #include "trav/msgwim.h"
 #include "trav/msgwtls.h"

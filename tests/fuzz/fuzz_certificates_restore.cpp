@@ -1,7 +1,7 @@
 // Stored certificate records from outside, restored through the module as installed into a
 // fresh demo phone's WIM server: the input's first byte is taken for the row (Certificates
 // has one), the rest is its stream in the backup.
-#include "fuzz/restore_host.h"
+#include "restore_host.h"
 #include "items/certificates/certificates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -10,11 +10,11 @@
 #include "base/exceptions.h"
 #include "comm/messages.h"
 #include "comm/stream.h"
-#include "commlib/test_link.h"
-#include "fuzz/frames.h"
+#include "support/test_link.h"
+#include "frames.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

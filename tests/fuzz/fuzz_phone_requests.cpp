@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/demo_phone.h"
-#include "fuzz/frames.h"
+#include "demo_phone.h"
+#include "frames.h"
 #include "phone/device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "document/stream.h"
-#include "fuzz/trav_link.h"
+#include "trav_link.h"
 #include "platform/clock.h"
 #include "platform/storage.h"
 #include "trav/msgphonet.h"

@@ -1,7 +1,7 @@
 // Stored presence texts from outside, restored through the module as installed into a
 // fresh demo phone: the first byte is passed over (the item has one row), the rest is its
 // stream in the backup.
-#include "fuzz/restore_host.h"
+#include "restore_host.h"
 #include "items/mypresence/mypresence.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,7 +1,7 @@
 // Stored Rv10Settings texts from outside, restored through the module as installed: the first
 // byte picks the row (Rv10Settings 1.0 or EmergencyNumbers Rv10), the rest is the row's stream
 // in the backup. Each input restores into a fresh demo phone's settings server.
-#include "fuzz/restore_host.h"
+#include "restore_host.h"
 #include "items/rv10settings/rv10settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

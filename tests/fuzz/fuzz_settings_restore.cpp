@@ -1,7 +1,7 @@
 // Stored settings documents from outside, restored through the module as installed: the
 // first byte picks one of the rows of the settings item (its real name and version), the
 // rest is the row's stream in the backup. Each input restores into a fresh demo phone.
-#include "fuzz/restore_host.h"
+#include "restore_host.h"
 #include "items/generaldataaccess/generaldataaccess.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/trav_link.h"
+#include "trav_link.h"
 #include "platform/clock.h"
 #include "trav/msgfilemanager.h"
 #include "trav/msggarbage.h"

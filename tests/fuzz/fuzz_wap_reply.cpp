@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/trav_link.h"
+#include "trav_link.h"
 #include "platform/clock.h"
 #include "wap/vornwapset.h"
 

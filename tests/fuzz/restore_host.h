@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace fuzz {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "commlib/test_link.h"
-#include "fuzz/frames.h"
+#include "support/test_link.h"
+#include "frames.h"
 #include "platform/registry.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 #include "trav/msgbase.h"
 
 namespace fuzz {

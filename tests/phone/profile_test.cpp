@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "host/simulated_phone.h"
-#include "kxtool/run_kxtool.h"
+#include "support/run_kxtool.h"
 #include "phone/demo_settings.h"
 #include "phone/phone.h"
 #include "phone/profile.h"
 #include "phone/section.h"
 #include "phone/servers/file.h"
 #include "phone/servers/info.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

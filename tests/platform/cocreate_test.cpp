@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "platform/com.h"
-#include "platform/modules/test_server.h"
+#include "support/test_server.h"
 #include "platform/module.h"
 #include "platform/registry.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

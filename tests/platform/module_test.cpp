@@ -5,7 +5,7 @@
 #include "platform/bstr.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/hresult.h"
 #include "platform/lasterror.h"
 #include "platform/profile.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/resources.h"
-#include "platform/test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "kxtool/backup_streams.h"
-#include "kxtool/run_kxtool.h"
+#include "support/backup_streams.h"
+#include "support/run_kxtool.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/resources.h"

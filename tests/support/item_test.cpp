@@ -1,4 +1,4 @@
-#include "support/item_test.h"
+#include "item_test.h"
 
 #include <unistd.h>
 

@@ -35,8 +35,8 @@
 #include "phone/profile.h"
 #include "phone/servers/info.h"
 #include "platform/clock.h"
-#include "platform/test_support.h"
-#include "support/error_info.h"
+#include "test_support.h"
+#include "error_info.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 
 #include "platform/atlcom.h"
 #include "platform/storage.h"
-#include "support/item_test.h"
+#include "item_test.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 #include "base/exceptions.h"
 #include "kxapi/olk.h"
 #include "trav/msgbase.h"
-#include "trav_phone.h"
+#include "support/trav_phone.h"
 
 namespace {
 

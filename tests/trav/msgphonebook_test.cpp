@@ -3,7 +3,7 @@
 
 #include "kxapi/olk.h"
 #include "trav/msgphonebook_old.h"
-#include "trav_phone.h"
+#include "support/trav_phone.h"
 
 namespace {
 

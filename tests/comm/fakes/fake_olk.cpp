@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "comm/fakes/fake_olk.h"
+#include "support/fake_olk.h"
 #include "kxapi/olk.h"
 #include "platform/clock.h"
 

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "platform/com.h"
-#include "platform/modules/test_server.h"
+#include "support/test_server.h"
 
 namespace {
 
