@@ -11,8 +11,6 @@
 #include "bench_per_entry.h"
 #include "bench_profile_item.h"
 #include "kxapi/moduleclasses.h"
-#include "phone/servers/calendar.h"
-#include "platform/codepage.h"
 
 namespace {
 
@@ -22,16 +20,16 @@ constexpr char16_t kVersion[] = u"Rv20_SRV_VER_3_6_OR_LATER";
 // A blank phone whose calendar holds `count` events.
 phone::Profile PhoneWithEntries(int count)
 {
-    phone::Profile profile = phone::MakeBlankProfile();
-    auto& entries = profile.Section<phone::CalendarSection>().entries;
+    std::string calendar = "<Calendar>";
     for (int i = 1; i <= count; ++i) {
-        const std::u16string n = platform::utf8_to_wide(std::to_string(i));
-        const BYTE day = static_cast<BYTE>(1 + i % 28);
-        entries.push_back({static_cast<DWORD>(i), phone::calendar::kEvent,
-                           {{259, 1}, {260, 3}, {261, 2}, {513, 0, u"Meeting " + n}, {515, 0, u"Room " + n},
-                            {769, 0, {}, {2010, 3, day, 9, 30, 0, 0x40 | 22}}, {770, 0, {}, {2010, 3, day, 10, 30, 0, 0x40 | 22}}}});
+        const std::string n = std::to_string(i), day = (i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28);
+        calendar += "<Entry Kind=\"1\" Id=\"" + n + "\"><Value Id=\"259\">1</Value><Value Id=\"260\">3</Value>"
+                    "<Value Id=\"261\">2</Value><Text Id=\"513\">Meeting " + n + "</Text><Text Id=\"515\">Room " + n +
+                    "</Text><DateTime Id=\"769\" Zone=\"0x56\">201003" + day + "T093000</DateTime>"
+                    "<DateTime Id=\"770\" Zone=\"0x56\">201003" + day + "T103000</DateTime></Entry>";
     }
-    return profile;
+    calendar += "</Calendar>";
+    return bench::BlankProfileWith(calendar);
 }
 
 bench::PerEntryCost& Costs()

@@ -12,7 +12,7 @@
 #include "comm/stream.h"
 #include "host/simulated_phone.h"
 #include "kxapi/olk.h"
-#include "phone/phone.h"
+#include "phone/device.h"
 #include "platform/module.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -50,10 +50,12 @@ struct Olk {
     OLKGetUTID_t GetUTID;
 };
 
-// A request of the size of a typical ISI query.
+// A request of the size of a typical ISI query, as the host sends it: receiver device 0x00,
+// sender device 0x10, the echo server's resource, the length of what follows it, the objects,
+// transaction id 0, message id 0x10 and eight bytes.
 std::vector<BYTE> EchoRequest()
 {
-    return phone::IsiRequest(phone::EchoServer::kResource, 0, 0x10, {1, 2, 3, 4, 5, 6, 7, 8});
+    return {0x00, 0x00, 0x10, phone::kEchoResource, 0x00, 12, 0x00, 0x00, 0, 0x10, 1, 2, 3, 4, 5, 6, 7, 8};
 }
 
 // What the phone does to a request, without anything between: the reply header, a copy
@@ -63,7 +65,7 @@ void BareEcho(std::vector<BYTE>& request, std::vector<BYTE>& reply, BYTE* buffer
     reply = request;
     std::swap(reply[1], reply[2]);
     reply[6] = request[7];
-    reply[7] = phone::EchoServer::kObjectId;
+    reply[7] = phone::kEchoObjectId;
     std::memcpy(buffer, reply.data(), reply.size());
     benchmark::DoNotOptimize(buffer);
 }

@@ -15,9 +15,7 @@
 #include "bench_profile_item.h"
 #include "kxapi/moduleclasses.h"
 #include "phone/profile.h"
-#include "phone/servers/phonebook.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
 #include "platform/storage.h"
@@ -31,17 +29,18 @@ constexpr char16_t kVersion[] = u"Rv20_FILE2";
 // A blank phone whose contacts memory holds `count` contacts.
 phone::Profile PhoneWithContacts(int count)
 {
-    phone::Profile profile = phone::MakeBlankProfile();
-    phone::PhonebookMemory& contacts = profile.Section<phone::PhonebookSection>().memories[5];
-    contacts.locations = static_cast<WORD>(count);
+    std::string phonebook = "<Phonebook><Memory Id=\"0x05\" Locations=\"" + std::to_string(count) + "\">";
     for (int i = 1; i <= count; ++i) {
-        const std::u16string n = platform::utf8_to_wide(std::to_string(i));
-        contacts.entries[static_cast<WORD>(i)].fields = {
-            phone::TextField(0x46, 1, u"Given " + n), phone::TextField(0x47, 2, u"Family " + n),
-            phone::NumberField(3, 3, u"+35840" + n), phone::NumberField(4, 2, u"+35890" + n),
-            phone::NumberField(5, 6, u"+35891" + n), phone::TextField(0x08, 6, u"contact" + n + u"@example.com", 1)};
+        const std::string n = std::to_string(i);
+        phonebook += "<Entry Location=\"" + n + "\"><Text Type=\"0x46\" Index=\"1\">Given " + n +
+                     "</Text><Text Type=\"0x47\" Index=\"2\">Family " + n +
+                     "</Text><Number NumberType=\"3\" Index=\"3\">+35840" + n +
+                     "</Number><Number NumberType=\"2\" Index=\"4\">+35890" + n +
+                     "</Number><Number NumberType=\"6\" Index=\"5\">+35891" + n +
+                     "</Number><Text Type=\"0x08\" Index=\"6\" SubType=\"1\">contact" + n + "@example.com</Text></Entry>";
     }
-    return profile;
+    phonebook += "</Memory></Phonebook>";
+    return bench::BlankProfileWith(phonebook);
 }
 
 // The Contacts row over a phone of `count` contacts.

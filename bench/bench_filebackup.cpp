@@ -21,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_per_entry.h"
 #include "framework/pdcodec.h"
@@ -28,8 +29,8 @@
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
 #include "kxapi/moduleclasses.h"
+#include "phone/filestore.h"
 #include "phone/profile.h"
-#include "phone/servers/file.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/handles.h"
@@ -54,31 +55,31 @@ std::filesystem::path WriteConfiguration()
     return path;
 }
 
-// A blank phone with `count` files of `size` bytes below C:\Bench, in ten folders.
-phone::Profile PhoneWithFiles(int count, std::size_t size)
+// A blank phone with `count` files of `size` bytes below C:\Bench, in ten folders, put in
+// the phone's file store.
+phone::ProfiledPhone PhoneWithFiles(int count, std::size_t size)
 {
-    phone::Profile profile = phone::MakeBlankProfile();
-    auto& entries = profile.Section<phone::FileSection>().entries;
+    phone::ProfiledPhone made = phone::MakePhone(phone::MakeBlankProfile());
+    phone::FileStore& files = *made.facts->Files();
     std::uint32_t x = 2463534242u;
     for (int i = 0; i < count; ++i) {
-        phone::StoredEntry file;
-        file.path = platform::utf8_to_wide("C:\\Bench\\Folder" + std::to_string(i % 10) + "\\photo" + std::to_string(i) + ".jpg");
-        file.modified = {2024, 1, 1, 12, 0, 0};
-        file.content.resize(size);
-        for (BYTE& b : file.content) {
+        std::vector<BYTE> content(size);
+        for (BYTE& b : content) {
             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
             b = static_cast<BYTE>(x);
         }
-        entries.push_back(std::move(file));
+        const std::u16string path =
+            platform::utf8_to_wide("C:\\Bench\\Folder" + std::to_string(i % 10) + "\\photo" + std::to_string(i) + ".jpg");
+        files.AddFile(path, std::move(content)).modified = {2024, 1, 1, 12, 0, 0};
     }
-    return profile;
+    return made;
 }
 
 class Bench {
 public:
     explicit Bench(int count, std::size_t size = kFileSize)
         : m_registry("KX_REGISTRY", (test_support::program_folder() / "kx_registry.txt").string()),
-          m_configurationPath(WriteConfiguration()), m_phone(phone::MakePhone(PhoneWithFiles(count, size)))
+          m_configurationPath(WriteConfiguration()), m_phone(PhoneWithFiles(count, size))
     {
         platform::registry::Reset();
         Check(host::LoadProductConfiguration(m_configurationPath.string(), &m_configuration), "configuration");

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "bench_item.h"
 #include "host/simulated_phone.h"
@@ -14,6 +17,16 @@
 #include "support/test_support.h"
 
 namespace bench {
+
+// A blank phone's profile with the section that `sectionXml` holds in place of its own.
+inline phone::Profile BlankProfileWith(std::string_view sectionXml)
+{
+    phone::Profile profile = phone::MakeBlankProfile();
+    std::string error;
+    if (!phone::ParseProfileSection(sectionXml, profile, error))
+        throw std::runtime_error("the benchmark's section: " + error);
+    return profile;
+}
 
 class ProfileItem {
 public:

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -16,12 +17,11 @@
 
 #include "bench_item.h"
 #include "bench_per_entry.h"
-#include "host/phone_version_service.h"
+#include "bench_profile_item.h"
 #include "host/product_configuration.h"
 #include "host/simulated_phone.h"
 #include "host/subsystem_access.h"
 #include "kxapi/moduleclasses.h"
-#include "phone/demo_settings.h"
 #include "phone/profile.h"
 #include "platform/clock.h"
 #include "platform/handles.h"
@@ -52,13 +52,19 @@ std::filesystem::path WriteConfiguration(int count)
     return path;
 }
 
-phone::StoredSettings Settings(int count)
+// A blank phone whose NVD holds `count` areas of the configuration, each a 4-byte number
+// (the setting's index, big-endian).
+phone::Profile PhoneWithSettings(int count)
 {
-    phone::StoredSettings settings;
-    for (int i = 0; i < count; ++i)
-        settings.nvd[kFirstArea + i] = {static_cast<BYTE>(i >> 24), static_cast<BYTE>(i >> 16), static_cast<BYTE>(i >> 8),
-                                        static_cast<BYTE>(i)};
-    return settings;
+    std::string settings = "<Settings>";
+    char area[64];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(area, sizeof area, "<Nvd Number=\"0x%X\">%08X</Nvd>", static_cast<unsigned>(kFirstArea + i),
+                      static_cast<unsigned>(i));
+        settings += area;
+    }
+    settings += "</Settings>";
+    return bench::BlankProfileWith(settings);
 }
 
 // The module's item on a simulated phone holding `count` settings, with the host's product
@@ -71,15 +77,12 @@ public:
     {
         platform::registry::Reset();
         Check(host::LoadProductConfiguration(m_configurationPath.string(), &m_configuration), "configuration");
-        m_phone = std::make_shared<phone::Phone>();
-        phone::LoadSettings(*m_phone, Settings(count));
+        m_phone = phone::MakePhone(PhoneWithSettings(count));
         m_setup = host::ConnectSimulatedPhone({host::LinkKind::Plain}, m_phone);
-        m_facts = std::make_shared<phone::ProductFacts>(
-            phone::VersionTexts{.mcuSoftware = *phone::Profile::Demo().versions.mcuSoftware});
         host::HostOptions options;
         options.communication = m_setup.service.p;
         options.configuration = m_configuration;
-        options.phoneVersion = host::PhoneVersionService::Create(m_facts);
+        options.phoneVersion = m_setup.versions;
         m_access = host::BuildSubsystemAccess(options);
         m_item.emplace(CLSID_GeneralDataAccess, kItemName, kItemVersion, m_access->GetUnknown());
     }
@@ -100,9 +103,8 @@ private:
     test_support::ScopedEnv m_registry;
     std::filesystem::path m_configurationPath;
     CComPtr<IConfigurationSet> m_configuration;
-    std::shared_ptr<phone::Phone> m_phone;
+    phone::ProfiledPhone m_phone;
     host::SimulatedPhone m_setup;
-    std::shared_ptr<phone::ProductFacts> m_facts;
     CComPtr<CComObject<host::SubsystemAccess>> m_access;
     std::optional<bench::ModuleItem> m_item;
 };

@@ -223,6 +223,26 @@ bool ParseProfile(std::string_view text, Profile& profile, std::string& error)
     return false;
 }
 
+bool ParseProfileSection(std::string_view text, Profile& profile, std::string& error)
+{
+    try {
+        DocPtr doc = ReadDocument(text);
+        xmlNode* element = xmlDocGetRootElement(doc.get());
+        const ProfileSection* section = element ? FindSection(Name(element)) : nullptr;
+        if (!section)
+            Fail((element ? Name(element) : std::string("the text")) + " is no section of the profile");
+        std::unique_ptr<SectionState> parsed = section->Defaults();
+        section->Parse(element, *parsed);
+        profile.sections[section->Name()] = std::move(parsed);
+        return true;
+    } catch (const ProfileError& e) {
+        error = e.reason;
+    } catch (const std::bad_alloc&) {
+        error = "no memory to read the section";
+    }
+    return false;
+}
+
 bool FormatProfile(const Profile& profile, std::string& text, std::string& error)
 {
     try {

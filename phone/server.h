@@ -58,8 +58,8 @@ private:
 // A test server: answers every request with its own message id and bytes.
 class EchoServer final : public Server {
 public:
-    static constexpr BYTE kResource = 0x7F;
-    static constexpr BYTE kObjectId = 0x01;
+    static constexpr BYTE kResource = kEchoResource;
+    static constexpr BYTE kObjectId = kEchoObjectId;
 
     EchoServer() : Server({kResource, {1, 0}, true, kObjectId}) {}
     std::vector<Frame> Handle(const Frame& request) override;

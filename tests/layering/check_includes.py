@@ -11,8 +11,7 @@
                 include only public phone headers
     host/       reaches the module only through platform's kxapi/ and the phone only through
                 the public headers of phone/include/
-    bench/      reaches the phone only through the public headers of phone/include/ (but for
-                the benchmarks of BENCH_PHONE_INTERNALS, below)
+    bench/      reaches the phone only through the public headers of phone/include/
     commlib/    reaches the module only through platform's kxapi/; knows no phone or host
 
 Usage: check_includes.py ROOT. Prints one line per wrong include ("file:line: why") and exits
@@ -26,15 +25,6 @@ SOURCES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 LAYER = re.compile(r"^\s*kx_add_layer\(\s*(\w+)\s+(\w+)([^)]*)\)", re.MULTILINE)
 MODULE = None  # the layer of the files directly in src/, which sees every layer
-# The benchmarks that still build their phone from a server's own state, which phone/include/
-# does not show yet: each goes once the profile offers that state; no other joins them.
-BENCH_PHONE_INTERNALS = {
-    ("bench/bench_calendar.cpp", "phone/servers/calendar.h"),
-    ("bench/bench_comm.cpp", "phone/phone.h"),
-    ("bench/bench_contacts.cpp", "phone/servers/phonebook.h"),
-    ("bench/bench_filebackup.cpp", "phone/servers/file.h"),
-    ("bench/bench_settings.cpp", "phone/demo_settings.h"),
-}
 
 
 def includes(path):
@@ -134,7 +124,7 @@ class Checker:
             name = path.relative_to(self.root).as_posix()
             for number, header in includes(path):
                 why = self.why_wrong(part, layer, item, header)
-                if why and (name, header) not in BENCH_PHONE_INTERNALS:
+                if why:
                     yield f"{name}:{number}: \"{header}\": {why}"
 
 

@@ -347,6 +347,31 @@ TEST(ProfileSections, APhoneHasTheDemosFilesUnlessItsProfileListsItsOwn)
     EXPECT_EQ(Refusal("<PhoneProfile Version=\"1\"><FileSystem/><FileSystem/></PhoneProfile>"), "FileSystem given twice (line 1)");
 }
 
+TEST(ProfileSections, OneSectionReadAloneReplacesItsOwnAndLeavesTheRest)
+{
+    const Profile blank = phone::MakeBlankProfile();
+    const std::string calendar = "<Calendar><Entry Kind=\"1\" Id=\"3\"><Text Id=\"513\">Team</Text></Entry></Calendar>";
+    Profile profile = blank;
+    std::string error;
+    ASSERT_TRUE(phone::ParseProfileSection(calendar, profile, error)) << error;
+    EXPECT_TRUE(profile.sections.at("Calendar")->Equals(*Parsed(WithBody(calendar)).sections.at("Calendar")));
+    profile.sections["Calendar"] = blank.sections.at("Calendar")->Clone();
+    EXPECT_EQ(profile, blank);
+
+    const std::pair<std::string, std::string> refusals[] = {
+        {"", "not XML: "},
+        {"<Versions/>", "Versions is no section of the profile"},
+        {"<Contacts/>", "Contacts is no section of the profile"},
+        {"<FileSystem><File/></FileSystem>", "unknown element File in FileSystem (line 1)"},
+    };
+    for (const auto& [xml, reason] : refusals) {
+        Profile unchanged = blank;
+        EXPECT_FALSE(phone::ParseProfileSection(xml, unchanged, error)) << xml;
+        EXPECT_EQ(error.substr(0, reason.size()), reason) << xml << "\n" << error;
+        EXPECT_EQ(unchanged, blank) << xml;
+    }
+}
+
 TEST(ProfileSections, TheBlankPhoneIsTheDemosModelWithoutUserData)
 {
     const Profile blank = phone::MakeBlankProfile();

@@ -37,8 +37,11 @@ public:
 // "00 00 10 1B ...": the bytes of a frame in upper-case hex, separated by blanks.
 std::string ToHex(std::span<const BYTE> frame);
 
-// A phone with one server only, at resource 0x7F, which answers every request with its own
-// message id and bytes: for the tests of a link.
+// The echo server of a phone: it answers every request with its own message id and bytes.
+inline constexpr BYTE kEchoResource = 0x7F;
+inline constexpr BYTE kEchoObjectId = 0x01;
+
+// A phone with the echo server only: for the tests of a link.
 std::shared_ptr<Device> MakeEchoPhone();
 
 }  // namespace phone

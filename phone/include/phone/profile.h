@@ -103,6 +103,11 @@ Profile MakeBlankProfile();
 // form (not XML, a document type declaration, another root or version, an unknown element or
 // a bad value inside a known section, a section or a keyed element twice).
 bool ParseProfile(std::string_view xml, Profile& profile, std::string& error);
+// Replaces the section that `xml` holds (one section element, as in a profile's text) by the
+// state it describes; false with the reason in `error` for text that is no section of this
+// build or does not parse as one. A program builds the phone it needs this way, in the
+// profile's own terms.
+bool ParseProfileSection(std::string_view xml, Profile& profile, std::string& error);
 // The profile's text; false with the reason in `error` when a text holds what XML or the
 // server's texts cannot carry (bytes that are no UTF-8, control characters) or a kept section
 // no longer parses.
