@@ -18,7 +18,6 @@
 #include "framework/dataitemclass.h"
 #include "document/xmlhelper.h"
 #include "kxapi/moduleclasses.h"
-#include "kxapi/registry.h"
 
 class CVornTime;
 

@@ -17,7 +17,6 @@
 #include "framework/dataitemclass.h"
 #include "document/inistream.h"
 #include "kxapi/moduleclasses.h"
-#include "kxapi/registry.h"
 
 class CMsgBase;
 

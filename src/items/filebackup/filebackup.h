@@ -25,10 +25,8 @@
 
 #include "framework/dataitemclass.h"
 #include "framework/productconfiguration.h"
-#include "document/xmlhelper.h"
 #include "kxapi/moduleclasses.h"
 #include "kxapi/phonefilesystem.h"
-#include "kxapi/registry.h"
 #include "platform/msxml.h"
 
 class CFileBackup : public CDataItemClass<CFileBackup, &CLSID_FileBackup> {
